@@ -1,0 +1,53 @@
+// Game logic of the demo world: the players who are logged in, the command
+// table and what each command answers.  Answers are built as protocol
+// Messages; sockets and the login dialogue are not handled here.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol.h"
+#include "world.h"
+
+namespace demo {
+
+struct Player {
+  std::string name;
+  RoomId room = no_room;
+  // Delivers a message to this player's connection.
+  std::function<void(const Message&)> send;
+};
+
+class Game {
+ public:
+  explicit Game(const World& world) : world_(world) {}
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  enum class Outcome { keep, quit };
+
+  // A freshly logged-in player joins in the start room; `out` receives the
+  // greeting, the room and the prompt.
+  void enter(Player& p, Message& out);
+  // The player leaves (quit or lost connection); the others are told.
+  void leave(Player& p);
+  // One line typed while playing; the answer (with a new prompt) goes to `out`.
+  Outcome command(Player& p, std::string_view line, Message& out);
+
+  // ---- helpers for the command handlers ----
+  const World& world() const { return world_; }
+  const std::vector<Player*>& players() const { return players_; }
+  // Text to everybody in `room` except `except`, each followed by a prompt.
+  void tell_room(RoomId room, const Player* except, const Message& m);
+  void show_room(const Player& p, Message& out) const;
+  void move_to(Player& p, RoomId to, Message& out);
+  static void prompt(Message& out);
+
+ private:
+  const World& world_;
+  std::vector<Player*> players_;
+};
+
+}  // namespace demo

@@ -1,0 +1,279 @@
+// Varnholm demo world server: plain POSIX sockets, one thread, one poll()
+// loop, several clients.  Listens on 127.0.0.1 only.
+//
+//   varnholm_demo_server --port N [--once]
+//
+// Prints "listening on 127.0.0.1:PORT" once it listens (N = 0 picks a free
+// port).  --once: exit after the first client disconnects.  Exits cleanly on
+// SIGTERM and SIGINT.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game.h"
+#include "session.h"
+#include "world.h"
+
+namespace {
+
+using demo::Clock;
+
+constexpr std::size_t max_clients = 64;
+constexpr std::size_t read_chunk = 4096;
+// A client that stops reading is dropped once this much output is waiting.
+constexpr std::size_t max_pending_output = 1 << 20;
+
+int signal_pipe[2] = {-1, -1};
+
+void on_signal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = write(signal_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+bool set_nonblocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL, 0);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+bool set_cloexec(int fd) { return fcntl(fd, F_SETFD, FD_CLOEXEC) == 0; }
+
+struct Options {
+  int port = -1;
+  bool once = false;
+};
+
+std::optional<Options> parse_args(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--once") {
+      o.once = true;
+    } else if (a == "--port" && i + 1 < argc) {
+      char* end = nullptr;
+      errno = 0;
+      const long v = std::strtol(argv[++i], &end, 10);
+      if (errno || end == argv[i] || *end || v < 0 || v > 65535) return std::nullopt;
+      o.port = static_cast<int>(v);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (o.port < 0) return std::nullopt;
+  return o;
+}
+
+// One client connection: the socket, the session and the bytes already
+// taken from the session's queue but not yet accepted by the socket.
+struct Connection {
+  int fd;
+  std::unique_ptr<demo::Session> session;
+  std::string pending;
+};
+
+class Server {
+ public:
+  Server(int listen_fd, bool once) : listen_fd_(listen_fd), once_(once) {}
+  int run();
+
+ private:
+  void accept_clients(Clock::time_point now);
+  // false: the connection is finished and must be closed.
+  bool read_from(Connection& c, Clock::time_point now);
+  bool write_to(Connection& c, Clock::time_point now);
+  void close_connection(int fd);
+  int poll_timeout(Clock::time_point now) const;
+
+  int listen_fd_;
+  bool once_;
+  bool stop_ = false;
+  demo::World world_;
+  demo::Game game_{world_};
+  std::map<int, Connection> connections_;
+};
+
+int Server::poll_timeout(Clock::time_point now) const {
+  std::optional<Clock::time_point> next;
+  for (const auto& [fd, c] : connections_) {
+    const auto due = c.session->out().next_due();
+    if (due && (!next || *due < *next)) next = due;
+  }
+  if (!next) return -1;
+  if (*next <= now) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
+  return static_cast<int>(std::min<long long>(ms, 60000));
+}
+
+void Server::accept_clients(Clock::time_point now) {
+  for (;;) {
+    const int fd = accept(listen_fd_, nullptr, nullptr);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;  // EAGAIN, or a client that vanished before we took it
+    }
+    if (connections_.size() >= max_clients || !set_nonblocking(fd)) {
+      static constexpr char full[] = "The demo world is full; try again later.\r\n";
+      [[maybe_unused]] ssize_t n = send(fd, full, sizeof full - 1, MSG_NOSIGNAL);
+      close(fd);
+      continue;
+    }
+    set_cloexec(fd);
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    connections_.emplace(fd, Connection{fd, std::make_unique<demo::Session>(game_), {}});
+  }
+}
+
+bool Server::read_from(Connection& c, Clock::time_point now) {
+  char buf[read_chunk];
+  const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+  if (n > 0) {
+    c.session->receive(std::string_view(buf, static_cast<std::size_t>(n)), now);
+    return true;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
+  return false;  // orderly close or error
+}
+
+bool Server::write_to(Connection& c, Clock::time_point now) {
+  c.pending += c.session->out().take_due(now);
+  while (!c.pending.empty()) {
+    const ssize_t n = send(c.fd, c.pending.data(), c.pending.size(), MSG_NOSIGNAL);
+    if (n > 0) {
+      c.pending.erase(0, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    return false;
+  }
+  if (c.pending.size() + c.session->out().bytes() > max_pending_output) return false;
+  // A session that asked to close goes once everything it queued is sent.
+  return !(c.session->closing() && c.pending.empty() && c.session->out().empty());
+}
+
+void Server::close_connection(int fd) {
+  connections_.erase(fd);  // the session leaves the game first
+  close(fd);
+  if (once_) stop_ = true;
+}
+
+int Server::run() {
+  std::vector<pollfd> fds;
+  while (!stop_) {
+    fds.clear();
+    fds.push_back({signal_pipe[0], POLLIN, 0});
+    fds.push_back({listen_fd_, POLLIN, 0});
+    for (const auto& [fd, c] : connections_) {
+      short events = POLLIN;
+      if (!c.pending.empty()) events |= POLLOUT;
+      fds.push_back({fd, events, 0});
+    }
+    const int rc = poll(fds.data(), fds.size(), poll_timeout(Clock::now()));
+    if (rc < 0 && errno != EINTR) {
+      std::perror("poll");
+      return 1;
+    }
+    if (rc > 0 && (fds[0].revents & POLLIN)) break;  // SIGTERM or SIGINT
+    const Clock::time_point now = Clock::now();
+    if (rc > 0 && (fds[1].revents & POLLIN)) accept_clients(now);
+
+    std::vector<int> finished;
+    for (std::size_t i = 2; rc > 0 && i < fds.size(); ++i) {
+      Connection& c = connections_.at(fds[i].fd);
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+        if (!read_from(c, now)) finished.push_back(c.fd);
+      }
+    }
+    for (int fd : finished) close_connection(fd);
+    finished.clear();
+    // Every session is given the chance to write: pieces fall due by time,
+    // and other players' actions queue text for sessions that sent nothing.
+    for (auto& [fd, c] : connections_) {
+      if (!write_to(c, Clock::now())) finished.push_back(fd);
+    }
+    for (int fd : finished) close_connection(fd);
+  }
+  for (auto& [fd, c] : connections_) close(fd);
+  connections_.clear();
+  return 0;
+}
+
+int open_listener(int port, int& bound_port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  const int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || !set_nonblocking(fd)) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+  }
+  set_cloexec(fd);
+  bound_port = ntohs(addr.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto options = parse_args(argc, argv);
+  if (!options) {
+    std::fprintf(stderr, "usage: %s --port N [--once]   (N = 0 picks a free port)\n",
+                 argc > 0 ? argv[0] : "varnholm_demo_server");
+    return 2;
+  }
+
+  if (pipe(signal_pipe) != 0 || !set_nonblocking(signal_pipe[0]) ||
+      !set_nonblocking(signal_pipe[1])) {
+    std::perror("pipe");
+    return 1;
+  }
+  set_cloexec(signal_pipe[0]);
+  set_cloexec(signal_pipe[1]);
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  int port = 0;
+  const int listen_fd = open_listener(options->port, port);
+  if (listen_fd < 0) {
+    std::fprintf(stderr, "cannot listen on 127.0.0.1:%d: %s\n", options->port,
+                 std::strerror(errno));
+    return 1;
+  }
+  std::printf("listening on 127.0.0.1:%d\n", port);
+  std::fflush(stdout);
+
+  Server server(listen_fd, options->once);
+  const int rc = server.run();
+  close(listen_fd);
+  return rc;
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <wx/app.h>
+
+class kest_app : public wxApp {
+ public:
+  bool OnInit() override;
+};

@@ -1,0 +1,98 @@
+#include "app/kest_mw.h"
+
+#include <wx/sizer.h>
+
+#include "app/kest_placeholder.h"
+#include "app/random.h"
+#include "common/words.h"
+#include "config/identifier.h"
+#include "net/socket_layer.h"
+
+kest_mw* main_frame = nullptr;
+
+// Defined with the connection code: hands parser output to the frame.
+std::unique_ptr<stream_sink> make_stream_sink(kest_mw& mw);
+
+kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size),
+      sink(make_stream_sink(*this)),
+      parser(*sink),
+      main_timer(this, main_timer_id),
+      ping_timer(this, ping_timer_id),
+      save_timer(this, save_timer_id) {
+  main_frame = this;
+  // Until the settings store keeps one, each run presents a fresh identifier.
+  uuid = generate_identifier(shared_random);
+
+  SetBackgroundColour(*wxBLACK);
+  main_text = new kest_placeholder_text(this);
+  input = new kest_placeholder_input(this, [this](const std::string& line) {
+    // Stand-in for the command interpreter: lines go to the server, and the
+    // few words that matter offline work.
+    if (server_socket == -1 && word_match(line, "connect")) {
+      const std::string_view port = next_word(line);
+      start_connection(port.empty() ? nullptr : std::string(port).c_str());
+    } else if (word_match(line, "quit") || word_match(line, "exit")) {
+      if (server_socket == -1) request_exit();
+      else send_line(line);
+    } else {
+      send_line(line);
+    }
+  });
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(main_text, 1, wxEXPAND);
+  sizer->Add(input, 0, wxEXPAND);
+  SetSizer(sizer);
+
+  Bind(wxEVT_CLOSE_WINDOW, &kest_mw::on_close, this);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { main_tick(); }, main_timer_id);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { send_ping(); }, ping_timer_id);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { periodic_save(); }, save_timer_id);
+
+  latency.Start(0);
+  ready = true;
+  main_timer.Start(main_tick_ms);
+  ping_timer.Start(ping_interval_ms);
+  save_timer.Start(save_interval_ms);
+}
+
+kest_mw::~kest_mw() {
+  main_timer.Stop();
+  ping_timer.Stop();
+  save_timer.Stop();
+  if (server_socket != -1) net_close(server_socket);
+  if (main_frame == this) main_frame = nullptr;
+}
+
+void kest_mw::main_tick() {
+  if (!ready) return;
+  poll_server();
+  std::string address;
+  if (pending_link.take(address)) open_in_browser(address);
+}
+
+void kest_mw::save_state() {
+  // Popup positions, the settings and the sound version file are saved here
+  // once those stores exist.
+}
+
+void kest_mw::periodic_save() { save_state(); }
+
+void kest_mw::exit_sequence() {
+  quit_countdown = 0;
+  save_state();
+  // Destroyed directly, not closed: no close event and no second question.
+  main_timer.Stop();
+  Destroy();
+}
+
+void kest_mw::on_close(wxCloseEvent& event) {
+  if (quit_countdown != 1 && event.CanVeto()) {
+    event.Veto();
+    // The logged-in confirmation dialog belongs here once it exists; until
+    // then a close is an orderly exit request.
+    request_exit();
+    return;
+  }
+  exit_sequence();
+}

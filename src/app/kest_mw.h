@@ -1,0 +1,86 @@
+// The main frame: owns every panel, the connection state, the stream parser
+// and the three timers that drive the client.
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/browser_address.h"
+#include "net/stream_parser.h"
+
+class kest_placeholder_text;
+class kest_placeholder_input;
+
+class kest_mw : public wxFrame {
+ public:
+  static constexpr int main_timer_id = 12463;
+  static constexpr int ping_timer_id = 12464;
+  static constexpr int save_timer_id = 12465;
+  static constexpr int main_tick_ms = 20;
+  static constexpr int ping_interval_ms = 15000;
+  static constexpr int save_interval_ms = 300000;
+
+  kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size);
+  ~kest_mw() override;
+
+  // ---- life cycle
+  // Orderly exit: the countdown runs out on the fourth tick from now.
+  void request_exit() { quit_countdown = 5; }
+  void main_tick();
+  void periodic_save();
+  void set_pending_address(std::string_view address) { pending_link.set(address); }
+
+  // ---- connection (the network step of every tick and its sequences)
+  // `port_text` null: the default port; otherwise its leading number.
+  void start_connection(const char* port_text);
+  void drop_connection(const char* message);
+  void poll_server();
+  void send_ping();
+
+  // ---- server stream
+  void parse_server_bytes(const char* bytes, int count);
+  void reset_parser() { parser.reset(); }
+  void dispatch_tag(const char* name, const char* payload, int length);
+
+  // Queues a line for the server when a connection exists.
+  void send_line(std::string_view text);
+
+  int server_socket = -1;
+  bool logged_in = false;
+  bool started = false;
+  int quit_countdown = 0;
+  std::string uuid;
+  long login_time = 0;
+  long last_ping_ms = -1;  // the latest latency answer, for the status bar
+
+  kest_placeholder_text* main_text = nullptr;
+  kest_placeholder_input* input = nullptr;
+
+ private:
+  void on_close(wxCloseEvent& event);
+  void exit_sequence();
+  void save_state();
+
+  bool ready = false;
+  std::unique_ptr<stream_sink> sink;
+  stream_parser parser;
+  wxTimer main_timer;
+  wxTimer ping_timer;
+  wxTimer save_timer;
+  wxStopWatch latency;
+  pending_address pending_link;
+};
+
+// The one main frame of the process; null before it is built and after it is
+// destroyed.
+extern kest_mw* main_frame;
+
+// Opens an address with the desktop's default handler ("http://" added when
+// the text has no scheme). Always reports success, as the desktop gives no
+// reliable answer.
+bool open_in_browser(std::string_view address);

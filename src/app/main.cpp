@@ -1,0 +1,3 @@
+#include "app/kest_app.h"
+
+wxIMPLEMENT_APP(kest_app);

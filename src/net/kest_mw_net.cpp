@@ -1,0 +1,120 @@
+// The main frame's side of the connection: connect and disconnect sequences,
+// the network step of the tick, the latency probe, and the parser's output.
+#include <wx/app.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "app/environment.h"
+#include "app/kest_mw.h"
+#include "app/kest_placeholder.h"
+#include "common/words.h"
+#include "net/socket_layer.h"
+
+namespace {
+
+constexpr const char* frame_title = "Varnholm";
+
+class mw_stream_sink final : public stream_sink {
+ public:
+  explicit mw_stream_sink(kest_mw& mw) : mw_(mw) {}
+  void on_text(const char* run, int length) override { mw_.main_text->parse_stream({run, size_t(length)}); }
+  void on_tag(const char* name, const char* payload, int length) override { mw_.dispatch_tag(name, payload, length); }
+  void on_echo(bool hide) override {
+    if (!hide) mw_.input->show_input();
+    else if (!mw_.logged_in) mw_.input->hide_input();
+  }
+  void on_bell() override { wxBell(); }
+
+ private:
+  kest_mw& mw_;
+};
+
+}  // namespace
+
+std::unique_ptr<stream_sink> make_stream_sink(kest_mw& mw) { return std::make_unique<mw_stream_sink>(mw); }
+
+void kest_mw::send_line(std::string_view text) {
+  if (server_socket != -1) net_send_line(server_socket, text);
+}
+
+void kest_mw::start_connection(const char* port_text) {
+  const host_address server = game_server_address();
+  const int port = port_text ? leading_number(port_text) : server.port;
+  main_text->reset_attributes();
+  main_text->display_text("\n");
+  reset_parser();
+  main_text->display_text("\nConnecting...\n");
+  main_text->Update();
+  server_socket = net_open(server.host, port, uuid);
+  if (server_socket == -1) drop_connection("Unable to connect to server.");
+}
+
+void kest_mw::drop_connection(const char* message) {
+  net_close(server_socket);
+  net_reset_buffers();
+  server_socket = -1;
+  logged_in = false;
+  SetTitle(frame_title);
+  main_text->set_attribute_codes(0, 0x37);
+  main_text->display_text("\n\n");
+  main_text->display_text(message);
+  main_text->display_text("\n\nTo open another session, type '");
+  main_text->set_attribute_codes(1, 0x33);
+  main_text->display_text("connect");
+  main_text->set_attribute_codes(0, 0x37);
+  main_text->display_text("'.\n");
+  main_text->display_text("To exit this program, type 'exit' or 'quit'.\n");
+  main_text->display_text("\n");
+  Layout();
+  Refresh();
+}
+
+void kest_mw::poll_server() {
+  if (!started) {
+    // Nothing on this platform makes the start fail; were it to, the client
+    // could do nothing at all and ends quietly.
+    if (!net_startup()) std::exit(0);
+    start_connection(nullptr);
+    started = true;
+  }
+  if (server_socket != -1) {
+    if (const char* message = net_poll(server_socket)) {
+      drop_connection(message);
+    } else {
+      char chunk[net_buffer_size];
+      for (int n = net_read(chunk, sizeof chunk); n > 0; n = net_read(chunk, sizeof chunk))
+        parse_server_bytes(chunk, n);
+    }
+  }
+  if (quit_countdown > 0 && --quit_countdown == 1) exit_sequence();
+}
+
+void kest_mw::send_ping() {
+  if (!logged_in || server_socket == -1) return;
+  net_send_line(server_socket, "bkping");
+  latency.Start(0);
+}
+
+void kest_mw::parse_server_bytes(const char* bytes, int count) { parser.feed(bytes, count); }
+
+// Only the tags this frame already acts on; every other name is ignored, as
+// unknown tags always are.
+void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
+  const std::string_view tag(name);
+  const std::string_view data(payload, size_t(length));
+  if (tag == "login") {
+    if (!data.empty()) {
+      const std::string_view player = data.substr(0, data.find('\n'));
+      SetTitle(wxString(frame_title) + " - Player " + wxString::From8BitData(player.data(), player.size()));
+    }
+    login_time = long(std::time(nullptr));
+    logged_in = true;
+    input->show_input();
+    Layout();
+    Refresh();
+  } else if (tag == "event") {
+    if (!word_match(data, "colorflash") && data == "bkpong") last_ping_ms = latency.Time();
+  }
+}

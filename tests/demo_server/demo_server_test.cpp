@@ -1,0 +1,404 @@
+// Tests of the bundled demo world server.  Most start the real binary on a
+// free port and speak to it over TCP exactly as the client does; every read
+// is bounded by a poll() timeout so a failing test ends by itself.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "game.h"
+#include "session.h"
+#include "world.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kTimeout = 5000ms;
+const std::string kIdent = "_Brack DFLT0123456789abcdef0123456789ab 0.988-w32-pl1\n";
+const std::string kDontEcho = "\xff\xfe\x01";
+const std::string kDoEcho = "\xff\xfd\x01";
+const std::string kPrompt = ">\x1b[0m ";  // the end of every prompt
+
+// ---- the server process -----------------------------------------------------
+
+class ServerProcess {
+ public:
+  explicit ServerProcess(bool once) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      if (once)
+        execl(VARNHOLM_DEMO_SERVER, VARNHOLM_DEMO_SERVER, "--port", "0", "--once", nullptr);
+      else
+        execl(VARNHOLM_DEMO_SERVER, VARNHOLM_DEMO_SERVER, "--port", "0", nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    out_fd_ = out[0];
+    // First stdout line: "listening on 127.0.0.1:PORT".
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{out_fd_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[256];
+      const ssize_t n = read(out_fd_, buf, sizeof buf);
+      if (n <= 0) break;
+      line.append(buf, static_cast<std::size_t>(n));
+    }
+    first_line_ = line;
+    const std::string prefix = "listening on 127.0.0.1:";
+    if (line.rfind(prefix, 0) == 0) port_ = std::atoi(line.c_str() + prefix.size());
+  }
+
+  ~ServerProcess() {
+    if (pid_ > 0 && !exit_status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_fd_ >= 0) close(out_fd_);
+  }
+
+  int port() const { return port_; }
+  const std::string& first_line() const { return first_line_; }
+
+  // Waits up to `timeout` for the process to end; its exit status, or nothing.
+  std::optional<int> wait_exit(milliseconds timeout = kTimeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!exit_status_ && pid_ > 0) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) break;
+      std::this_thread::sleep_for(10ms);
+    }
+    return exit_status_;
+  }
+
+  std::optional<int> terminate() {
+    if (pid_ > 0 && !exit_status_) kill(pid_, SIGTERM);
+    return wait_exit();
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_fd_ = -1;
+  int port_ = 0;
+  std::string first_line_;
+  std::optional<int> exit_status_;
+};
+
+// ---- a client connection ------------------------------------------------------
+
+class Client {
+ public:
+  explicit Client(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~Client() { close_now(); }
+
+  bool connected() const { return fd_ >= 0; }
+  void close_now() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+  void send_bytes(std::string_view bytes) {
+    while (!bytes.empty() && fd_ >= 0) {
+      const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  // Reads until `marker` has arrived (everything up to and including it is
+  // returned and removed from the buffer), the peer closes, or the timeout.
+  // On failure returns nothing and leaves the bytes in the buffer.
+  std::optional<std::string> read_until(std::string_view marker, milliseconds timeout = kTimeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      const auto at = buffer_.find(marker);
+      if (at != std::string::npos) {
+        std::string got = buffer_.substr(0, at + marker.size());
+        buffer_.erase(0, at + marker.size());
+        return got;
+      }
+      if (eof_ || !read_some(deadline)) return std::nullopt;
+    }
+  }
+
+  // Reads until the peer closes; true if it did within the timeout.
+  bool read_until_eof(milliseconds timeout = kTimeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!eof_)
+      if (!read_some(deadline)) return false;
+    return true;
+  }
+
+  // Everything received and not yet taken, after waiting `quiet` for more.
+  std::string drain(milliseconds quiet) {
+    const auto deadline = std::chrono::steady_clock::now() + quiet;
+    while (!eof_ && read_some(deadline)) {
+    }
+    return std::exchange(buffer_, {});
+  }
+
+  const std::string& buffer() const { return buffer_; }
+  bool eof() const { return eof_; }
+
+ private:
+  // One bounded read; false at the deadline or on error.
+  bool read_some(std::chrono::steady_clock::time_point deadline) {
+    if (fd_ < 0) return false;
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buf[4096];
+    const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+    if (n < 0) return false;
+    if (n == 0) {
+      eof_ = true;
+      return true;
+    }
+    buffer_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int fd_ = -1;
+  std::string buffer_;
+  bool eof_ = false;
+};
+
+// Runs the whole login dialogue; returns everything received up to the first
+// prompt after login, or nothing when any step fails.
+std::optional<std::string> log_in(Client& c, const std::string& name) {
+  c.send_bytes(kIdent);
+  auto a = c.read_until("By what name do you wish to be known? ");
+  if (!a) return std::nullopt;
+  c.send_bytes(name + "\r\n");
+  auto b = c.read_until(kDontEcho);
+  if (!b) return std::nullopt;
+  c.send_bytes("secret\n");
+  auto d = c.read_until(kPrompt);
+  if (!d) return std::nullopt;
+  return *a + *b + *d;
+}
+
+bool has_colour(const std::string& s) {
+  return std::regex_search(s, std::regex("\x1b\\[3[1-7]m"));
+}
+
+// The client's colour parser reads one parameter per sequence and the stream
+// parser reads ";" as a tag escape: no escape sequence may contain ";".
+bool escapes_single_parameter(const std::string& s) {
+  for (std::size_t at = s.find('\x1b'); at != std::string::npos; at = s.find('\x1b', at + 1)) {
+    std::size_t i = at + 1;
+    if (i >= s.size() || s[i] != '[') return false;
+    ++i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    if (i >= s.size() || s[i] != 'm') return false;
+  }
+  return true;
+}
+
+// ---- tests over TCP --------------------------------------------------------------
+
+TEST(DemoServer, RefusesMalformedIdentLinesAndStopsOnSigterm) {
+  ServerProcess server(/*once=*/false);
+  ASSERT_GT(server.port(), 0) << "first stdout line: " << server.first_line();
+  EXPECT_EQ(server.first_line(), "listening on 127.0.0.1:" + std::to_string(server.port()) + "\n");
+
+  for (const char* bad : {"hello\n", "_Brack\n", "_Brack DFLT0123456789abcdef\n",
+                          "_Brack  0.988-w32-pl1\n", "_brack DFLT01 0.988-w32-pl1\n",
+                          "_Brack DFLT01 \n"}) {
+    SCOPED_TRACE(bad);
+    Client c(server.port());
+    ASSERT_TRUE(c.connected());
+    c.send_bytes(bad);
+    ASSERT_TRUE(c.read_until_eof()) << "the server did not close the connection";
+    EXPECT_NE(c.buffer().find("Varnholm client"), std::string::npos) << c.buffer();
+    EXPECT_EQ(c.buffer().find("By what name"), std::string::npos);
+  }
+
+  // The server is still there for a well-formed client.
+  Client good(server.port());
+  ASSERT_TRUE(good.connected());
+  good.send_bytes(kIdent);
+  const auto greeting = good.read_until("By what name do you wish to be known? ");
+  ASSERT_TRUE(greeting);
+  EXPECT_TRUE(has_colour(*greeting)) << "the banner should be coloured";
+
+  EXPECT_EQ(server.terminate(), std::optional<int>(0));
+}
+
+TEST(DemoServer, LoginDialogue) {
+  ServerProcess server(/*once=*/true);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client c(server.port());
+  ASSERT_TRUE(c.connected());
+
+  c.send_bytes(kIdent);
+  ASSERT_TRUE(c.read_until("By what name do you wish to be known? "));
+  c.send_bytes("Aldric\n");
+  const auto before_password = c.read_until(kDontEcho);
+  ASSERT_TRUE(before_password) << "no IAC DONT ECHO: " << c.buffer();
+  EXPECT_NE(before_password->find("Password: "), std::string::npos);
+  // Nothing follows the IAC DONT ECHO until the password is sent.
+  EXPECT_EQ(c.drain(200ms), "");
+
+  c.send_bytes("hunter2\r\n");
+  const auto login = c.read_until(";elogin;");
+  ASSERT_TRUE(login) << "no login tag: " << c.buffer();
+  const auto do_echo = login->find(kDoEcho);
+  const auto tag = login->find(";slogin;Aldric;elogin;");
+  ASSERT_NE(do_echo, std::string::npos);
+  ASSERT_NE(tag, std::string::npos) << "the login tag arrived broken: " << *login;
+  EXPECT_LT(do_echo, tag);
+  // Then the coloured room and a prompt.
+  const auto room = c.read_until(kPrompt);
+  ASSERT_TRUE(room);
+  EXPECT_NE(room->find("The Market Square"), std::string::npos);
+  EXPECT_TRUE(has_colour(*room));
+  EXPECT_NE(room->find("\x1b[1m"), std::string::npos);
+  EXPECT_TRUE(escapes_single_parameter(*login + *room));
+
+  // --once: the server ends by itself when this client goes.
+  c.close_now();
+  EXPECT_EQ(server.wait_exit(), std::optional<int>(0));
+}
+
+TEST(DemoServer, PingCommandsAndSemicolons) {
+  ServerProcess server(/*once=*/true);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client c(server.port());
+  ASSERT_TRUE(log_in(c, "Brenna"));
+
+  // The latency probe is answered with the event tag and nothing else.
+  c.send_bytes("bkping\n");
+  const auto pong = c.read_until(";eevent;");
+  ASSERT_TRUE(pong) << c.buffer();
+  EXPECT_EQ(*pong, ";sevent;bkpong;eevent;");
+  EXPECT_EQ(c.drain(300ms), "");
+
+  c.send_bytes("look\n");
+  const auto look = c.read_until(kPrompt);
+  ASSERT_TRUE(look);
+  EXPECT_TRUE(has_colour(*look));
+  EXPECT_TRUE(escapes_single_parameter(*look));
+  EXPECT_NE(look->find("\x1b[0m"), std::string::npos);
+  EXPECT_NE(look->find("Fresh bread;; cheap ale;; no"), std::string::npos) << *look;
+  EXPECT_NE(look->find(";sareaname;Varnholm Town;eareaname;"), std::string::npos);
+
+  c.send_bytes("say one;two; three\n");
+  const auto said = c.read_until(kPrompt);
+  ASSERT_TRUE(said);
+  EXPECT_NE(said->find("one;;two;; three"), std::string::npos) << *said;
+  EXPECT_TRUE(has_colour(*said));
+
+  c.send_bytes("north\n");
+  const auto walked = c.read_until(kPrompt);
+  ASSERT_TRUE(walked);
+  EXPECT_NE(walked->find("The North Gate"), std::string::npos) << *walked;
+
+  c.send_bytes("quit\n");
+  ASSERT_TRUE(c.read_until_eof());
+  EXPECT_NE(c.buffer().find("Goodbye"), std::string::npos) << c.buffer();
+  EXPECT_EQ(server.wait_exit(), std::optional<int>(0));
+}
+
+TEST(DemoServer, SurvivesHostileInput) {
+  ServerProcess server(/*once=*/false);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  {
+    // Disconnect in the middle of the split login tag.
+    Client gone(server.port());
+    gone.send_bytes(kIdent + "Ceri\nx\n");
+    ASSERT_TRUE(gone.read_until(";slog"));
+  }
+  {
+    // Disconnect before the identification line is complete.
+    Client gone(server.port());
+    gone.send_bytes("_Brack DF");
+  }
+  Client c(server.port());
+  ASSERT_TRUE(log_in(c, "Dagny"));
+  std::string junk;
+  for (int i = 0; i < 20000; ++i) junk += static_cast<char>((i * 37) & 0xff);
+  for (char& ch : junk)
+    if (ch == '\n') ch = 'x';
+  c.send_bytes(junk);  // one 20000-byte line of binary, cut by the server
+  c.send_bytes("\n");
+  c.send_bytes(std::string("say \x1b[31m\xff\xfe\x01") + '\0' + "zap\n");
+  const auto noise = c.drain(500ms);
+  EXPECT_TRUE(escapes_single_parameter(noise));
+  EXPECT_EQ(noise.find('\xff'), std::string::npos) << "client bytes must not become telnet commands";
+  c.send_bytes("bkping\n");
+  const auto pong = c.read_until(";sevent;bkpong;eevent;");
+  ASSERT_TRUE(pong) << "the server stopped answering: " << c.buffer();
+
+  EXPECT_EQ(server.terminate(), std::optional<int>(0));
+}
+
+// ---- the session's outgoing queue, without sockets -------------------------------
+
+TEST(DemoSession, SplitTagsAreQueuedAsTimedPieces) {
+  demo::World world;
+  demo::Game game(world);
+  demo::Session s(game);
+  const auto t0 = demo::Clock::now();
+  s.receive(kIdent + "Aldric\nsecret\n", t0);
+  ASSERT_EQ(s.state(), demo::Session::State::playing);
+
+  const auto& pieces = s.out().pieces();
+  std::size_t split = pieces.size();
+  for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+    const std::string& b = pieces[i].bytes;
+    if (b.size() >= 5 && b.compare(b.size() - 5, 5, ";slog") == 0) split = i;
+  }
+  ASSERT_LT(split + 1, pieces.size()) << "no piece ends in the middle of the login tag name";
+  EXPECT_EQ(pieces[split + 1].bytes.rfind("in;Aldric;elogin;", 0), 0u);
+  EXPECT_GE(pieces[split + 1].not_before - pieces[split].not_before, milliseconds(30));
+
+  // Only the bytes up to the cut are due at once; the rest comes later.
+  const std::string first = s.out().take_due(t0);
+  EXPECT_TRUE(first.ends_with(";slog")) << first;
+  EXPECT_EQ(s.out().take_due(t0 + 29ms), "");
+  const std::string second = s.out().take_due(t0 + 30ms);
+  EXPECT_EQ(second.rfind("in;Aldric;elogin;", 0), 0u) << second;
+  EXPECT_TRUE(second.ends_with(";sarea")) << "the area tag is split after the room text";
+  EXPECT_TRUE(s.out().take_due(t0 + 60ms).starts_with("name;Varnholm Town;eareaname;"));
+  EXPECT_TRUE(s.out().empty());
+}
+
+}  // namespace

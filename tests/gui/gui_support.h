@@ -1,0 +1,24 @@
+// Helpers for tests that drive real wx windows under Xvfb.
+#pragma once
+
+#include <wx/app.h>
+
+#include <chrono>
+#include <thread>
+
+// Runs the event loop (timers included) until `done` holds or `timeout_ms`
+// passed. Returns whether `done` held.
+template <typename F>
+bool pump_until(F done, int timeout_ms = 3000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    wxTheApp->Yield(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+inline void pump_for(int ms) {
+  pump_until([] { return false; }, ms);
+}

@@ -1,0 +1,150 @@
+// The main frame against a real TCP server on 127.0.0.1.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "app/kest_mw.h"
+#include "app/kest_placeholder.h"
+#include "gui/gui_support.h"
+#include "net/socket_layer.h"
+#include "support/loopback.h"
+
+namespace {
+
+class frame_test : public ::testing::Test {
+ protected:
+  void open_frame(int port) {
+    setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    frame = new kest_mw("Varnholm", wxDefaultPosition, wxSize(984, 728));
+    frame->Show();
+  }
+  void connect() {
+    open_frame(server.port());
+    ASSERT_TRUE(pump_until([&] { return frame->started; }));
+    ASSERT_TRUE(server.accept_client());
+  }
+  void TearDown() override {
+    if (main_frame) {
+      main_frame->Destroy();
+      pump_for(20);
+    }
+    unsetenv("VARNHOLM_SERVER");
+  }
+  std::string shown() const { return frame->main_text->plain_text(); }
+  void log_in(const char* name) {
+    server.send(std::string(";slogin;") + name + ";elogin;");
+    ASSERT_TRUE(pump_until([&] { return frame->logged_in; }));
+  }
+
+  loopback_server server;
+  kest_mw* frame = nullptr;
+};
+
+}  // namespace
+
+TEST_F(frame_test, FirstTickConnectsAndSendsTheIdentificationLine) {
+  connect();
+  const std::string ident = "_Brack " + frame->uuid + " 0.988-w32-pl1\n";
+  EXPECT_EQ(server.receive(ident.size()), ident);
+  EXPECT_EQ(frame->uuid.size(), 32u);
+  EXPECT_EQ(server.receive_available(100), "") << "nothing else is sent at connect time";
+  EXPECT_NE(shown().find("Connecting..."), std::string::npos);
+}
+
+TEST_F(frame_test, TextAndSplitTagsReachTheirPlaces) {
+  connect();
+  server.send("\x1b[1;32mWelcome;; traveller\x1b[0m\n;slo");
+  ASSERT_TRUE(pump_until([&] { return shown().find("Welcome; traveller") != std::string::npos; }));
+  EXPECT_FALSE(frame->logged_in);
+  server.send("gin;Aldric\nsecond line;elogin;After\n");
+  ASSERT_TRUE(pump_until([&] { return shown().find("After") != std::string::npos; }));
+  EXPECT_TRUE(frame->logged_in);
+  EXPECT_EQ(frame->GetTitle(), "Varnholm - Player Aldric");
+  EXPECT_EQ(shown().find("login"), std::string::npos) << "tags are never shown";
+}
+
+TEST_F(frame_test, PingOnlyAfterLogin) {
+  connect();
+  const std::string ident = "_Brack " + frame->uuid + " 0.988-w32-pl1\n";
+  ASSERT_EQ(server.receive(ident.size()), ident);
+  frame->send_ping();
+  EXPECT_EQ(net_send_count(), 0);
+  EXPECT_EQ(server.receive_available(150), "");
+
+  log_in("Aldric");
+  frame->send_ping();
+  EXPECT_EQ(net_send_queue(), "bkping\n");
+  ASSERT_TRUE(pump_until([] { return net_send_count() == 0; }));
+  EXPECT_EQ(server.receive(7), "bkping\n");
+  EXPECT_EQ(frame->last_ping_ms, -1);
+  server.send(";sevent;bkpong;eevent;");
+  ASSERT_TRUE(pump_until([&] { return frame->last_ping_ms >= 0; }));
+}
+
+TEST_F(frame_test, PasswordModeFollowsTheServerUntilLogin) {
+  connect();
+  server.send("Password: \xff\xfe\x01");
+  ASSERT_TRUE(pump_until([&] { return frame->input->hidden(); }));
+  server.send("\xff\xfd\x01");
+  ASSERT_TRUE(pump_until([&] { return !frame->input->hidden(); }));
+  log_in("Aldric");
+  server.send("\xff\xfe\x01");
+  pump_for(100);
+  EXPECT_FALSE(frame->input->hidden()) << "after login the server cannot hide typing";
+}
+
+TEST_F(frame_test, ServerCloseDropsTheConnection) {
+  connect();
+  log_in("Aldric");
+  server.close_client();
+  ASSERT_TRUE(pump_until([&] { return frame->server_socket == -1; }));
+  EXPECT_FALSE(frame->logged_in);
+  EXPECT_EQ(frame->GetTitle(), "Varnholm");
+  const std::string text = shown();
+  EXPECT_NE(text.find("\n\nConnection closed by foreign host.\n\nTo open another session, type 'connect'.\n"
+                      "To exit this program, type 'exit' or 'quit'.\n\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(frame_test, RefusedConnectionIsReported) {
+  open_frame(refused_port());
+  ASSERT_TRUE(pump_until([&] { return frame->started; }));
+  EXPECT_EQ(frame->server_socket, -1);
+  EXPECT_NE(shown().find("Unable to connect to server."), std::string::npos);
+}
+
+TEST_F(frame_test, WaitingBytesAreDrainedWithinTheTickInOrder) {
+  connect();
+  std::string sent;
+  for (int i = 0; i < 1200; ++i) sent += "line " + std::to_string(1000 + i) + "\n";  // 12000 bytes
+  ASSERT_EQ(sent.size(), 12000u);
+  server.send(sent);
+  ASSERT_TRUE(pump_until([&] { return shown().find("line 2199\n") != std::string::npos; }));
+  const std::string text = shown();
+  EXPECT_NE(text.find(sent), std::string::npos) << "nothing lost or reordered";
+}
+
+TEST_F(frame_test, ExitRequestTakesEffectOnTheFourthTick) {
+  open_frame(refused_port());
+  ASSERT_TRUE(pump_until([&] { return frame->started; }));
+  wxWeakRef<kest_mw> ref(frame);
+  frame->request_exit();
+  frame->poll_server();
+  frame->poll_server();
+  frame->poll_server();
+  EXPECT_FALSE(ref->IsBeingDeleted());
+  frame->poll_server();
+  ASSERT_TRUE(pump_until([&] { return !ref; }));
+  EXPECT_EQ(main_frame, nullptr);
+}
+
+TEST_F(frame_test, VetoableCloseBecomesAnExitRequestAndForcedCloseEndsAtOnce) {
+  open_frame(refused_port());
+  ASSERT_TRUE(pump_until([&] { return frame->started; }));
+  wxWeakRef<kest_mw> ref(frame);
+  EXPECT_FALSE(frame->Close(false));
+  EXPECT_EQ(frame->quit_countdown, 5);
+  frame->quit_countdown = 0;
+  EXPECT_TRUE(frame->Close(true));
+  ASSERT_TRUE(pump_until([&] { return !ref; }));
+}

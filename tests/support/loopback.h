@@ -1,0 +1,33 @@
+// A real TCP peer on 127.0.0.1 for tests: listens on a free port, accepts one
+// client, and reads and writes with bounded waits so a failing test ends.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class loopback_server {
+ public:
+  loopback_server();
+  ~loopback_server();
+  loopback_server(const loopback_server&) = delete;
+  loopback_server& operator=(const loopback_server&) = delete;
+
+  int port() const { return port_; }
+  // Waits up to `timeout_ms` for the client; false if none came.
+  bool accept_client(int timeout_ms = 5000);
+  void send(std::string_view bytes);
+  // Reads what arrives until `bytes` have come or `timeout_ms` passed.
+  std::string receive(size_t bytes, int timeout_ms = 5000);
+  // Everything that arrives within `quiet_ms` of silence.
+  std::string receive_available(int quiet_ms = 100);
+  void close_client();
+  void close_listener();
+
+ private:
+  int listener_ = -1;
+  int client_ = -1;
+  int port_ = 0;
+};
+
+// A port on 127.0.0.1 with nothing listening on it.
+int refused_port();
