@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 
 #include "app/kest_placeholder.h"
+#include "display/kest_ansi_display.h"
 #include "app/random.h"
 #include "common/words.h"
 #include "config/identifier.h"
@@ -25,7 +26,9 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
   uuid = generate_identifier(shared_random);
 
   SetBackgroundColour(*wxBLACK);
-  main_text = new kest_placeholder_text(this);
+  main_window = new kest_main_window(this, shared_text_font());
+  main_window->init_display_colours(shared_text_font());
+  current_output = main_window;
   input = new kest_placeholder_input(this, [this](const std::string& line) {
     // Stand-in for the command interpreter: lines go to the server, and the
     // few words that matter offline work.
@@ -39,10 +42,8 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
       send_line(line);
     }
   });
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(main_text, 1, wxEXPAND);
-  sizer->Add(input, 0, wxEXPAND);
-  SetSizer(sizer);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent&) { layout_frame(); });
+  layout_frame();
 
   Bind(wxEVT_CLOSE_WINDOW, &kest_mw::on_close, this);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { main_tick(); }, main_timer_id);
@@ -64,9 +65,30 @@ kest_mw::~kest_mw() {
   if (main_frame == this) main_frame = nullptr;
 }
 
+wxFont& shared_text_font() {
+  static wxFont font(10, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false);
+  return font;
+}
+
+// The main window above the input line. The full arrangement of panels,
+// button bars and status rows replaces this when those panels exist.
+void kest_mw::layout_frame() {
+  const wxSize client = GetClientSize();
+  const int input_height = input->GetBestSize().y;
+  main_window->place_panel(0, 0, client.x, client.y - input_height);
+  input->SetSize(0, client.y - input_height, client.x, input_height);
+}
+
+void kest_mw::focus_input() { input->SetFocus(); }
+
+void kest_mw::following_changed(kest_ansi_display*) {
+  // The status bar shows the scroll lock once it exists.
+}
+
 void kest_mw::main_tick() {
   if (!ready) return;
   poll_server();
+  tick_all(main_tick_ms);
   std::string address;
   if (pending_link.take(address)) open_in_browser(address);
 }

@@ -13,7 +13,8 @@
 #include "app/browser_address.h"
 #include "net/stream_parser.h"
 
-class kest_placeholder_text;
+class kest_ansi_display;
+class kest_main_window;
 class kest_placeholder_input;
 
 class kest_mw : public wxFrame {
@@ -50,6 +51,26 @@ class kest_mw : public wxFrame {
   // Queues a line for the server when a connection exists.
   void send_line(std::string_view text);
 
+  // ---- output routing: where server text goes, and client messages
+  void route_text(const char* run, int length);
+  void divert_to(std::string_view name);
+  void end_divert();
+  void append_to(std::string_view name);
+  void end_append();
+  void channel_divert(std::string_view name);
+  void end_channel_divert();
+  // Starts a client message block in the main window.
+  void begin_notice();
+  // Client text in the main window, never in a diverted target.
+  void print_main(std::string_view text);
+  // The display of the popup window with that name, if there is one.
+  kest_ansi_display* find_popup_display(std::string_view name);
+
+  // ---- focus and panels
+  void focus_input();
+  void following_changed(kest_ansi_display* display);
+  void layout_frame();
+
   int server_socket = -1;
   bool logged_in = false;
   bool started = false;
@@ -58,8 +79,10 @@ class kest_mw : public wxFrame {
   long login_time = 0;
   long last_ping_ms = -1;  // the latest latency answer, for the status bar
 
-  kest_placeholder_text* main_text = nullptr;
+  kest_main_window* main_window = nullptr;
   kest_placeholder_input* input = nullptr;
+  kest_ansi_display* current_output = nullptr;
+  bool channel_diversion = false;
 
  private:
   void on_close(wxCloseEvent& event);
@@ -80,7 +103,12 @@ class kest_mw : public wxFrame {
 // destroyed.
 extern kest_mw* main_frame;
 
+// The fixed-pitch font the text panels share.
+wxFont& shared_text_font();
+
 // Opens an address with the desktop's default handler ("http://" added when
 // the text has no scheme). Always reports success, as the desktop gives no
 // reliable answer.
 bool open_in_browser(std::string_view address);
+// What open_in_browser runs; tests put a recorder here instead of a browser.
+extern void (*browser_launcher)(const std::string& url);

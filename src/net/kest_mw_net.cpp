@@ -9,6 +9,7 @@
 #include "app/environment.h"
 #include "app/kest_mw.h"
 #include "app/kest_placeholder.h"
+#include "display/kest_ansi_display.h"
 #include "common/words.h"
 #include "net/socket_layer.h"
 
@@ -19,7 +20,7 @@ constexpr const char* frame_title = "Varnholm";
 class mw_stream_sink final : public stream_sink {
  public:
   explicit mw_stream_sink(kest_mw& mw) : mw_(mw) {}
-  void on_text(const char* run, int length) override { mw_.main_text->parse_stream({run, size_t(length)}); }
+  void on_text(const char* run, int length) override { mw_.route_text(run, length); }
   void on_tag(const char* name, const char* payload, int length) override { mw_.dispatch_tag(name, payload, length); }
   void on_echo(bool hide) override {
     if (!hide) mw_.input->show_input();
@@ -42,13 +43,15 @@ void kest_mw::send_line(std::string_view text) {
 void kest_mw::start_connection(const char* port_text) {
   const host_address server = game_server_address();
   const int port = port_text ? leading_number(port_text) : server.port;
-  main_text->reset_attributes();
-  main_text->display_text("\n");
+  main_window->follow();
+  main_window->reset_attributes();
+  print_main("\n");
   reset_parser();
-  main_text->display_text("\nConnecting...\n");
-  main_text->Update();
+  print_main("\nConnecting...\n");
+  main_window->refresh_display();
   server_socket = net_open(server.host, port, uuid);
   if (server_socket == -1) drop_connection("Unable to connect to server.");
+  main_window->refresh_display();
 }
 
 void kest_mw::drop_connection(const char* message) {
@@ -57,16 +60,17 @@ void kest_mw::drop_connection(const char* message) {
   server_socket = -1;
   logged_in = false;
   SetTitle(frame_title);
-  main_text->set_attribute_codes(0, 0x37);
-  main_text->display_text("\n\n");
-  main_text->display_text(message);
-  main_text->display_text("\n\nTo open another session, type '");
-  main_text->set_attribute_codes(1, 0x33);
-  main_text->display_text("connect");
-  main_text->set_attribute_codes(0, 0x37);
-  main_text->display_text("'.\n");
-  main_text->display_text("To exit this program, type 'exit' or 'quit'.\n");
-  main_text->display_text("\n");
+  main_window->set_attribute_codes(0, 0x37);
+  print_main("\n\n");
+  print_main(message);
+  print_main("\n\nTo open another session, type '");
+  main_window->set_attribute_codes(1, 0x33);
+  print_main("connect");
+  main_window->set_attribute_codes(0, 0x37);
+  print_main("'.\n");
+  print_main("To exit this program, type 'exit' or 'quit'.\n");
+  print_main("\n");
+  main_window->refresh_display();
   Layout();
   Refresh();
 }
@@ -97,7 +101,12 @@ void kest_mw::send_ping() {
   latency.Start(0);
 }
 
-void kest_mw::parse_server_bytes(const char* bytes, int count) { parser.feed(bytes, count); }
+void kest_mw::parse_server_bytes(const char* bytes, int count) {
+  // Displays redraw once per chunk, not once per run.
+  main_window->core.text_received = false;
+  parser.feed(bytes, count);
+  if (main_window->core.text_received) main_window->refresh_display();
+}
 
 // Only the tags this frame already acts on; every other name is ignored, as
 // unknown tags always are.

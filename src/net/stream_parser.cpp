@@ -4,7 +4,6 @@ namespace {
 
 constexpr unsigned char iac = 255;
 constexpr unsigned char will = 251;
-constexpr unsigned char wont = 252;
 constexpr unsigned char do_ = 253;
 constexpr unsigned char dont = 254;
 constexpr unsigned char echo_option = 1;

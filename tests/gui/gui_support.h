@@ -3,6 +3,10 @@
 
 #include <wx/app.h>
 
+#include <string>
+
+#include "display/kest_ansi_display.h"
+
 #include <chrono>
 #include <thread>
 
@@ -21,4 +25,12 @@ bool pump_until(F done, int timeout_ms = 3000) {
 
 inline void pump_for(int ms) {
   pump_until([] { return false; }, ms);
+}
+
+// Everything a display has recorded since it was last cleared.
+inline std::string recorded_text(kest_ansi_display& display) {
+  display.core.commit_run();
+  std::string out;
+  display.core.for_each_run([&](const render_run& run) { out.append(run.text); });
+  return out;
 }

@@ -4,6 +4,7 @@
 
 #include "app/kest_mw.h"
 #include "app/kest_placeholder.h"
+#include "display/kest_ansi_display.h"
 #include "gui/gui_support.h"
 #include "net/socket_layer.h"
 #include "support/loopback.h"
@@ -29,7 +30,7 @@ class frame_test : public ::testing::Test {
     }
     unsetenv("VARNHOLM_SERVER");
   }
-  std::string shown() const { return frame->main_text->plain_text(); }
+  std::string shown() const { return recorded_text(*frame->main_window); }
   void log_in(const char* name) {
     server.send(std::string(";slogin;") + name + ";elogin;");
     ASSERT_TRUE(pump_until([&] { return frame->logged_in; }));

@@ -1,0 +1,414 @@
+// Fuzzes the colour parser, the render list and the text store together,
+// at any panel width, font and wrap setting.
+//
+// Input layout: six header bytes (missing ones read as 0):
+//   0-1  panel width, 1 + (little endian) % 2000
+//   2    line height % 24 (0 is allowed: the store then assumes 20 lines)
+//   3    width table variant % 4 (fixed, varied, some zero, some wider than
+//        any panel)
+//   4    bit 0 wrap off, bits 1-2 palette
+//   5    panel height / 4
+// then operations, each an op byte and, for those that take data, a length
+// byte and that many bytes (fewer at the end of the input):
+//   op % 16 = 0..7   parse_stream(data)        (so the stream is cut anywhere)
+//             8      display_text(data)
+//             9      set_attribute_codes(data[0], data[1])
+//             10     the display's clear
+//             11     freeze
+//             12     thaw: rebuild the store from the render list
+//             13     new panel width from data, then rebuild_lines
+//             14     colour flash with data as arguments, then some ticks
+//             15     data[0] % 6: reset, re-resolve, palette, commit, logs,
+//                    wrap toggle with rebuild
+//
+// Beside it runs a reference: the parser written the slow, obvious way
+// (byte by byte into a string, runs as strings), feeding a second store.
+// At the end both stores must hold the same lines and chunks, and the render
+// list the same runs. Every line must fit the panel unless wrap is off or
+// its first character alone does not fit; a line may end in the blank that
+// overflowed, since a blank at a break stays on the upper line.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/display_core.h"
+#include "display/text_store.h"
+
+namespace {
+
+void require(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "ansi/store invariant broken: %s\n", what);
+  std::abort();
+}
+
+rgb background_for(int flags) { return (flags & attr::reverse) ? colours::grey64 : colours::black; }
+
+// The parser and render list as plainly as they can be written.
+class reference_display {
+ public:
+  struct run {
+    std::string text;
+    rgb colour;
+    int flags;
+    int code;
+    bool operator==(const run&) const = default;
+  };
+
+  explicit reference_display(text_store& s) : store(s) { reset_attributes(); }
+
+  void parse(const unsigned char* p, size_t n) {
+    if (n == 0) return;
+    std::string piece;
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned char c = p[i];
+      if (state == 1) {
+        if (c == 0x1B) {
+          if (!piece.empty()) emit(piece);
+          piece.clear();
+          state = 2;
+          step = 0;
+          parameter = 0;
+          continue;
+        }
+        if (c == '\n') {
+          piece += '\n';
+          emit(piece);
+          piece.clear();
+          continue;
+        }
+        if (c == '\t' || (c >= 0x1C && c <= 0x7E)) piece += char(c);
+        else if (c >= 0x80) piece += '.';
+        else continue;
+        if (piece.size() == 256) {
+          emit(piece);
+          piece.clear();
+        }
+      } else if (step == 0) {
+        if (c == '[') {
+          step = 1;
+        } else {
+          state = 1;
+          if (c == 'c') {
+            reset_attributes();
+            for (int k = 0; k < 2 * store.visible_lines() + 1; ++k) emit("\n");
+          }
+        }
+      } else if (c >= '0' && c <= '9') {
+        parameter = parameter * 16 + (c - '0');
+      } else {
+        state = 1;
+        if (c == 'm') sgr(parameter);
+      }
+    }
+    emit(piece);
+  }
+
+  void display_text(std::string_view t) {
+    record(t);
+    if (!frozen) store.append_text(t);
+  }
+
+  void sgr(uint32_t p) {
+    if (p == 0 || p == 0x22) {
+      flags = 0;
+      code = 0;
+    } else if (p == 1) {
+      flags = 4;
+    } else if (p == 2) {
+      flags = 8;
+    } else if (p == 5) {
+      flags = 2;
+    } else if (p == 7) {
+      flags = 16;
+    } else if (p >= 0x31 && p <= 0x37) {
+      code = int(p);
+    }
+    resolve();
+  }
+
+  void resolve() {
+    if (flags == applied_flags && code == applied_code) return;
+    const int row = code == 0x37 ? 0 : code == 0x31 ? 1 : code == 0x33 ? 2 : code == 0x32 ? 3
+                  : code == 0x36 ? 4 : code == 0x34 ? 5 : code == 0x35 ? 6 : 7;
+    const rgb colour = palette(current_palette())[row * 3 + (flags == 4 ? 2 : flags == 8 ? 0 : 1)];
+    current = {"", colour, flags, code};
+    if (pending.text.empty()) pending = current;
+    if (!frozen) store.set_colours(colour, background_for(flags));
+    applied_flags = flags;
+    applied_code = code;
+  }
+
+  void reset_attributes() {
+    flags = 0;
+    code = 0x37;
+    applied_flags = -1;
+    resolve();
+  }
+
+  void commit() {
+    if (pending.text.empty()) return;
+    runs.push_back(pending);
+    pending = current;
+  }
+
+  void clear_list() {
+    commit();
+    runs.clear();
+    pending.flags = current.flags = 0;
+    current.code = 0;
+    pending.colour = current.colour = colours::black;
+  }
+
+  void rebuild() {
+    commit();
+    store.clear_store();
+    for (const run& r : runs) {
+      store.set_colours(r.colour, background_for(r.flags));
+      store.append_text(r.text);
+    }
+    store.set_colours(current.colour, background_for(current.flags));
+  }
+
+  text_store& store;
+  bool frozen = false;
+  int state = 1, step = 0;
+  uint32_t parameter = 0;
+  int flags = 0, code = 0x37, applied_flags = -1, applied_code = -1;
+  std::vector<run> runs;
+  run pending{"", colours::black, 0, 0};
+  run current{"", colours::black, 0, 0};
+
+ private:
+  void emit(std::string_view piece) {
+    record(piece);
+    if (!frozen) store.append_text(piece);
+  }
+  void record(std::string_view t) {
+    if (t.empty()) return;
+    if (current.flags != pending.flags || current.colour != pending.colour) commit();
+    pending.text += t;
+  }
+};
+
+std::array<int, 256> width_table(int variant) {
+  std::array<int, 256> w{};
+  for (int c = 0; c < 256; ++c) {
+    switch (variant) {
+      case 0: w[c] = 8; break;
+      case 1: w[c] = 1 + (c * 37) % 16; break;
+      case 2: w[c] = c % 3 == 0 ? 0 : 7; break;
+      default: w[c] = (c == 'W' || c == 'M' || c == '.') ? 3000 : 8; break;
+    }
+  }
+  return w;
+}
+
+void check_lines(const text_store& s) {
+  const auto& widths = s.width_table();
+  for (int n = 0; n <= s.last_line(); ++n) {
+    const text_line* l = s.line(n);
+    if (!l) continue;
+    int width = 0, blank_tail = 0, first_width = -1;
+    for (const text_chunk* c = l->first; c; c = c->next) {
+      require(c->length >= 0, "negative chunk length");
+      int w = 0;
+      for (int i = 0; i < c->length; ++i) {
+        const auto ch = static_cast<unsigned char>(c->text[i]);
+        require(ch != '\n', "line feed stored in a chunk");
+        require(ch < 0x80, "byte above 0x7F stored");
+        w += widths[ch];
+        if (first_width < 0) first_width = widths[ch];
+        blank_tail = ch == ' ' ? blank_tail + widths[ch] : 0;
+      }
+      require(w == c->width, "chunk width differs from its characters");
+      width += w;
+    }
+    if (!s.wrap_enabled() || first_width >= s.panel_width()) continue;
+    require(width - blank_tail < s.panel_width(), "line wider than the panel");
+  }
+}
+
+void compare_stores(const text_store& a, const text_store& b) {
+  require(a.last_line() == b.last_line(), "stores differ in line count");
+  require(a.text_colour() == b.text_colour(), "stores differ in text colour");
+  require(a.background_colour() == b.background_colour(), "stores differ in background");
+  for (int n = 0; n <= a.last_line(); ++n) {
+    const text_line* la = a.line(n);
+    const text_line* lb = b.line(n);
+    require((la == nullptr) == (lb == nullptr), "line record present in one store only");
+    if (!la) continue;
+    require(la->hard_break == lb->hard_break, "stores differ in a hard break");
+    const text_chunk* ca = la->first;
+    const text_chunk* cb = lb->first;
+    for (; ca && cb; ca = ca->next, cb = cb->next) {
+      require(ca->view() == cb->view(), "stores differ in chunk text");
+      require(ca->foreground == cb->foreground && ca->background == cb->background, "stores differ in chunk colour");
+    }
+    require(!ca && !cb, "stores differ in chunk count");
+  }
+}
+
+struct reader {
+  const uint8_t* p;
+  size_t left;
+  uint8_t byte() {
+    if (left == 0) return 0;
+    --left;
+    return *p++;
+  }
+  std::string_view data() {
+    const size_t n = std::min<size_t>(byte(), left);
+    std::string_view d(reinterpret_cast<const char*>(p), n);
+    p += n;
+    left -= n;
+    return d;
+  }
+};
+
+void set_geometry(text_store& s, int width, int height) {
+  s.set_panel_size(width, height);
+  s.rebuild_lines();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  reader in{data, size};
+  const int width = 1 + (in.byte() | in.byte() << 8) % 2000;
+  const int line_height = in.byte() % 24;
+  const std::array<int, 256> widths = width_table(in.byte() % 4);
+  const uint8_t options = in.byte();
+  const int height = in.byte() * 4;
+  select_palette(static_cast<palette_id>(options >> 1 & 3));
+
+  // The stores are kept from input to input (a new one allocates its first
+  // block of line records, which dominates a short run); a clear empties them.
+  static text_store store, mirror;
+  for (text_store* s : {&store, &mirror}) {
+    s->clear_store();
+    s->set_metrics(widths, line_height);
+    s->set_wrap_enabled(!(options & 1));
+    set_geometry(*s, width, height);
+  }
+  display_core core(store);
+  reference_display ref(mirror);
+  colour_flash_list flashes;
+  static std::FILE* sink = std::fopen("/dev/null", "wb");
+
+  while (in.left > 0) {
+    const uint8_t op = in.byte() % 16;
+    if (op <= 7) {
+      const std::string_view d = in.data();
+      core.text_received = false;
+      core.parse_stream(d.data(), int(d.size()));
+      ref.parse(reinterpret_cast<const unsigned char*>(d.data()), d.size());
+      require(core.text_received == !d.empty(), "text received flag");
+    } else if (op == 8) {
+      const std::string_view d = in.data();
+      core.display_text(d);
+      ref.display_text(d);
+    } else if (op == 9) {
+      const int first = in.byte(), second = in.byte();
+      core.set_attribute_codes(first, second);
+      ref.sgr(uint32_t(first));
+      ref.sgr(uint32_t(second));
+    } else if (op == 10) {
+      core.commit_run();
+      core.clear_render_list();
+      if (!core.frozen) store.clear_store();
+      core.reset_attributes();
+      ref.commit();
+      ref.clear_list();
+      if (!ref.frozen) mirror.clear_store();
+      ref.reset_attributes();
+      require(core.run_count() == 0, "runs left after a clear");
+    } else if (op == 11) {
+      core.frozen = ref.frozen = true;
+    } else if (op == 12) {
+      if (core.frozen) {
+        core.frozen = ref.frozen = false;
+        core.rebuild_store();
+        ref.rebuild();
+      }
+    } else if (op == 13) {
+      const int w = 1 + (in.byte() | in.byte() << 8) % 2000;
+      set_geometry(store, w, height);
+      set_geometry(mirror, w, height);
+    } else if (op == 14) {
+      const std::string_view d = in.data();
+      const bool was_empty = flashes.empty();
+      const int ticks = flashes.start(d);
+      require(ticks >= 0, "negative flash length");
+      if (ticks == 0) require(flashes.empty() == was_empty, "refused flash was added");
+      for (int t = 0; t < 40 && !flashes.empty(); ++t) flashes.compute(colours::black);
+    } else {
+      switch (in.byte() % 6) {
+        case 0:
+          core.reset_attributes();
+          ref.reset_attributes();
+          break;
+        case 1:
+          core.invalidate_attributes();
+          core.resolve_attributes();
+          ref.applied_flags = -1;
+          ref.resolve();
+          break;
+        case 2:
+          select_palette(static_cast<palette_id>(in.byte() % 4));
+          break;
+        case 3:
+          core.commit_run();
+          ref.commit();
+          break;
+        case 4:
+          core.write_html_log(sink, 0);
+          core.write_text_log(sink);
+          ref.commit();
+          break;
+        case 5:
+          store.set_wrap_enabled(!store.wrap_enabled());
+          mirror.set_wrap_enabled(store.wrap_enabled());
+          core.rebuild_store();
+          ref.rebuild();
+          break;
+      }
+    }
+    require(core.flags() == ref.flags && core.colour_code() == ref.code, "attributes differ");
+    require(core.run_count() == ref.runs.size(), "run count differs");
+  }
+
+  core.commit_run();
+  ref.commit();
+  size_t i = 0;
+  core.for_each_run([&](const render_run& r) {
+    require(i < ref.runs.size(), "more runs than the reference");
+    const reference_display::run& e = ref.runs[i++];
+    require(r.text == e.text, "run text differs");
+    require(r.colour == e.colour && r.flags == e.flags && r.code == e.code, "run attributes differ");
+  });
+  require(i == ref.runs.size(), "fewer runs than the reference");
+
+  // The text log is the runs' text, unchanged.
+  char* log = nullptr;
+  size_t log_size = 0;
+  std::FILE* mem = open_memstream(&log, &log_size);
+  core.write_text_log(mem);
+  std::fclose(mem);
+  std::string expected;
+  for (const auto& r : ref.runs) expected += r.text;
+  require(std::string_view(log, log_size) == expected, "text log differs from the runs");
+  std::free(log);
+
+  compare_stores(store, mirror);
+  check_lines(store);
+  select_palette(palette_id::standard);
+  return 0;
+}

@@ -1,0 +1,199 @@
+// The toolkit-free heart of a scrollback display: the ANSI colour parser,
+// the attribute state, the render list (the display's whole history as
+// coloured runs, for rebuilding and log export) and the frozen switch. It
+// writes into the text store of the display's text panel.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/colour.h"
+
+class text_store;
+
+// Attribute flags: exactly one at a time.
+namespace attr {
+constexpr int normal = 0;
+constexpr int blink = 2;
+constexpr int bright = 4;
+constexpr int dim = 8;
+constexpr int reverse = 16;
+}  // namespace attr
+
+// Colour codes: 0 default, 0x31 red .. 0x37 white (the digits "31".."37"
+// read as hexadecimal).
+constexpr int code_default = 0;
+constexpr int code_white = 0x37;
+
+// The four built-in palettes, 24 entries each: white, red, yellow, green,
+// cyan, blue, purple, default; each dark, normal, bright.
+enum class palette_id { standard = 0, bright = 1, zmud = 2, gmud = 3 };
+const std::array<rgb, 24>& palette(palette_id id);
+// The palette every display resolves through; a global choice.
+palette_id current_palette();
+void select_palette(palette_id id);
+const char* palette_name(palette_id id);  // "default", "bright", "ZMud-style", "GMud-style"
+// The entry shown for a colour code and flags: bright for flags 4, dark for
+// 8, normal for the rest (blink and reverse included).
+rgb palette_colour(palette_id id, int code, int flags);
+
+// "dwhite" .. "bpurple" for the eight codes and three intensities, "bogus"
+// for any other code.
+const char* class_name(int code, int flags);
+
+struct render_run {
+  std::string_view text;  // line feeds included
+  rgb colour;
+  int flags;
+  int code;
+};
+
+class display_core {
+ public:
+  explicit display_core(text_store& store);
+  ~display_core();
+  display_core(const display_core&) = delete;
+  display_core& operator=(const display_core&) = delete;
+
+  // ---- output
+  void parse_stream(const char* bytes, int length);  // server text with escapes
+  void display_text(std::string_view text);           // client text, no escapes
+  void set_attribute_codes(int first, int second);
+  void reset_attributes();
+  void resolve_attributes();
+  void invalidate_attributes();  // after a font change: the next resolve applies
+
+  int flags() const { return flags_; }
+  int colour_code() const { return code_; }
+  bool text_received = false;  // set by every parse_stream with bytes
+
+  // ---- render list
+  void commit_run();
+  void clear_render_list();
+  size_t run_count() const { return run_count_; }
+  // The committed runs, oldest first (commit_run first to include pending
+  // text); the views stay valid until the list is cleared.
+  template <typename F>
+  void for_each_run(F&& f) const;
+  // Clear the store and append every run again in its colours.
+  void rebuild_store();
+  // Bytes the render list holds: text, run headers and spare block space.
+  size_t render_list_bytes() const;
+
+  // ---- frozen: text goes only to the render list
+  bool frozen = false;
+
+  // ---- log export (both commit pending text first; neither closes the file)
+  void write_html_log(std::FILE* file);
+  // The same with the title's time given, so the page is reproducible.
+  void write_html_log(std::FILE* file, std::time_t when);
+  void write_text_log(std::FILE* file);
+
+ private:
+  // The render list keeps its text in a few large blocks rather than one
+  // string per run: scrollback is never trimmed, so a run must cost little
+  // more than its text. Each run is laid out in a block as
+  //   [attribute index: 1 byte][text length: LEB128][text]
+  // where the index points into `attributes_`, the few distinct
+  // (colour, flags, code) triples seen. Committed runs never move; only a
+  // block holding nothing but the pending run may be reallocated.
+  struct text_block {
+    char* data = nullptr;
+    size_t used = 0;  // bytes of committed runs
+    size_t capacity = 0;
+  };
+  struct run_attributes {
+    rgb colour;
+    int flags;
+    int code;
+    bool operator==(const run_attributes&) const = default;
+  };
+  void emit(std::string_view piece);
+  void escape_function(unsigned char byte);
+  void select_graphic_rendition(uint32_t parameter);
+  void set_current_attributes(rgb colour, int code, int flags);
+  void record_text(std::string_view text);
+  uint8_t attribute_index(const run_attributes& a);
+  void widen_pending_header(size_t header);
+  void reserve_pending(size_t extra);
+  void free_blocks();
+
+  text_store& store_;
+
+  // Parser and attributes.
+  bool in_escape_ = false;
+  bool reading_parameter_ = false;  // after "ESC ["
+  uint32_t parameter_ = 0;
+  int flags_ = attr::normal;
+  int code_ = code_white;
+  int applied_flags_ = -1;  // -1: nothing applied yet, the next resolve applies
+  int applied_code_ = -1;
+
+  // Render list.
+  std::vector<text_block> blocks_;
+  std::vector<run_attributes> attributes_;
+  std::array<uint16_t, 256> attribute_slots_{};  // hash of a triple -> index + 1, 0 = free
+  size_t run_count_ = 0;
+  size_t pending_length_ = 0;  // text bytes after the pending header in the last block
+  // The pending run's header: the index and as many length bytes as its
+  // length needs so far. It widens as the run grows past 127, 16383, ...
+  // bytes, moving the text that is already there once each time.
+  size_t pending_header_ = 2;
+  run_attributes pending_{colours::black, attr::normal, code_default};
+  run_attributes current_{colours::black, attr::normal, code_default};
+};
+
+template <typename F>
+void display_core::for_each_run(F&& f) const {
+  for (const text_block& block : blocks_) {
+    const char* p = block.data;
+    const char* const end = block.data + block.used;
+    while (p < end) {
+      const run_attributes& a = attributes_[static_cast<uint8_t>(*p++)];
+      size_t length = 0;
+      for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<uint8_t>(*p++);
+        length |= size_t(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) break;
+      }
+      f(render_run{std::string_view(p, length), a.colour, a.flags, a.code});
+      p += length;
+    }
+  }
+}
+
+// A background colour flash on a text panel: a list of flashes, newest
+// first, each a start colour and segments of (target, steps).
+class colour_flash_list {
+ public:
+  // Parses "start target steps [colour steps]..." and adds a flash. Returns
+  // the number of ticks it runs (the sum of steps + 1), or 0 when refused
+  // (malformed step count, or a segment of fewer than 1 step).
+  int start(std::string_view arguments);
+  bool empty() const { return flashes_.empty(); }
+  // One step of every flash; the colour to fill with, `base` when none is left.
+  rgb compute(rgb base);
+
+ private:
+  struct segment {
+    rgb target;
+    int steps;
+    int progress;
+  };
+  struct flash {
+    rgb current;
+    std::vector<segment> segments;
+    size_t first = 0;  // segments before it are done
+  };
+  std::vector<flash> flashes_;  // oldest first; walked from the back (the newest)
+};
+
+// RRGGBB from the first six characters; black when shorter or not hex.
+rgb hex_colour(std::string_view text);

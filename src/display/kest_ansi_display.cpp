@@ -1,0 +1,171 @@
+#include "display/kest_ansi_display.h"
+
+#include <algorithm>
+
+#include "app/kest_mw.h"
+
+kest_ansi_scrollbar::kest_ansi_scrollbar(wxWindow* parent)
+    : wxScrollBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL, wxDefaultValidator, "scrollBar") {
+  bind_focus_redirect(this);
+}
+
+kest_ansi_display::kest_ansi_display(wxWindow* parent, wxWindowID id, const wxFont& font, const wxString& name)
+    : kest_embedded_window(parent, id, wxDefaultPosition, wxSize(1, 1), 0, name),
+      text(new kest_textctrl(this, font)),
+      scroll_bar(new kest_ansi_scrollbar(this)),
+      core(text->store),
+      scroll(text->store, *this) {
+  text->owner = this;
+  bind_focus_redirect(this);
+  auto wheel = [this](wxMouseEvent& event) {
+    if (event.GetWheelRotation() == 0) return;
+    hold();
+    if (event.GetWheelRotation() > 0) line_up(3);
+    else line_down(3);
+  };
+  Bind(wxEVT_MOUSEWHEEL, wheel);
+  scroll_bar->Bind(wxEVT_MOUSEWHEEL, wheel);
+  for (const auto type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
+                          wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
+                          wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED}) {
+    scroll_bar->Bind(type, [this](wxScrollEvent&) { scroll_to_position(scroll_bar->GetThumbPosition()); });
+  }
+  core.reset_attributes();
+}
+
+void kest_ansi_display::repaint() {
+  Refresh(false);
+  text->Refresh(false);
+}
+
+void kest_ansi_display::set_scroll_bar(int position, int thumb, int range) {
+  // Set twice so the native control always repaints, even when only the
+  // range moved under an unchanged position.
+  scroll_bar->SetScrollbar(position - 1, thumb, range, thumb);
+  scroll_bar->SetScrollbar(position, thumb, range, thumb);
+}
+
+void kest_ansi_display::following_changed() {
+  redraw_now();
+  if (main_frame) main_frame->following_changed(this);
+}
+
+void kest_ansi_display::layout(bool) {
+  const wxSize client = GetClientSize();
+  const wxSize bar = scroll_bar->GetBestSize();
+  scroll_bar->SetSize(std::max(client.x - bar.x, 1), 0, std::max(bar.x, 1), std::max(client.y, 1));
+  const int inset = framed ? 2 : 0;
+  const int used = scroll_bar_shown ? bar.x : 0;
+  follow();
+  scroll_bar->Show(scroll_bar_shown);
+  text->place_panel(inset, inset, client.x - 2 * inset - used, client.y - 2 * inset);
+  scroll.update_scroll_bar();
+  redraw_now();
+}
+
+bool kest_ansi_display::tick(int elapsed) {
+  const int before = drawn_step;
+  const bool more = countdown_tick(elapsed);
+  if (drawn_step != before) scroll.update_scroll_bar();
+  return more;
+}
+
+void kest_ansi_display::draw(wxDC& dc) {
+  const wxSize size = GetSize();
+  const int w = size.x - (scroll_bar_shown ? scroll_bar->GetSize().x : 0);
+  const int h = size.y;
+  const bool following = scroll.following;
+  const wxColour outer = following ? wxColour(255, 255, 255) : wxColour(255, 0, 0);
+  const wxColour inner = following ? wxColour(128, 128, 128) : wxColour(192, 0, 0);
+  // Filled one-pixel rectangles rather than lines: the toolkit antialiases
+  // lines, which would smear the frame into the neighbouring pixels.
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(outer));
+  dc.DrawRectangle(0, 0, w, 1);
+  dc.DrawRectangle(0, 0, 1, h);
+  dc.DrawRectangle(0, h - 1, w, 1);
+  dc.DrawRectangle(w - 1, 0, 1, h);
+  dc.SetBrush(wxBrush(inner));
+  dc.DrawRectangle(1, 1, w - 2, 1);
+  dc.DrawRectangle(1, 1, 1, h - 2);
+  dc.DrawRectangle(1, h - 2, w - 2, 1);
+  dc.DrawRectangle(w - 2, 1, 1, h - 2);
+}
+
+void kest_ansi_display::refresh_display() {
+  text->redraw_now();
+  scroll.update_scroll_bar();
+}
+
+void kest_ansi_display::clear_display() {
+  core.commit_run();
+  core.clear_render_list();
+  if (!core.frozen) text->store.clear_store();
+  core.reset_attributes();
+}
+
+void kest_ansi_display::rebuild_from_render_list() {
+  core.rebuild_store();
+  scroll.reset_to_end();
+}
+
+void kest_ansi_display::thaw_display() {
+  if (!core.frozen) return;
+  core.frozen = false;
+  rebuild_from_render_list();
+  repaint();
+}
+
+void kest_ansi_display::scroll_to_position(int position) {
+  scroll.scroll_to_position(position);
+  if (!redirect_focus(this)) SetFocus();
+}
+
+void kest_ansi_display::show_scroll_bar(bool shown) {
+  if (shown == scroll_bar_shown) return;
+  scroll_bar_shown = shown;
+  layout(true);
+}
+
+void kest_ansi_display::set_framed(bool on) {
+  framed = on;
+  layout(true);
+}
+
+void kest_ansi_display::set_wrap(bool on) {
+  text->store.set_wrap_enabled(on);
+  rebuild_from_render_list();
+  repaint();
+}
+
+void kest_ansi_display::set_display_font(const wxFont& font) {
+  text->set_font(font);
+  core.invalidate_attributes();
+  core.resolve_attributes();
+  scroll.update_scroll_bar();
+  repaint();
+}
+
+void kest_ansi_display::init_display_colours(const wxFont& font) {
+  SetBackgroundColour(*wxBLACK);
+  SetForegroundColour(*wxWHITE);
+  text->SetBackgroundColour(*wxBLACK);
+  text->SetForegroundColour(*wxWHITE);
+  text->store.set_colours(colours::white, colours::black);
+  text->set_font(font);
+}
+
+void kest_ansi_display::make_top_anchored() {
+  text->store.top_anchored = true;
+  scroll.lockable = false;
+}
+
+kest_main_window::kest_main_window(wxWindow* parent, const wxFont& font)
+    : kest_ansi_display(parent, wxID_ANY, font, "main window") {}
+
+void kest_main_window::layout(bool size_changed) {
+  show_scroll_bar(scroll_bar_enabled);
+  kest_ansi_display::layout(size_changed);
+  // The automap and group panels that float over the text area are placed
+  // here once they exist.
+}

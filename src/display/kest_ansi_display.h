@@ -1,0 +1,83 @@
+// A scrollback display: a text panel and a vertical scroll bar, the scroll
+// state (following the newest text or held by the player), the colour
+// parser and the render list. The main window, channel tabs and popup
+// windows are all displays.
+#pragma once
+
+#include <wx/scrolbar.h>
+
+#include "display/display_core.h"
+#include "display/kest_embedded_window.h"
+#include "display/kest_textctrl.h"
+#include "display/scroll_model.h"
+
+class kest_ansi_scrollbar : public wxScrollBar {
+ public:
+  explicit kest_ansi_scrollbar(wxWindow* parent);
+};
+
+class kest_ansi_display : public kest_embedded_window, private scroll_events {
+ public:
+  kest_ansi_display(wxWindow* parent, wxWindowID id, const wxFont& font, const wxString& name);
+
+  void layout(bool size_changed) override;
+  bool tick(int elapsed_ms) override;
+  void draw(wxDC& dc) override;
+
+  // ---- output
+  void parse_stream(const char* bytes, int length) { core.parse_stream(bytes, length); }
+  void display_text(std::string_view text) { core.display_text(text); }
+  void set_attribute_codes(int first, int second) { core.set_attribute_codes(first, second); }
+  void reset_attributes() { core.reset_attributes(); }
+  void refresh_display();
+  void clear_display();
+  void freeze_display() { core.frozen = true; }
+  void thaw_display();
+
+  // ---- scrolling
+  void follow() { scroll.follow(); }
+  void hold() { scroll.hold(); }
+  void scroll_by(int lines) { scroll.scroll_by(lines); }
+  void line_up(int n) { scroll.line_up(n); }
+  void line_down(int n) { scroll.line_down(n); }
+  void page_up() { scroll.page_up(); }
+  void page_down() { scroll.page_down(); }
+  void scroll_to_position(int position);
+  void restore_position(int position) { scroll.restore_position(position); }
+  void reset_to_end() { scroll.reset_to_end(); }
+  bool is_following() const { return scroll.following; }
+  int scroll_bar_position() const { return scroll_bar->GetThumbPosition(); }
+
+  void show_scroll_bar(bool shown);
+  void set_framed(bool on);
+  void set_wrap(bool on);
+  void set_display_font(const wxFont& font);
+  void init_display_colours(const wxFont& font);
+  // Popup windows: the first line at the top, never held.
+  void make_top_anchored();
+
+  kest_textctrl* text = nullptr;
+  kest_ansi_scrollbar* scroll_bar = nullptr;
+  display_core core;
+  scroll_model scroll;
+  bool scroll_bar_shown = true;
+  bool framed = true;
+
+ private:
+  void repaint() override;
+  void set_scroll_bar(int position, int thumb, int range) override;
+  void following_changed() override;
+  void rebuild_from_render_list();
+};
+
+// The main frame's display; it also places the automap and group panels
+// when they float over its text area.
+class kest_main_window : public kest_ansi_display {
+ public:
+  kest_main_window(wxWindow* parent, const wxFont& font);
+  void layout(bool size_changed) override;
+
+  bool scroll_bar_enabled = true;     // the "Main Scrollbar" option
+  kest_embedded_window* automap = nullptr;
+  kest_embedded_window* group = nullptr;
+};

@@ -1,0 +1,158 @@
+#include "display/kest_embedded_window.h"
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+
+#include "app/kest_mw.h"
+
+namespace {
+kest_embedded_window* tick_head = nullptr;
+
+void unlink(kest_embedded_window* panel) {
+  for (kest_embedded_window** link = &tick_head; *link; link = &(*link)->tick_link) {
+    if (*link == panel) {
+      *link = panel->tick_link;
+      break;
+    }
+  }
+  panel->tick_link = nullptr;
+}
+}  // namespace
+
+kest_embedded_window::kest_embedded_window(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                                           long style, const wxString& name)
+    : wxWindow(parent, id, pos, size, style, name) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  back_buffer_ = std::make_unique<wxBitmap>(std::max(size.x, 1), std::max(size.y, 1), 32);
+  Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+    wxPaintDC dc(this);
+    present(dc, 0, 0);
+  });
+  // The owner sizes panels explicitly; the toolkit's own size handling and
+  // background erase would only add flicker.
+  Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
+  Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
+}
+
+kest_embedded_window::~kest_embedded_window() {
+  // A panel never outlives its place on the list.
+  if (on_tick_list()) unlink(this);
+}
+
+bool kest_embedded_window::on_tick_list() const {
+  for (const kest_embedded_window* p = tick_head; p; p = p->tick_link)
+    if (p == this) return true;
+  return false;
+}
+
+void kest_embedded_window::set_buffer_size(int width, int height, bool& size_changed) {
+  const wxSize current = GetSize();
+  size_changed = current.x != width || current.y != height;
+  if (size_changed) back_buffer_ = std::make_unique<wxBitmap>(width, height, 32);
+}
+
+void kest_embedded_window::resize_panel(int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  bool size_changed = false;
+  set_buffer_size(width, height, size_changed);
+  SetSize(width, height);
+  layout(size_changed);
+}
+
+void kest_embedded_window::place_panel(int x, int y, int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  bool size_changed = false;
+  set_buffer_size(width, height, size_changed);
+  SetSize(x, y, width, height);
+  layout(size_changed);
+}
+
+void kest_embedded_window::present(wxDC& target, int x, int y) {
+  if (!IsShown()) return;
+  wxMemoryDC memory(*back_buffer_);
+  draw(memory);
+  const wxSize size = GetSize();
+  target.Blit(x, y, size.x, size.y, &memory, 0, 0, wxCOPY, false);
+}
+
+void kest_embedded_window::redraw_now() {
+  wxClientDC dc(this);
+  present(dc, 0, 0);
+}
+
+void kest_embedded_window::start_ticking() {
+  if (on_tick_list()) return;
+  tick_link = tick_head;
+  tick_head = this;
+}
+
+void kest_embedded_window::start_countdown(int steps, int step) {
+  if (steps_left == 0) {
+    drawn_step = 0;
+    elapsed_ms = 0;
+    steps_left = steps;
+    step_ms = step;
+    start_ticking();
+  } else if (steps_left < steps) {
+    drawn_step = 0;
+    steps_left = steps;
+    elapsed_ms = 0;
+    step_ms = step;
+  }
+}
+
+void kest_embedded_window::count_step(int elapsed) {
+  elapsed_ms += elapsed;
+  if (elapsed_ms >= step_ms) {
+    elapsed_ms = elapsed >= step_ms ? 0 : elapsed_ms - step_ms;
+    --steps_left;
+  }
+}
+
+bool kest_embedded_window::countdown_tick(int elapsed) {
+  count_step(elapsed);
+  if (steps_left != drawn_step) {
+    drawn_step = steps_left;
+    redraw_now();
+  }
+  return steps_left > 0;
+}
+
+void tick_all(int elapsed_ms) {
+  for (kest_embedded_window* panel = tick_head; panel;) {
+    kest_embedded_window* next = panel->tick_link;
+    if (!panel->tick(elapsed_ms)) unlink(panel);
+    panel = next;
+  }
+}
+
+bool redirect_focus(wxWindow* window) {
+  if (!window) return false;
+  wxWindow* parent = window->GetParent();
+  // Bit 0x0008 is the vertical style of scroll bars and the float-on-parent
+  // style of popup frames: there the focus stays where the toolkit put it.
+  constexpr long keep_focus_style = 0x0008;
+  for (wxWindow* w = window; w; w = w->GetParent()) {
+    if (main_frame && w == main_frame) {
+      main_frame->focus_input();
+      return true;
+    }
+    if (w->GetWindowStyleFlag() & keep_focus_style) return false;
+  }
+  if (parent) {
+    parent->SetFocus();
+    return true;
+  }
+  return false;
+}
+
+void bind_focus_redirect(wxWindow* window) {
+  window->Bind(wxEVT_SET_FOCUS, [window](wxFocusEvent& event) {
+    if (!redirect_focus(window)) event.Skip();
+  });
+}

@@ -1,0 +1,94 @@
+// The base of every drawn panel: a child window that paints itself from a
+// private back buffer, is sized only by its owner, and animates through the
+// tick list driven by the main frame's 20 ms timer.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/dc.h>
+#include <wx/window.h>
+
+#include <memory>
+
+class kest_embedded_window : public wxWindow {
+ public:
+  kest_embedded_window(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
+                       const wxString& name);
+  ~kest_embedded_window() override;
+
+  // Re-lay out the content after a size change (or when forced) and usually redraw.
+  virtual void layout(bool size_changed) = 0;
+  // One animation step; false takes the panel off the tick list.
+  virtual bool tick(int elapsed_ms) { return false; }
+  virtual void resize_panel(int width, int height);
+  virtual void place_panel(int x, int y, int width, int height);
+  virtual void relayout() { layout(true); }
+  // Draw the complete content: every paint copies the whole buffer.
+  virtual void draw(wxDC& dc) = 0;
+
+  void present(wxDC& target, int x, int y);
+  // Shows a state change at once, without waiting for a paint event.
+  void redraw_now();
+  void start_ticking();
+  void start_countdown(int steps, int step_ms);
+  bool on_tick_list() const;
+
+  const wxBitmap& back_buffer() const { return *back_buffer_; }
+
+  kest_embedded_window* tick_link = nullptr;
+  int drawn_step = 0;
+  int steps_left = 0;
+  int elapsed_ms = 0;
+  int step_ms = 200;
+
+ protected:
+  // The standard tick: counts one step at most per call, redraws when the
+  // step changed, and wants more ticks while steps are left.
+  bool countdown_tick(int elapsed);
+  // Steps 1 and 2 of the countdown alone, for panels that redraw themselves.
+  void count_step(int elapsed);
+
+ private:
+  void set_buffer_size(int width, int height, bool& size_changed);
+  std::unique_ptr<wxBitmap> back_buffer_;
+};
+
+// Advances every ticking panel by `elapsed_ms`, newest first.
+void tick_all(int elapsed_ms);
+
+// Sends the keyboard focus from a clicked display panel to the input line.
+// Returns false when the focus should stay where the toolkit put it (scroll
+// bars, windows floating on their parent).
+bool redirect_focus(wxWindow* window);
+
+// The SET_FOCUS handler the display panels share.
+void bind_focus_redirect(wxWindow* window);
+
+// A layout helper for a group of child windows of the main frame: not a
+// window itself, it owns a rectangle and places its windows inside.
+class kest_transparent_window {
+ public:
+  explicit kest_transparent_window(wxWindow* frame) : frame(frame) {}
+  virtual ~kest_transparent_window() = default;
+  virtual void show_group(bool shown) = 0;
+  virtual void layout_group() = 0;
+  virtual void refresh_group() = 0;
+
+  void place_group(int x_, int y_, int width_, int height_) {
+    x = x_;
+    y = y_;
+    width = width_;
+    height = height_;
+    layout_group();
+  }
+  void set_group_visible(bool shown_) {
+    shown = shown_;
+    show_group(shown);
+  }
+
+  int x = 0;
+  int y = 0;
+  int width = 10;
+  int height = 10;
+  bool shown = true;
+  wxWindow* frame;
+};

@@ -1,0 +1,282 @@
+#include "display/kest_textctrl.h"
+
+#include <wx/clipbrd.h>
+#include <wx/dcmemory.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "app/kest_mw.h"
+#include "display/kest_ansi_display.h"
+
+namespace {
+
+wxColour to_wx(rgb c) { return wxColour(c.red(), c.green(), c.blue()); }
+
+// Selection is inclusive of its end column.
+bool selected(const text_selection& s, int line, int column) {
+  if (!s.active) return false;
+  if (line < s.start_line || line > s.end_line) return false;
+  if (line == s.start_line && column < s.start_column) return false;
+  if (line == s.end_line && column > s.end_column) return false;
+  return true;
+}
+
+}  // namespace
+
+kest_textctrl::kest_textctrl(wxWindow* parent, const wxFont& font)
+    : kest_embedded_window(parent, wxID_ANY, wxDefaultPosition, wxSize(1, 1), 0, "text control"), font_(font) {
+  measure_font();
+  store.wrap_width = -1;
+  for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP,
+                          wxEVT_MIDDLE_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_RIGHT_DCLICK, wxEVT_MOTION,
+                          wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
+    Bind(type, &kest_textctrl::on_mouse, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+    if (store.selection.active) publish_selection();
+    store.selection.active = false;
+    store.selection.selecting = false;
+  });
+  bind_focus_redirect(this);
+}
+
+void kest_textctrl::measure_font() {
+  wxBitmap bitmap(16, 16, 32);
+  wxMemoryDC dc(bitmap);
+  dc.SetFont(font_);
+  std::array<int, 256> widths{};
+  for (int c = 1; c <= 126; ++c) {
+    const char s[2] = {char(c), 0};
+    widths[size_t(c)] = dc.GetTextExtent(wxString::From8BitData(s, 1)).x;
+  }
+  int line_height = dc.GetTextExtent("f").y;
+  if (compact_mode) --line_height;
+  store.set_metrics(widths, line_height);
+}
+
+void kest_textctrl::set_font(const wxFont& font) {
+  font_ = font;
+  measure_font();
+  store.rebuild_lines();
+}
+
+void kest_textctrl::layout(bool) {
+  const wxSize size = GetClientSize();
+  store.set_panel_size(size.x, size.y);
+  if (size.x != store.wrap_width) {
+    store.rebuild_lines();
+    store.wrap_width = size.x;
+  }
+  redraw_now();
+}
+
+void kest_textctrl::draw(wxDC& dc) {
+  const wxSize size = GetSize();
+  dc.SetFont(font_);
+  dc.SetBackground(wxBrush(to_wx(store.background_colour())));
+  dc.Clear();
+  store.repaint_requested = false;
+  const int lh = store.line_height();
+  if (lh <= 0) return;
+  std::lock_guard<std::mutex> lock(store.mutex());
+  dc.SetBackgroundMode(wxTRANSPARENT);
+  if (!store.top_anchored) {
+    for (int n = store.view_line, y = size.y - lh - 1; n >= 0 && y > -lh; --n, y -= lh) draw_line(dc, n, y);
+  } else if (size.y > 0) {
+    for (int n = std::max(store.view_line, 0), y = 0; n <= store.last_line() && y < size.y; ++n, y += lh)
+      draw_line(dc, n, y);
+  }
+}
+
+void kest_textctrl::draw_line(wxDC& dc, int n, int y) {
+  const text_line* line = store.line(n);
+  if (!line) return;
+  const text_selection& sel = store.selection;
+  const bool line_selected = sel.active && n >= sel.start_line && n <= sel.end_line;
+  int x = 1;
+  int column = 0;
+  for (const text_chunk* c = line->first; c; c = c->next) {
+    dc.SetTextForeground(to_wx(c->foreground));
+    if (!line_selected) {
+      dc.DrawText(wxString::From8BitData(c->text, size_t(c->length)), x, y);
+      x += c->width;
+      column += c->length;
+      continue;
+    }
+    // A chunk that straddles a selection edge is drawn in parts.
+    int i = 0;
+    while (i < c->length) {
+      const bool in = selected(sel, n, column + i);
+      int j = i + 1;
+      while (j < c->length && selected(sel, n, column + j) == in) ++j;
+      int width = 0;
+      for (int k = i; k < j; ++k) width += store.char_width(static_cast<unsigned char>(c->text[k]));
+      if (in) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(to_wx(colours::grey64)));
+        dc.DrawRectangle(x, y, width, store.line_height());
+      }
+      dc.DrawText(wxString::From8BitData(c->text + i, size_t(j - i)), x, y);
+      x += width;
+      i = j;
+    }
+    column += c->length;
+  }
+}
+
+bool kest_textctrl::tick(int elapsed) {
+  count_step(elapsed);
+  if (!flashes.empty()) store.set_background_colour(flashes.compute(store.base_background()));
+  if (drag_speed != 0 && steps_left % 4 == 1 && owner) {
+    if (steps_left < 4) {
+      steps_left = 4;
+      step_ms = 15;
+      drawn_step = 0;
+      elapsed_ms = 0;
+    }
+    const wxSize size = GetSize();
+    owner->hold();
+    if (drag_speed < 0) {
+      owner->line_up(-drag_speed);
+      const text_position p = hit_test(store, 0, 0);
+      store.selection.cursor_line = p.line;
+      store.selection.cursor_column = p.column;
+    } else {
+      owner->line_down(drag_speed);
+      const text_position p = hit_test(store, 0, 4 * size.y);
+      store.selection.cursor_line = p.line;
+      store.selection.cursor_column = p.column;
+    }
+    publish_selection();
+  }
+  if (steps_left != drawn_step) {
+    drawn_step = steps_left;
+    redraw_now();
+  }
+  return steps_left > 0;
+}
+
+void kest_textctrl::colour_flash(std::string_view arguments) {
+  const int total = flashes.start(arguments);
+  if (total <= 0) return;
+  store.set_background_colour(flashes.compute(store.base_background()));
+  start_countdown(total, 15);
+  if (steps_left != drawn_step) {
+    drawn_step = steps_left;
+    redraw_now();
+  }
+}
+
+void kest_textctrl::clear_selection() {
+  store.clear_selection();
+  redraw_now();
+}
+
+std::string kest_textctrl::selection_text() const {
+  std::lock_guard<std::mutex> lock(store.mutex());
+  return selected_text(store);
+}
+
+bool copy_to_clipboard(const std::string& text) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (wxTheClipboard->Open()) {
+      wxTheClipboard->SetData(new wxTextDataObject(wxString::From8BitData(text.data(), text.size())));
+      wxTheClipboard->Close();
+      return true;
+    }
+    wxMilliSleep(10);
+  }
+  return false;
+}
+
+void kest_textctrl::publish_selection() {
+  text_selection& s = store.selection;
+  const bool anchor_first = s.anchor_line < s.cursor_line ||
+                            (s.anchor_line == s.cursor_line && s.anchor_column <= s.cursor_column);
+  s.start_line = anchor_first ? s.anchor_line : s.cursor_line;
+  s.start_column = anchor_first ? s.anchor_column : s.cursor_column;
+  s.end_line = anchor_first ? s.cursor_line : s.anchor_line;
+  s.end_column = anchor_first ? s.cursor_column : s.anchor_column;
+  copy_to_clipboard(selection_text());
+  redraw_now();
+}
+
+bool kest_textctrl::click_link(const text_position& at) {
+  if (!url_hotlinking) return false;
+  const std::string text = store.line_text(at.line);
+  const link_span link = find_link(text, at.column);
+  if (!link.found()) return false;
+  if (main_frame) main_frame->set_pending_address(std::string_view(text).substr(size_t(link.start), size_t(link.end - link.start + 1)));
+  text_selection& s = store.selection;
+  s.anchor_line = s.start_line = s.cursor_line = s.end_line = at.line;
+  s.anchor_column = s.start_column = link.start;
+  s.cursor_column = s.end_column = link.end;
+  s.active = true;
+  copy_to_clipboard(selection_text());
+  redraw_now();
+  link_click = true;
+  return true;
+}
+
+void kest_textctrl::on_mouse(wxMouseEvent& event) {
+  drag_speed = 0;
+  const bool left_up = event.LeftUp();
+  if (!event.ButtonIsDown(wxMOUSE_BTN_ANY) && event.GetWheelRotation() == 0 && !left_up) return;
+  if (link_click) {
+    if (left_up) link_click = false;
+    return;
+  }
+  if (event.GetEventType() == wxEVT_MOUSEWHEEL) {
+    if (!owner || event.GetWheelRotation() == 0) return;
+    owner->hold();
+    if (event.GetWheelRotation() > 0) owner->line_up(3);
+    else owner->line_down(3);
+    return;
+  }
+  if (event.RightIsDown() || event.MiddleIsDown()) {
+    if (owner) owner->follow();
+    return;
+  }
+  if (!event.LeftIsDown() && !left_up) return;
+
+  const wxPoint pos = event.GetPosition();
+  const text_position at = hit_test(store, pos.x, pos.y);
+  text_selection& s = store.selection;
+  if (event.LeftDown() || event.LeftDClick()) {
+    if (click_link(at)) return;
+    s.active = false;
+    s.selecting = true;
+    s.anchor_line = s.cursor_line = at.line;
+    s.anchor_column = s.cursor_column = at.column;
+    redraw_now();
+    if (!HasCapture()) CaptureMouse();
+  } else if (event.Dragging()) {
+    s.cursor_line = at.line;
+    s.cursor_column = at.column;
+    const int h = std::max(GetSize().y, 1);
+    const int lh = store.line_height();
+    text_position edge{};
+    if (pos.y < 0) {
+      drag_speed = lh * pos.y * 2 / h;
+      start_countdown(15, 15);
+      edge = hit_test(store, 0, 0);
+      s.cursor_line = edge.line;
+      s.cursor_column = edge.column;
+    } else if (pos.y > h) {
+      drag_speed = (pos.y - h) * lh * 2 / h;
+      start_countdown(15, 15);
+      edge = hit_test(store, 0, 2 * h);
+      s.cursor_line = edge.line;
+      s.cursor_column = edge.column;
+    } else if ((s.anchor_line != s.cursor_line || s.anchor_column != s.cursor_column) && owner) {
+      owner->hold();
+    }
+  } else if (left_up && s.selecting) {
+    s.selecting = false;
+    s.cursor_line = at.line;
+    s.cursor_column = at.column;
+    if (HasCapture()) ReleaseMouse();
+  }
+  if (s.anchor_line != s.cursor_line || s.anchor_column != s.cursor_column) s.active = true;
+  if (s.active) publish_selection();
+}

@@ -1,0 +1,49 @@
+// The panel that draws a display's stored lines, scrolls them, selects with
+// the mouse, copies to the clipboard and opens links.
+#pragma once
+
+#include <wx/font.h>
+
+#include "display/display_core.h"
+#include "display/kest_embedded_window.h"
+#include "display/text_store.h"
+
+class kest_ansi_display;
+
+class kest_textctrl : public kest_embedded_window {
+ public:
+  kest_textctrl(wxWindow* parent, const wxFont& font);
+
+  void layout(bool size_changed) override;
+  bool tick(int elapsed_ms) override;
+  void draw(wxDC& dc) override;
+
+  void set_font(const wxFont& font);
+  const wxFont& font() const { return font_; }
+  int visible_lines() const { return store.visible_lines(); }
+  // Starts a background flash from the words of a "colorflash" event.
+  void colour_flash(std::string_view arguments);
+  // Drops the selection (the input line's Escape and Control C).
+  void clear_selection();
+  // The text the selection covers, as copied to the clipboard.
+  std::string selection_text() const;
+
+  text_store store;
+  colour_flash_list flashes;
+  kest_ansi_display* owner = nullptr;
+  bool compact_mode = false;    // one pixel less per line
+  bool url_hotlinking = true;   // clicking a link opens it
+  int drag_speed = 0;
+  bool link_click = false;
+
+ private:
+  void measure_font();
+  void draw_line(wxDC& dc, int n, int y);
+  void on_mouse(wxMouseEvent& event);
+  void publish_selection();
+  bool click_link(const text_position& at);
+  wxFont font_;
+};
+
+// Puts text on the system clipboard, retrying while another program holds it.
+bool copy_to_clipboard(const std::string& text);

@@ -1,0 +1,102 @@
+#include "display/scroll_model.h"
+
+#include <algorithm>
+
+#include "display/text_store.h"
+
+int scroll_model::half_page() const { return store_.visible_lines() * 50 / 100; }
+
+int scroll_model::end_position() const {
+  return store_.top_anchored ? store_.last_line() + 1 - store_.visible_lines() : store_.last_line();
+}
+
+void scroll_model::set_view_line(int n) {
+  const int upper = store_.top_anchored ? store_.last_line() : store_.last_line() + store_.visible_lines();
+  store_.view_line = std::max(0, std::min(n, upper));
+  events_.repaint();
+}
+
+int scroll_model::view_from_scroll_position(int position) {
+  set_view_line(store_.top_anchored ? position : position + store_.visible_lines());
+  return store_.view_line;
+}
+
+void scroll_model::update_scroll_bar() {
+  const int visible = store_.visible_lines();
+  if (store_.top_anchored) {
+    events_.set_scroll_bar(store_.view_line, visible, store_.last_line() + visible + 1);
+  } else {
+    events_.set_scroll_bar(store_.view_line - visible, visible, store_.last_line());
+  }
+}
+
+void scroll_model::follow() {
+  if (following) return;
+  following = true;
+  store_.held = false;
+  reset_to_end();
+  events_.repaint();
+  events_.following_changed();
+}
+
+void scroll_model::hold() {
+  if (!following) return;
+  if (lockable) {
+    following = false;
+    store_.held = true;
+    reset_to_end();
+  }
+  events_.repaint();
+  events_.following_changed();
+}
+
+void scroll_model::reset_to_end() {
+  scroll_position = end_position();
+  set_view_line(scroll_position);
+  update_scroll_bar();
+}
+
+void scroll_model::scroll_by(int delta) {
+  scroll_position += delta;
+  const int lowest = store_.top_anchored ? 0 : store_.visible_lines() - 1;
+  scroll_position = std::max(scroll_position, lowest);
+  const int end = end_position();
+  if (scroll_position >= end) {
+    scroll_position = end;
+    follow();
+  }
+  set_view_line(scroll_position);
+  update_scroll_bar();
+}
+
+void scroll_model::line_up(int n) { scroll_by(-std::max(1, std::min(n, half_page()))); }
+void scroll_model::line_down(int n) { scroll_by(std::max(1, std::min(n, half_page()))); }
+void scroll_model::page_up() { scroll_by(-std::max(1, half_page())); }
+void scroll_model::page_down() { scroll_by(std::max(1, half_page())); }
+
+void scroll_model::scroll_to_position(int position) {
+  const int visible = store_.visible_lines();
+  const int limit = store_.top_anchored ? store_.last_line() + visible : store_.last_line();
+  if (limit <= visible) {
+    scroll_position = position;
+    follow();
+    return;
+  }
+  scroll_position = view_from_scroll_position(position);
+  if (scroll_position >= limit) {
+    follow();
+  } else if (following) {
+    if (lockable) {
+      following = false;
+      store_.held = true;
+    }
+    events_.repaint();
+    events_.following_changed();
+  }
+}
+
+void scroll_model::restore_position(int position) {
+  events_.repaint();
+  scroll_position = view_from_scroll_position(position);
+  update_scroll_bar();
+}

@@ -1,0 +1,46 @@
+// Where a scrollback display's view stands: following the newest line, or
+// held by the player somewhere in the history. Works on the view fields of
+// the display's text store; the panel supplies the repaint and scroll bar.
+#pragma once
+
+class text_store;
+
+class scroll_events {
+ public:
+  virtual ~scroll_events() = default;
+  virtual void repaint() = 0;  // the display and its text panel
+  virtual void set_scroll_bar(int position, int thumb, int range) = 0;
+  virtual void following_changed() {}  // the status bar shows the lock
+};
+
+class scroll_model {
+ public:
+  scroll_model(text_store& store, scroll_events& events) : store_(store), events_(events) {}
+
+  bool following = true;
+  bool lockable = true;  // false for popup displays: never held
+  int scroll_position = 0;
+
+  void follow();
+  void hold();
+  void reset_to_end();
+  void scroll_by(int delta);
+  void line_up(int n);
+  void line_down(int n);
+  void page_up();
+  void page_down();
+  // A scroll bar event with the thumb at `position`.
+  void scroll_to_position(int position);
+  // Back to where the scroll bar stood (after a diverted display is rebuilt).
+  void restore_position(int position);
+
+  void set_view_line(int n);
+  int view_from_scroll_position(int position);
+  void update_scroll_bar();
+  int end_position() const;
+  int half_page() const;
+
+ private:
+  text_store& store_;
+  scroll_events& events_;
+};

@@ -1,0 +1,68 @@
+// Questions the view asks about the stored lines: which character is under
+// the mouse, and what the selection copies.
+#include <algorithm>
+
+#include "display/text_store.h"
+
+namespace {
+
+int floor_div(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+void append_columns(std::string& out, const text_line* l, int from, int to) {
+  if (!l) return;
+  int index = 0;
+  for (const text_chunk* c = l->first; c && index <= to; c = c->next) {
+    const int a = std::max(from - index, 0), b = std::min(to - index + 1, c->length);
+    if (a < b) out.append(c->text + a, size_t(b - a));
+    index += c->length;
+  }
+}
+
+}  // namespace
+
+text_position hit_test(const text_store& store, int x, int y) {
+  const int height = store.line_height();
+  if (x < 0) {  // left of the panel: the end of the line above
+    x = store.panel_width();
+    y -= height;
+  }
+  int line;
+  if (height <= 0)
+    line = std::max(store.view_line, 0);
+  else if (store.top_anchored)
+    line = std::max(store.view_line, 0) + floor_div(y, height);
+  else
+    line = store.view_line + floor_div(y - (store.panel_height() - height), height);
+  line = std::min(std::max(line, 0), store.last_line());
+
+  const text_line* l = store.line(line);
+  if (!l) return {store.last_line(), 0};
+  const int target = std::max(x, 0);
+  int sum = 0, column = 0;
+  for (const text_chunk* c = l->first; c; c = c->next)
+    for (int i = 0; i < c->length; ++i, ++column) {
+      sum += store.char_width(static_cast<unsigned char>(c->text[i]));
+      if (sum >= target) return {line, column};
+    }
+  return {line, column};
+}
+
+std::string selected_text(const text_store& store) {
+  const text_selection& s = store.selection;
+  std::string out;
+  if (!s.active) return out;
+  if (s.start_line == s.end_line) {
+    append_columns(out, store.line(s.start_line), s.start_column, s.end_column);
+    return out;
+  }
+  for (int n = s.start_line; n <= s.end_line; ++n) {
+    const text_line* l = store.line(n);
+    const int from = n == s.start_line ? s.start_column : 0;
+    const int to = n == s.end_line ? s.end_column : 1 << 30;
+    append_columns(out, l, from, to);
+    // Soft breaks only mark where the panel ran out of width: the copy joins
+    // those lines back together.
+    if (n < s.end_line && l && l->hard_break) out += "\r\n";
+  }
+  return out;
+}

@@ -1,0 +1,194 @@
+// The scrollback of one text panel: every append kept unwrapped (so the
+// history can be re-wrapped at any width or font), the wrapped display lines
+// built from it, and the view and selection fields the appends move.
+// No toolkit here: the panel measures its font and hands the widths over.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/colour.h"
+
+// One styled piece of a display line. `text` points into the store's own
+// text arena and is not NUL-terminated; it never holds a line feed.
+struct text_chunk {
+  const char* text;
+  text_chunk* next;
+  rgb foreground;
+  rgb background;  // kept as appended; the view paints only the panel fill
+  int width;       // pixels: the sum of the width table over its bytes
+  int length;
+
+  std::string_view view() const { return {text, size_t(length)}; }
+};
+
+struct text_line {
+  text_chunk* first = nullptr;
+  text_chunk** tail = &first;  // where the next chunk is linked in
+  bool hard_break = false;     // ended by a line feed (not a wrap)
+};
+
+// Normalised selection: start not after end, end column inclusive.
+struct text_selection {
+  bool selecting = false;  // between the press and the release that make it
+  bool active = false;     // shown and copied
+  int start_line = 0, start_column = 0, end_line = 0, end_column = 0;
+  int anchor_line = 0, anchor_column = 0;
+  int cursor_line = 0, cursor_column = 0;
+};
+
+class text_store {
+ public:
+  static constexpr int max_append = 7999;       // one append (and one wrap split) is cut here
+  static constexpr int line_index_step = 65536;  // the line index grows by this many entries
+
+  text_store();
+  ~text_store();
+  text_store(const text_store&) = delete;
+  text_store& operator=(const text_store&) = delete;
+
+  // ---- measuring. Entries 0..126 are used; the rest never are (bytes above
+  // 0x7E are transliterated before they are stored).
+  void set_metrics(const std::array<int, 256>& widths, int line_height);
+  int char_width(unsigned char c) const { return widths_[c]; }
+  const std::array<int, 256>& width_table() const { return widths_; }
+  int line_height() const { return line_height_; }
+
+  // ---- panel geometry. Lines are wrapped at the panel width; changing it
+  // does not rebuild by itself (the panel compares against wrap_width).
+  void set_panel_size(int width, int height);
+  int panel_width() const { return panel_width_; }
+  int panel_height() const { return panel_height_; }
+  // Panel height / line height, at least 1; 20 while the line height is 0.
+  int visible_lines() const;
+  int wrap_width = -1;  // the width the lines were last built at
+
+  void set_wrap_enabled(bool on) { wrap_enabled_ = on; }
+  bool wrap_enabled() const { return wrap_enabled_; }
+
+  // ---- colours for text appended from now on.
+  void set_colours(rgb foreground, rgb background);  // background also becomes the base background
+  rgb text_colour() const { return text_colour_; }
+  rgb background_colour() const { return background_; }
+  rgb base_background() const { return base_background_; }
+  void set_background_colour(rgb c) { background_ = c; }  // a colour flash in progress
+
+  // ---- text
+  // Cleans (tabs expanded, bytes above 0x7F transliterated, at most 7999
+  // bytes kept), stores and wraps. Line feeds at the start of the first
+  // append after construction or a clear are dropped.
+  void append_text(std::string_view text);
+  void rebuild_lines();  // re-wrap the whole history at the current panel width
+  void clear_store();
+
+  // ---- lines, for drawing, hit tests, selection and links
+  int last_line() const { return last_line_; }
+  const text_line* line(int n) const;  // null when the line has no record
+  std::string line_text(int n) const;   // at most 7999 bytes
+  int line_index_capacity() const { return int(line_blocks_.size()) * line_index_step; }
+  int column() const { return column_; }
+
+  // ---- view fields: the appends move the view line of a bottom-anchored,
+  // not held view to the newest line.
+  int view_line = 0;
+  bool held = false;
+  bool top_anchored = false;
+
+  text_selection selection;
+  void clear_selection() { selection = text_selection{}; }
+  // Set by clear and rebuild (which drop the selection); the panel repaints
+  // and clears it.
+  bool repaint_requested = false;
+
+  // Held while appending, rebuilding, clearing, drawing and copying.
+  std::mutex& mutex() const { return mutex_; }
+
+  // ---- pool and memory figures, for tests and benchmarks
+  size_t chunk_blocks_allocated() const;
+  size_t free_chunks() const;
+  struct memory_figures {
+    size_t text_bytes = 0;     // bytes held in the text arena
+    size_t arena_bytes = 0;    // bytes of the arena blocks, used or not
+    size_t chunks = 0;         // chunks this store has taken from the pool
+    size_t line_records = 0;   // line records constructed
+    size_t line_bytes = 0;     // bytes of the line record blocks and their index
+    size_t total() const { return arena_bytes + chunks * sizeof(text_chunk) + line_bytes; }
+  };
+  memory_figures memory_use() const;
+
+ private:
+  // The unwrapped history is not kept apart from the lines: they hold every
+  // cleaned byte in append order, with a hard break where each line feed
+  // was, so a re-wrap lays the same chunks down again at the new width.
+  //
+  // Cleaned text lives in large blocks; chunks point into them. Bytes are
+  // never moved, so a pointer stays valid until the store is cleared.
+  struct text_arena {
+    std::vector<char*> blocks;
+    size_t reserved = 0;  // sum of the block sizes
+    size_t used = 0;      // bytes handed out
+    char* cursor = nullptr;
+    char* limit = nullptr;
+    char* reserve(size_t n);  // at least n contiguous bytes at the cursor
+    void release();
+  };
+
+  text_line& record(int n) { return line_blocks_[size_t(n) >> 16][n & 0xFFFF]; }
+  const text_line& record(int n) const { return line_blocks_[size_t(n) >> 16][n & 0xFFFF]; }
+  void make_record(int n);
+  static void reset_record(text_line& l);
+  void release_chain(text_chunk* c);
+  text_chunk* take_chunk();
+
+  void add_piece(const char* text, int length, int width, rgb fg, rgb bg, text_chunk* reuse);
+  void end_line();
+  void open_next_line(text_chunk* first, text_chunk** tail, int width);
+  bool wrap_last_line();
+
+  std::array<int, 256> widths_{};
+  bool widths_changed_ = false;  // chunk widths are stale until the next rebuild
+  int line_height_ = 0;
+  int panel_width_ = 1;
+  int panel_height_ = 1;
+  bool wrap_enabled_ = true;
+  bool at_start_ = true;
+  int column_ = 0;
+  int last_line_ = 0;
+  int last_line_width_ = 0;  // pixel width of the newest line
+  rgb text_colour_ = colours::white;
+  rgb background_ = colours::black;
+  rgb base_background_ = colours::black;
+  // The line index: blocks of line_index_step records that never move, so a
+  // record's address survives the index growing.
+  std::vector<text_line*> line_blocks_;
+  int records_made_ = 0;
+  size_t chunks_in_use_ = 0;
+  text_arena arena_;
+  mutable std::mutex mutex_;
+};
+
+// The byte a character above 0x7F is shown as.
+char transliterate(unsigned char c);
+
+// (line, column) under pixel (x, y) of a panel showing `store`; see the view
+// for the anchoring rules. Takes no lock: the caller holds the store's.
+struct text_position {
+  int line = 0;
+  int column = 0;
+};
+text_position hit_test(const text_store& store, int x, int y);
+
+// The selected text: soft-wrapped lines joined, hard breaks as "\r\n".
+std::string selected_text(const text_store& store);
+
+// A link around byte `p` of a line's text: first and last byte, inclusive.
+struct link_span {
+  int start = -1;
+  int end = -1;
+  bool found() const { return start >= 0; }
+};
+link_span find_link(std::string_view line, int p);

@@ -1,0 +1,417 @@
+// The colour parser and the render list over a real text store: server
+// bytes in; attributes, the text store's lines and colours, and the render
+// list's runs out.
+#include "display/display_core.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "display/text_store.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+const std::string esc = "\x1b";
+
+struct run {
+  std::string text;
+  uint32_t colour;
+  int flags;
+  int code;
+  bool operator==(const run&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const run& r) {
+  char colour[8];
+  std::snprintf(colour, sizeof colour, "%06X", unsigned(r.colour));
+  return os << "{\"" << r.text << "\" #" << colour << " flags " << r.flags << " code 0x" << std::hex << r.code
+            << std::dec << "}";
+}
+
+// Colours of the default palette by name, as the display shows them.
+constexpr uint32_t normal_white = 0xA0A0A0;
+constexpr uint32_t normal_red = 0xAA0000;
+constexpr uint32_t bright_red = 0xFF5555;
+constexpr uint32_t normal_green = 0x00AA00;
+constexpr uint32_t bright_yellow = 0xFFFF55;
+
+class display_core_test : public ::testing::Test {
+ protected:
+  // 8 pixels a character and 10 per line; 1000 characters to a line and 10
+  // lines to the panel.
+  display_core_test() {
+    std::array<int, 256> widths{};
+    widths.fill(8);
+    store.set_metrics(widths, 10);
+    store.set_panel_size(8000, 100);
+    select_palette(palette_id::standard);
+  }
+  ~display_core_test() override { select_palette(palette_id::standard); }
+
+  void parse(const std::string& bytes) { core.parse_stream(bytes.data(), int(bytes.size())); }
+
+  std::vector<run> runs() {
+    std::vector<run> out;
+    core.for_each_run([&](const render_run& r) { out.push_back({std::string(r.text), r.colour.value, r.flags, r.code}); });
+    return out;
+  }
+  std::vector<run> committed_runs() {
+    core.commit_run();
+    return runs();
+  }
+
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (int n = 0; n <= store.last_line(); ++n) out.push_back(store.line_text(n));
+    return out;
+  }
+
+  // Bytes stored on a line (line_text stops at 7999).
+  int line_bytes(int line) const {
+    int n = 0;
+    for (const text_chunk* c = store.line(line) ? store.line(line)->first : nullptr; c; c = c->next) n += c->length;
+    return n;
+  }
+
+  // The chunk of a line holding exactly `text`.
+  const text_chunk* chunk(int line, std::string_view text) const {
+    for (const text_chunk* c = store.line(line) ? store.line(line)->first : nullptr; c; c = c->next) {
+      if (c->view() == text) return c;
+    }
+    ADD_FAILURE() << "no chunk \"" << text << "\" on line " << line;
+    static const text_chunk none{};
+    return &none;
+  }
+
+  text_store store;
+  display_core core{store};
+};
+
+// ---- attributes
+
+struct sgr_case {
+  const char* name;
+  std::string bytes;
+  int flags;
+  int code;
+  uint32_t colour;
+};
+
+class sgr_test : public display_core_test, public ::testing::WithParamInterface<sgr_case> {};
+
+TEST_P(sgr_test, sets_flags_code_and_the_stores_colour) {
+  const sgr_case& c = GetParam();
+  parse(c.bytes);
+  EXPECT_EQ(core.flags(), c.flags);
+  EXPECT_EQ(core.colour_code(), c.code);
+  EXPECT_EQ(store.text_colour().value, c.colour);
+}
+
+const std::string bright_red_on = esc + "[1m" + esc + "[31m";
+
+INSTANTIATE_TEST_SUITE_P(
+    parser, sgr_test,
+    ::testing::Values(
+        sgr_case{"initial", "", attr::normal, code_white, normal_white},
+        sgr_case{"bright_red", bright_red_on, attr::bright, 0x31, bright_red},
+        sgr_case{"dim_red", bright_red_on + esc + "[2m", attr::dim, 0x31, 0x550000},
+        sgr_case{"blink_clears_bright", bright_red_on + esc + "[5m", attr::blink, 0x31, normal_red},
+        sgr_case{"reverse_shows_normal", bright_red_on + esc + "[7m", attr::reverse, 0x31, normal_red},
+        sgr_case{"zero_is_default", bright_red_on + esc + "[0m", attr::normal, code_default, normal_white},
+        sgr_case{"22_is_default", bright_red_on + esc + "[22m", attr::normal, code_default, normal_white},
+        sgr_case{"no_digits_is_zero", bright_red_on + esc + "[m", attr::normal, code_default, normal_white},
+        sgr_case{"leading_zeros", esc + "[0031m", attr::normal, 0x31, normal_red},
+        sgr_case{"black_ignored", bright_red_on + esc + "[30m", attr::bright, 0x31, bright_red},
+        sgr_case{"background_ignored", bright_red_on + esc + "[41m", attr::bright, 0x31, bright_red},
+        sgr_case{"three_digits_ignored", bright_red_on + esc + "[123m", attr::bright, 0x31, bright_red},
+        sgr_case{"other_final_byte", esc + "[31H", attr::normal, code_white, normal_white},
+        sgr_case{"semicolon_ends_it", esc + "[1;31m", attr::normal, code_white, normal_white},
+        // Digits shift out of 32 bits: the value is what is left.
+        sgr_case{"long_parameter_wraps", esc + "[100000032m", attr::normal, 0x32, normal_green},
+        sgr_case{"escape_then_bracket_only", esc + "x" + "[31m", attr::normal, code_white, normal_white},
+        sgr_case{"red", esc + "[31m", attr::normal, 0x31, normal_red},
+        sgr_case{"green", esc + "[32m", attr::normal, 0x32, normal_green},
+        sgr_case{"yellow", esc + "[33m", attr::normal, 0x33, 0xAA8800},
+        sgr_case{"blue", esc + "[34m", attr::normal, 0x34, 0x0000CC},
+        sgr_case{"purple", esc + "[35m", attr::normal, 0x35, 0xAA00CC},
+        sgr_case{"cyan", esc + "[36m", attr::normal, 0x36, 0x0080AA},
+        sgr_case{"bright_white", esc + "[1m" + esc + "[37m", attr::bright, 0x37, 0xFFFFFF},
+        sgr_case{"dim_default", esc + "[0m" + esc + "[2m", attr::dim, code_default, 0x606060}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(display_core_test, escape_sequence_split_across_calls) {
+  for (const std::string& cut : {esc, esc + "[", esc + "[3"}) {
+    SCOPED_TRACE(cut.size());
+    core.reset_attributes();
+    const std::string rest = (esc + "[32mx").substr(cut.size());
+    parse(cut);
+    parse(rest);
+    EXPECT_EQ(core.colour_code(), 0x32);
+    EXPECT_EQ(store.text_colour().value, normal_green);
+  }
+}
+
+TEST_F(display_core_test, attribute_codes_for_client_messages) {
+  core.set_attribute_codes(1, 0x33);
+  EXPECT_EQ(store.text_colour().value, bright_yellow);
+  core.set_attribute_codes(0, 0x37);
+  EXPECT_EQ(core.flags(), attr::normal);
+  EXPECT_EQ(core.colour_code(), code_white);
+  EXPECT_EQ(store.text_colour().value, normal_white);
+}
+
+TEST_F(display_core_test, reset_applies_even_when_the_pair_is_unchanged) {
+  store.set_colours(colours::white, colours::black);  // as the panel's colour setup does
+  core.resolve_attributes();
+  EXPECT_EQ(store.text_colour(), colours::white) << "resolve applies only a changed pair";
+  core.reset_attributes();
+  EXPECT_EQ(store.text_colour().value, normal_white);
+}
+
+TEST_F(display_core_test, palette_is_read_at_each_resolve) {
+  parse(esc + "[31ma");
+  select_palette(palette_id::zmud);
+  parse("b");
+  EXPECT_EQ(store.text_colour().value, normal_red) << "nothing resolved since the switch";
+  parse(esc + "[1mc");
+  EXPECT_EQ(store.text_colour().value, 0xFF0000u);
+  core.invalidate_attributes();
+  select_palette(palette_id::gmud);
+  core.resolve_attributes();
+  EXPECT_EQ(store.text_colour().value, 0xFF0000u);
+  parse(esc + "[37m");
+  EXPECT_EQ(store.text_colour().value, 0x808080u) << "GMud-style's bright white is grey";
+  EXPECT_EQ((committed_runs()),
+            (std::vector<run>{{"ab", normal_red, 0, 0x31}, {"c", 0xFF0000, attr::bright, 0x31}}));
+}
+
+TEST_F(display_core_test, reverse_text_gets_a_grey_background) {
+  parse(esc + "[7m");
+  EXPECT_EQ(store.background_colour(), colours::grey64);
+  parse(esc + "[0m");
+  EXPECT_EQ(store.background_colour(), colours::black);
+}
+
+// ---- text bytes
+
+struct text_case {
+  const char* name;
+  std::string bytes;
+  std::string shown;
+};
+
+class text_bytes_test : public display_core_test, public ::testing::WithParamInterface<text_case> {};
+
+TEST_P(text_bytes_test, render_list_text) {
+  parse(GetParam().bytes);
+  std::string recorded;
+  for (const run& r : committed_runs()) recorded += r.text;
+  EXPECT_EQ(recorded, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    parser, text_bytes_test,
+    ::testing::Values(
+        text_case{"printable", "Hello, world!\n", "Hello, world!\n"},
+        text_case{"high_bytes_as_dots", "caf\xe9 \x80\xff", "caf. .."},
+        text_case{"carriage_return_and_bell_dropped", "a\r\nb\x07" "c", "a\nbc"},
+        text_case{"controls_dropped", "\x01\x08x\x0b\x0c\x1a\x7f" "y"s + '\0' + "z", "xyz"},
+        text_case{"tab_and_file_separators_kept", "\t\x1c\x1d\x1e\x1f", "\t\x1c\x1d\x1e\x1f"},
+        text_case{"sequence_not_shown", "a" + esc + "[1mb", "ab"},
+        text_case{"second_parameter_shown", esc + "[1;32mx", "32mx"},
+        text_case{"byte_after_escape_consumed", esc + "xyz", "yz"},
+        text_case{"escape_after_escape_consumed", esc + esc + "[31m", "[31m"},
+        text_case{"other_final_byte_consumed", esc + "[2Jz", "z"},
+        text_case{"dot_after_kept_stretch", "ab\xe9" "cd\x01" "ef\n", "ab.cdef\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The store keeps at most 7999 bytes of one append; a server line of any
+// length arrives whole because the parser hands it on in small pieces.
+TEST_F(display_core_test, long_lines_reach_the_store_whole) {
+  store.set_wrap_enabled(false);
+  parse(std::string(20000, 'x') + "\n" + "y\x01" + std::string(9000, 'z') + "\xe9");
+  EXPECT_EQ(line_bytes(0), 20000);
+  EXPECT_EQ(line_bytes(1), 9002);
+  std::string recorded;
+  for (const run& r : committed_runs()) recorded += r.text;
+  EXPECT_EQ(recorded, std::string(20000, 'x') + "\ny" + std::string(9000, 'z') + ".");
+}
+
+// Leading line feeds are dropped only from the first append after a clear,
+// and each line feed is its own append, as is the empty one at the end of
+// every call.
+TEST_F(display_core_test, line_feeds_at_the_start_of_the_store) {
+  enum how { parse_bytes, client_text, null_client_text };
+  struct step_case {
+    const char* name;
+    std::vector<std::pair<how, std::string>> calls;
+    int abc_line;
+  };
+  const step_case cases[] = {
+      {"one_call", {{parse_bytes, "\n\nabc"}}, 1},
+      {"line_feed_alone", {{parse_bytes, "\n"}, {parse_bytes, "\nabc"}}, 1},
+      {"empty_call_does_nothing", {{parse_bytes, ""}, {parse_bytes, "\nabc"}}, 0},
+      {"sequence_alone_ends_the_start", {{parse_bytes, esc + "[0m"}, {parse_bytes, "\nabc"}}, 1},
+      {"dropped_byte_alone_ends_the_start", {{parse_bytes, "\x01"}, {parse_bytes, "\nabc"}}, 1},
+      {"empty_client_text_ends_the_start", {{client_text, ""}, {client_text, "\nabc"}}, 1},
+      {"null_client_text_ignored", {{null_client_text, ""}, {client_text, "\nabc"}}, 0},
+  };
+  for (const step_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.clear_store();
+    for (const auto& [kind, bytes] : c.calls) {
+      if (kind == parse_bytes) parse(bytes);
+      else if (kind == client_text) core.display_text(bytes);
+      else core.display_text(std::string_view());
+    }
+    EXPECT_EQ(store.last_line(), c.abc_line);
+    EXPECT_EQ(store.line_text(c.abc_line), "abc");
+  }
+}
+
+TEST_F(display_core_test, chunked_stream_gives_the_same_lines_and_runs) {
+  const std::string stream = "\n" + esc + "[1m" + esc + "[32mThe Square\n" + esc + "[0m" + std::string(600, 'w') +
+                             "\xe9\t" + esc + "[1;33mx\r\n" + esc + "[7mreverse" + esc + "[0m\n";
+  parse(stream);
+  const std::vector<std::string> whole_lines = lines();
+  const std::vector<run> whole_runs = committed_runs();
+
+  text_store other_store;
+  std::array<int, 256> widths{};
+  widths.fill(8);
+  other_store.set_metrics(widths, 10);
+  other_store.set_panel_size(800, 100);  // wrapping too
+  store.set_panel_size(800, 100);
+  store.rebuild_lines();
+  const std::vector<std::string> whole_wrapped = lines();
+
+  display_core bytewise(other_store);
+  for (const char c : stream) bytewise.parse_stream(&c, 1);
+  bytewise.commit_run();
+  std::vector<run> byte_runs;
+  bytewise.for_each_run(
+      [&](const render_run& r) { byte_runs.push_back({std::string(r.text), r.colour.value, r.flags, r.code}); });
+  std::vector<std::string> byte_lines;
+  for (int n = 0; n <= other_store.last_line(); ++n) byte_lines.push_back(other_store.line_text(n));
+
+  EXPECT_EQ(byte_runs, whole_runs);
+  EXPECT_EQ(byte_lines, whole_wrapped);
+  EXPECT_EQ(whole_lines[0], "The Square") << "the leading line feed was dropped";
+}
+
+TEST_F(display_core_test, escape_c_resets_and_pushes_the_screen_up) {
+  parse(bright_red_on + "x" + esc + "c");
+  EXPECT_EQ(store.visible_lines(), 10);
+  EXPECT_EQ(store.last_line(), 21);
+  EXPECT_EQ(core.flags(), attr::normal);
+  EXPECT_EQ(core.colour_code(), code_white);
+  EXPECT_EQ((committed_runs()),
+            (std::vector<run>{{"x", bright_red, attr::bright, 0x31}, {std::string(21, '\n'), normal_white, 0, 0x37}}));
+}
+
+TEST_F(display_core_test, text_received_only_for_bytes) {
+  parse("");
+  EXPECT_FALSE(core.text_received);
+  core.display_text("client");
+  EXPECT_FALSE(core.text_received);
+  parse("\x07");
+  EXPECT_TRUE(core.text_received);
+}
+
+// ---- render list
+
+TEST_F(display_core_test, runs_split_on_flags_or_colour_not_on_code_alone) {
+  parse(esc + "[0ma" + esc + "[37mb");          // default and white look alike
+  parse(esc + "[5mc");                           // blink: same colour, other flags
+  parse(esc + "[0m" + esc + "[32m" + esc + "[0md");  // changed and back before any text
+  parse(esc + "[33me");
+  parse(esc + "[1m" + esc + "[2m" + esc + "[0m");  // no text under these
+  EXPECT_EQ(core.run_count(), 3u) << "the pending run is not counted";
+  EXPECT_EQ((committed_runs()), (std::vector<run>{
+                                    {"ab", normal_white, 0, code_default},
+                                    {"c", normal_white, attr::blink, 0x37},
+                                    {"d", normal_white, 0, code_default},
+                                    {"e", 0xAA8800, 0, 0x33},
+                                }));
+}
+
+TEST_F(display_core_test, commit_only_moves_pending_text) {
+  core.commit_run();
+  EXPECT_EQ(core.run_count(), 0u);
+  parse("abc");
+  EXPECT_TRUE(runs().empty()) << "pending text is not a run yet";
+  core.commit_run();
+  core.commit_run();
+  EXPECT_EQ(runs(), (std::vector<run>{{"abc", normal_white, 0, 0x37}}));
+  parse("def");
+  EXPECT_EQ((committed_runs()), (std::vector<run>{{"abc", normal_white, 0, 0x37}, {"def", normal_white, 0, 0x37}}));
+}
+
+// Runs of every length class, many blocks' worth, and views taken early
+// that must survive everything recorded after them.
+TEST_F(display_core_test, long_runs_and_early_views_survive_growth) {
+  std::vector<std::string> texts;
+  for (const size_t length : {1, 127, 128, 300, 16383, 16384, 70000, 3, 2'500'000, 5}) {
+    std::string t;
+    for (size_t i = 0; i < length; ++i) t += char('a' + (i * 7 + length) % 26);
+    texts.push_back(t);
+  }
+  std::string_view first_view;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    parse(esc + (i % 2 ? "[31m" : "[32m"));
+    core.display_text(texts[i]);
+    if (i == 0) {
+      core.commit_run();
+      core.for_each_run([&](const render_run& r) { first_view = r.text; });
+    }
+  }
+  const std::vector<run> got = committed_runs();
+  ASSERT_EQ(got.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(got[i].text, texts[i]) << i;
+    EXPECT_EQ(got[i].code, i % 2 ? 0x31 : 0x32) << i;
+  }
+  EXPECT_EQ(first_view, texts[0]);
+}
+
+TEST_F(display_core_test, clear_drops_runs_and_text_starts_white_again) {
+  parse(bright_red_on + "old\n");
+  // The display's clear: commit, clear the list, clear the store, reset.
+  core.commit_run();
+  core.clear_render_list();
+  store.clear_store();
+  EXPECT_EQ(core.run_count(), 0u);
+  EXPECT_TRUE(runs().empty());
+  core.reset_attributes();
+  parse("new");
+  EXPECT_EQ((committed_runs()), (std::vector<run>{{"new", normal_white, 0, 0x37}}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"new"}));
+}
+
+TEST_F(display_core_test, frozen_text_reaches_only_the_render_list_until_rebuilt) {
+  parse("before\n");
+  core.frozen = true;
+  parse(esc + "[7mhidden" + esc + "[0m\n" + esc + "[31mred" + esc + "[32m");
+  core.display_text("!\n");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"before", ""}));
+  EXPECT_EQ(store.text_colour().value, normal_white) << "attributes do not reach a frozen store";
+
+  core.frozen = false;
+  core.rebuild_store();
+  EXPECT_EQ(lines(), (std::vector<std::string>{"before", "hidden", "red!", ""}));
+  EXPECT_EQ(chunk(1, "hidden")->background, colours::grey64);
+  EXPECT_EQ(chunk(2, "red")->foreground.value, normal_red);
+  EXPECT_EQ(chunk(2, "!")->foreground.value, normal_green);
+  // Whatever was selected last, unseen, applies to the next text.
+  EXPECT_EQ(store.text_colour().value, normal_green);
+  parse("go");
+  EXPECT_EQ(chunk(3, "go")->foreground.value, normal_green);
+}
+
+}  // namespace

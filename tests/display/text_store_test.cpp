@@ -1,0 +1,650 @@
+// The scrollback store: cleaning, splitting and wrapping appended text, the
+// re-wrap of the whole history, clearing, the chunk pool, and the view's
+// questions (hit test, selected text, links).
+#include "display/text_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/random.h"
+#include "display/debug_fill.h"
+#include "display/object_pool.h"
+
+namespace {
+
+constexpr int char_px = 8;
+constexpr int line_px = 10;
+
+// Every character 8 px wide; the panel is 10 characters wide, 5 lines high.
+struct store_fixture : ::testing::Test {
+  text_store s;
+  store_fixture() { set_width_table(s, 10); }
+
+  static void set_width_table(text_store& store, int panel_chars, int wide_w = char_px) {
+    std::array<int, 256> w{};
+    for (int i = 1; i < 127; ++i) w[size_t(i)] = char_px;
+    w['W'] = wide_w;
+    store.set_metrics(w, line_px);
+    store.set_panel_size(panel_chars * char_px, 5 * line_px);
+  }
+
+  // Each line's text, with "$" after a line that a line feed ended.
+  static std::vector<std::string> lines(const text_store& store) {
+    std::vector<std::string> out;
+    for (int n = 0; n <= store.last_line(); ++n) {
+      const text_line* l = store.line(n);
+      std::string t;
+      for (const text_chunk* c = l->first; c; c = c->next) t += c->view();
+      if (l->hard_break) t += "$";
+      out.push_back(t);
+    }
+    return out;
+  }
+  std::vector<std::string> lines() const { return lines(s); }
+};
+
+using strings = std::vector<std::string>;
+
+// ---------------------------------------------------------------- cleaning
+
+TEST_F(store_fixture, LeadingLineFeedsDroppedOnlyAtTheStart) {
+  s.set_wrap_enabled(false);
+  s.append_text("\n\nabc");
+  EXPECT_EQ(lines(), (strings{"abc"}));
+  s.append_text("\n");
+  EXPECT_EQ(lines(), (strings{"abc$", ""}));
+  EXPECT_EQ(s.last_line(), 1);
+  s.append_text("\n\nx");
+  EXPECT_EQ(lines(), (strings{"abc$", "$", "$", "x"}));
+
+  // The first append clears the flag even when it had no line feed.
+  text_store t;
+  t.append_text("x");
+  t.append_text("\ny");
+  EXPECT_EQ(lines(t), (strings{"x$", "y"}));
+
+  // A clear sets it again.
+  s.clear_store();
+  s.append_text("\n\nabc");
+  EXPECT_EQ(lines(), (strings{"abc"}));
+}
+
+TEST_F(store_fixture, TabsExpandToTheNextMultipleOfEightAcrossAppends) {
+  s.set_wrap_enabled(false);
+  struct tab_case {
+    std::vector<std::string> appends;
+    strings expected;
+    int column;
+  } cases[] = {
+      {{"abcde\tX"}, {"abcde   X"}, 9},
+      {{"abcdefgh\tX"}, {"abcdefgh        X"}, 17},
+      {{"\t"}, {"        "}, 8},
+      {{"abc", "\tX"}, {"abc     X"}, 9},         // the column is carried over
+      {{"abc\n", "\tX"}, {"abc$", "        X"}, 9},  // and reset by a line feed
+      {{"abc\r", "\tX"}, {"abc\r        X"}, 9},  // or a carriage return, which is kept
+      {{"a\tb\tc"}, {"a       b       c"}, 17},
+  };
+  for (const tab_case& c : cases) {
+    text_store t;
+    t.set_wrap_enabled(false);
+    for (const std::string& a : c.appends) t.append_text(a);
+    EXPECT_EQ(lines(t), c.expected) << c.appends.back();
+    EXPECT_EQ(t.column(), c.column) << c.appends.back();
+  }
+}
+
+TEST(Transliteration, HighBytesBecomePlainCharacters) {
+  const std::pair<unsigned char, char> cases[] = {
+      {0x80, 'E'}, {0x81, ' '}, {0x84, '"'}, {0x8E, 'Z'}, {0x93, '"'}, {0x9F, 'Y'}, {0xA6, '|'},
+      {0xA9, 'C'}, {0xB4, '\''}, {0xB7, '.'}, {0xBF, '?'}, {0xC0, 'A'}, {0xC7, 'C'}, {0xD0, 'D'},
+      {0xD7, 'x'}, {0xDF, 'S'}, {0xE9, 'e'}, {0xF1, 'n'}, {0xF7, '/'}, {0xFE, 'p'}, {0xFF, 'y'},
+      {'a', 'a'},  {0x7F, 0x7F},
+  };
+  for (auto [in, out] : cases) EXPECT_EQ(transliterate(in), out) << int(in);
+  for (int c = 0x80; c < 0x100; ++c) {
+    const unsigned char t = static_cast<unsigned char>(transliterate(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(t >= 0x20 && t < 0x7F) << c;
+  }
+}
+
+TEST_F(store_fixture, StoreTransliteratesAndCountsOneColumnEach) {
+  s.append_text("\xE9t\xE9\t|");
+  EXPECT_EQ(lines(), (strings{"ete     |"}));
+  EXPECT_EQ(s.column(), 9);
+}
+
+TEST_F(store_fixture, OneAppendKeepsAtMost7999BytesButTheColumnAdvances) {
+  s.set_wrap_enabled(false);
+  s.append_text(std::string(8005, 'a'));
+  EXPECT_EQ(lines(), (strings{std::string(7999, 'a')}));
+  EXPECT_EQ(s.column(), 8005);
+
+  // The cut counts tab spaces and line feeds; a dropped line feed breaks nothing.
+  text_store t;
+  t.set_wrap_enabled(false);
+  t.append_text("\t" + std::string(7990, 'b') + "\ncd");
+  EXPECT_EQ(lines(t), (strings{"        " + std::string(7990, 'b') + "$", ""}));
+  text_store u;
+  u.set_wrap_enabled(false);
+  u.append_text(std::string(7999, 'b') + "\ncd");
+  EXPECT_EQ(lines(u), (strings{std::string(7999, 'b')}));
+  EXPECT_EQ(u.column(), 2);
+}
+
+// ---------------------------------------------------------------- wrapping
+
+TEST_F(store_fixture, WrapsWhereTheLineReachesThePanelWidth) {
+  struct wrap_case {
+    const char* text;
+    strings expected;
+  } cases[] = {
+      {"aaaaaaaaa", {"aaaaaaaaa"}},                           // 72 px: fits
+      {"aaaaaaaaaa", {"aaaaaaaaa", "a"}},                     // exactly 80 px is too wide
+      {"hello world foo", {"hello ", "world foo"}},           // after the last blank
+      {"abcdefghi jk", {"abcdefghi ", "jk"}},                 // the overflowing blank stays up
+      {"abcdefghijklmnopqrstuvwxy", {"abcdefghi", "jklmnopqr", "stuvwxy"}},
+      {"a b c d e f g h i j k", {"a b c d e ", "f g h i j ", "k"}},
+      {"one two\nthree four five", {"one two$", "three ", "four five"}},
+  };
+  for (const wrap_case& c : cases) {
+    text_store t;
+    set_width_table(t, 10);
+    t.append_text(c.text);
+    EXPECT_EQ(lines(t), c.expected) << c.text;
+  }
+}
+
+TEST_F(store_fixture, WrapsAcrossPiecesUntilTheNewestLineFits) {
+  const rgb red{200, 0, 0}, green{0, 200, 0}, blue{0, 0, 200};
+  s.set_colours(red, colours::black);
+  s.append_text("abc ");
+  s.set_colours(green, colours::grey64);
+  s.append_text("defgh");
+  EXPECT_EQ(lines(), (strings{"abc defgh"}));
+  s.set_colours(blue, colours::black);
+  s.append_text("ijklm");
+  // "abc defghi" reaches 80 px at "i": the break goes after the blank. The
+  // rest, "defghijklm", is 80 px again and has no blank: before the "m".
+  EXPECT_EQ(lines(), (strings{"abc ", "defghijkl", "m"}));
+
+  struct piece {
+    std::string text;
+    rgb fg, bg;
+    int width;
+  };
+  auto pieces = [&](int n) {
+    std::vector<piece> out;
+    for (const text_chunk* c = s.line(n)->first; c; c = c->next)
+      out.push_back({std::string(c->view()), c->foreground, c->background, c->width});
+    return out;
+  };
+  auto same = [](const std::vector<piece>& a, const std::vector<piece>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].text != b[i].text || a[i].fg != b[i].fg || a[i].bg != b[i].bg || a[i].width != b[i].width) return false;
+    return true;
+  };
+  EXPECT_TRUE(same(pieces(0), {{"abc ", red, colours::black, 32}}));
+  EXPECT_TRUE(same(pieces(1), {{"defgh", green, colours::grey64, 40}, {"ijkl", blue, colours::black, 32}}));
+  EXPECT_TRUE(same(pieces(2), {{"m", blue, colours::black, 8}}));
+  EXPECT_FALSE(s.line(0)->hard_break);
+  EXPECT_FALSE(s.line(1)->hard_break);
+
+  // The next piece carries on the newest line.
+  s.append_text("nop\n");
+  EXPECT_EQ(lines(), (strings{"abc ", "defghijkl", "mnop$", ""}));
+  EXPECT_TRUE(same(pieces(2), {{"mnop", blue, colours::black, 32}}));
+}
+
+TEST_F(store_fixture, FirstCharacterWiderThanThePanelIsNeverBroken) {
+  set_width_table(s, 10, 100);
+  s.append_text("Wabcdefghijklmn");
+  s.append_text("opq rst");
+  EXPECT_EQ(lines(), (strings{"Wabcdefghijklmnopq rst"}));
+  s.append_text("\nabcdefghijk");
+  EXPECT_EQ(lines(), (strings{"Wabcdefghijklmnopq rst$", "abcdefghi", "jk"}));
+}
+
+TEST_F(store_fixture, WithoutWrapLinesBreakOnlyAtLineFeeds) {
+  s.set_wrap_enabled(false);
+  s.append_text(std::string(30, 'x') + " " + std::string(30, 'y'));
+  s.append_text("\nshort");
+  EXPECT_EQ(lines(), (strings{std::string(30, 'x') + " " + std::string(30, 'y') + "$", "short"}));
+}
+
+TEST_F(store_fixture, SameColouredNeighboursShareAChunk) {
+  s.set_wrap_enabled(false);
+  s.append_text("ab");
+  s.append_text("cd");  // same colours, bytes follow: one chunk
+  s.set_colours(colours::grey64, colours::black);
+  s.append_text("ef");
+  ASSERT_NE(s.line(0)->first, nullptr);
+  EXPECT_EQ(s.line(0)->first->view(), "abcd");
+  EXPECT_EQ(s.line(0)->first->width, 4 * char_px);
+  EXPECT_EQ(s.line(0)->first->next->view(), "ef");
+  EXPECT_EQ(s.memory_use().chunks, 2u);
+}
+
+TEST_F(store_fixture, LongSameColouredLineReadsBackExactly) {
+  // Megabytes in one colour on one line: however the store keeps the bytes,
+  // the chunks must give back exactly what went in.
+  s.set_wrap_enabled(false);
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    std::string piece(1000, char('a' + i % 26));
+    piece[0] = char('0' + i % 10);
+    s.append_text(piece);
+    expected += piece;
+  }
+  std::string got;
+  for (const text_chunk* c = s.line(0)->first; c; c = c->next) got += c->view();
+  EXPECT_TRUE(got == expected) << got.size() << " bytes read back for " << expected.size();
+  EXPECT_EQ(s.memory_use().text_bytes, expected.size());
+}
+
+TEST_F(store_fixture, ViewLineFollowsTheNewestLineUnlessHeldOrTopAnchored) {
+  s.append_text("a\nb\nc");
+  EXPECT_EQ(s.view_line, 2);
+  s.append_text("defghijklmnop");  // a wrap moves it too
+  EXPECT_EQ(s.view_line, 3);
+  s.held = true;
+  s.append_text("\nx");
+  EXPECT_EQ(s.view_line, 3);
+  EXPECT_EQ(s.last_line(), 4);
+
+  text_store top;
+  top.top_anchored = true;
+  top.append_text("a\nb\nc");
+  EXPECT_EQ(top.view_line, 0);
+}
+
+// ---------------------------------------------------------------- re-wrap
+
+// MUD-like text: coloured pieces cut anywhere, blank lines, long words, tabs
+// and text beyond 0x7F.
+void append_mud_text(text_store& store, uint32_t seed) {
+  random_generator r;
+  r.seed(seed);
+  const rgb palette[] = {colours::white, rgb{200, 0, 0}, rgb{0, 200, 0}, rgb{0, 0, 200}};
+  const char* words[] = {"the", "goblin", "hits", "you", "\t", "\xE9p\xE9", "\n", "\n\n", "antidisestablishment", ","};
+  for (int piece = 0; piece < 400; ++piece) {
+    std::string text;
+    const int n = r.next_below(6) + 1;
+    for (int i = 0; i < n; ++i) {
+      text += words[r.next_below(10)];
+      if (r.next_below(3)) text += ' ';
+    }
+    store.set_colours(palette[r.next_below(4)], palette[r.next_below(2)]);
+    store.append_text(text);
+  }
+}
+
+// Per line: each character with its colours, and how the line ended.
+struct styled_line {
+  std::string text;
+  std::vector<uint32_t> colours;
+  bool hard_break = false;
+  bool operator==(const styled_line&) const = default;
+};
+std::vector<styled_line> styled(const text_store& store) {
+  std::vector<styled_line> out;
+  for (int n = 0; n <= store.last_line(); ++n) {
+    styled_line l;
+    for (const text_chunk* c = store.line(n)->first; c; c = c->next) {
+      int width = 0;
+      for (char ch : c->view()) width += store.char_width(static_cast<unsigned char>(ch));
+      EXPECT_EQ(c->width, width);
+      l.text += c->view();
+      l.colours.insert(l.colours.end(), size_t(c->length), c->foreground.value << 8 ^ c->background.value);
+    }
+    l.hard_break = store.line(n)->hard_break;
+    out.push_back(l);
+  }
+  return out;
+}
+
+// A proportional font: 3 to 11 px, by character.
+void set_proportional_table(text_store& store, int panel_px) {
+  std::array<int, 256> w{};
+  for (int i = 1; i < 127; ++i) w[size_t(i)] = 3 + i % 9;
+  store.set_metrics(w, line_px);
+  store.set_panel_size(panel_px, 5 * line_px);
+}
+
+TEST_F(store_fixture, RewrapGivesTheLinesAFreshAppendAtThatWidthGives) {
+  const int widths[] = {80, 24, 8, 200, 640, 57, 11, 80};
+  for (bool wrap : {true, false}) {
+    text_store rewrapped;
+    set_proportional_table(rewrapped, 80);
+    rewrapped.set_wrap_enabled(wrap);
+    append_mud_text(rewrapped, 42);
+    for (int w : widths) {
+      set_proportional_table(rewrapped, w);
+      rewrapped.rebuild_lines();
+      text_store fresh;
+      set_proportional_table(fresh, w);
+      fresh.set_wrap_enabled(wrap);
+      append_mud_text(fresh, 42);
+      ASSERT_EQ(styled(rewrapped), styled(fresh)) << "width " << w << " wrap " << wrap;
+      EXPECT_EQ(rewrapped.view_line, rewrapped.last_line());
+      EXPECT_LE(rewrapped.memory_use().chunks, fresh.memory_use().chunks);
+    }
+  }
+}
+
+TEST_F(store_fixture, RewrapAfterANewFontMeasuresAgain) {
+  s.append_text("abcd efgh ijkl");
+  EXPECT_EQ(lines(), (strings{"abcd efgh ", "ijkl"}));
+  std::array<int, 256> w{};
+  for (int i = 1; i < 127; ++i) w[size_t(i)] = 16;  // twice as wide
+  s.set_metrics(w, 12);
+  s.rebuild_lines();
+  EXPECT_EQ(lines(), (strings{"abcd ", "efgh ", "ijkl"}));
+  EXPECT_EQ(s.line(2)->first->width, 64);
+}
+
+TEST_F(store_fixture, RewrapDropsTheSelectionAndAsksForARepaint) {
+  s.append_text("abc\ndef");
+  s.selection.active = true;
+  s.selection.end_line = 1;
+  s.held = true;
+  s.view_line = 1;
+  s.rebuild_lines();
+  EXPECT_FALSE(s.selection.active);
+  EXPECT_EQ(s.selection.end_line, 0);
+  EXPECT_TRUE(s.repaint_requested);
+  EXPECT_EQ(s.view_line, 0);  // held: the re-wrap does not bring it back
+}
+
+// ---------------------------------------------------------------- clear
+
+TEST_F(store_fixture, ClearDropsTextButKeepsTheRecords) {
+  s.append_text("abc\n\tdef\nghi");
+  const text_line* zero = s.line(0);
+  const int capacity = s.line_index_capacity();
+  s.selection = {false, true, 0, 1, 2, 2, 0, 1, 2, 2};
+  s.clear_store();
+  EXPECT_EQ(s.last_line(), 0);
+  EXPECT_EQ(s.column(), 0);
+  EXPECT_EQ(s.view_line, 0);
+  EXPECT_FALSE(s.selection.active);
+  EXPECT_EQ(s.selection.end_column, 0);
+  EXPECT_TRUE(s.repaint_requested);
+  EXPECT_EQ(s.line(0), zero);
+  EXPECT_EQ(s.line(0)->first, nullptr);
+  EXPECT_FALSE(s.line(0)->hard_break);
+  EXPECT_EQ(s.line_index_capacity(), capacity);
+  EXPECT_EQ(s.memory_use().chunks, 0u);
+  EXPECT_EQ(s.memory_use().text_bytes, 0u);
+  s.append_text("x\ty");
+  EXPECT_EQ(lines(), (strings{"x       y"}));
+}
+
+TEST(LineIndex, Line65536GrowsTheIndexKeepingOldEntries) {
+  text_store s;
+  s.set_wrap_enabled(false);
+  EXPECT_EQ(s.line_index_capacity(), 65536);
+  s.append_text("first\n");
+  for (int i = 1; i < 65534; ++i) s.append_text("\n");
+  s.append_text("last before\n");
+  ASSERT_EQ(s.last_line(), 65535);
+  EXPECT_EQ(s.line_index_capacity(), 65536);
+  const text_line* zero = s.line(0);
+  const text_line* top = s.line(65535);
+
+  s.append_text("\n");
+  EXPECT_EQ(s.last_line(), 65536);
+  EXPECT_EQ(s.line_index_capacity(), 131072);
+  EXPECT_EQ(s.line(0), zero);
+  EXPECT_EQ(s.line(65535), top);
+  EXPECT_EQ(s.line_text(0), "first");
+  EXPECT_EQ(s.line_text(65534), "last before");
+  EXPECT_TRUE(s.line(65535)->hard_break);
+  EXPECT_NE(s.line(65536), nullptr);
+  EXPECT_EQ(s.line(65537), nullptr);
+}
+
+// ---------------------------------------------------------------- pool
+
+TEST(ObjectPool, BlockDiagnosticsAndChaining) {
+  struct block_case {
+    size_t object, block;
+    size_t count;
+    const char* message;
+  } cases[] = {
+      {24, 100, 4, "Allocating 4 new objects of type 'thing', size 24 (4/100 bytes unused in block)\n"},
+      {32, 20, 1,
+       "WARNING: Allocating one object of type 'thing', alloc size forcibly increased from 20 to 32 bytes.\n"},
+      {32, 0, 1, "Allocating one object of type 'thing', alloc size set to 32 bytes.\n"},
+  };
+  for (const block_case& c : cases) {
+    testing::internal::CaptureStdout();
+    void* block = allocate_block(c.object, "thing", c.block);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+    char* p = static_cast<char*>(block);
+    for (size_t i = 0; i < c.count; ++i) {
+      void* next;
+      std::memcpy(&next, p + i * c.object, sizeof next);
+      EXPECT_EQ(next, i + 1 < c.count ? p + (i + 1) * c.object : nullptr) << c.message << i;
+    }
+    std::free(block);
+  }
+}
+
+// One chunk per line: each line's piece in a colour of its own.
+void append_chunk_lines(text_store& s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    s.set_colours(rgb(uint32_t(i)), colours::black);
+    s.append_text("ab\n");
+  }
+}
+
+TEST(ObjectPool, ChunksComeBackThroughTheFreeListBeforeANewBlock) {
+  text_store s;
+  s.set_wrap_enabled(false);
+  // Use up what the free list holds, and ten more: that takes a block.
+  const size_t blocks = s.chunk_blocks_allocated();
+  const size_t spare = s.free_chunks();
+  testing::internal::CaptureStdout();
+  append_chunk_lines(s, spare + 10);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Allocating 65536 new objects of type 'class kest_textctrl_chunk', size " +
+                std::to_string(sizeof(text_chunk)) + " (0/" + std::to_string(65536 * sizeof(text_chunk)) +
+                " bytes unused in block)\n");
+  ASSERT_EQ(s.chunk_blocks_allocated(), blocks + 1);
+  ASSERT_EQ(s.free_chunks(), 65536u - 10);
+
+  s.clear_store();
+  EXPECT_EQ(s.free_chunks(), spare + 65536);
+  // Every chunk the clear gave back serves before the pool grows again.
+  append_chunk_lines(s, spare + 65536);
+  EXPECT_EQ(s.free_chunks(), 0u);
+  EXPECT_EQ(s.chunk_blocks_allocated(), blocks + 1);
+  testing::internal::CaptureStdout();
+  append_chunk_lines(s, 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(s.chunk_blocks_allocated(), blocks + 2);
+}
+
+TEST(ObjectPool, DestroyedStoreGivesItsChunksBack) {
+  // The pool is shared by every store: compare its figures.
+  const size_t free_before = object_pool<text_chunk>::free_objects();
+  const size_t blocks_before = object_pool<text_chunk>::blocks();
+  {
+    text_store s;
+    s.set_wrap_enabled(false);
+    append_chunk_lines(s, 100);
+    EXPECT_EQ(s.memory_use().chunks, 100u);
+  }
+  const size_t new_blocks = object_pool<text_chunk>::blocks() - blocks_before;
+  EXPECT_EQ(object_pool<text_chunk>::free_objects(), free_before + new_blocks * 65536);
+}
+
+// ---------------------------------------------------------------- hit test
+
+TEST_F(store_fixture, HitTestFindsLineAndColumn) {
+  s.append_text("line zero\none\ntwo\nthree\nfour\nfive");  // lines 0..5, view line 5
+  // Panel 80 x 50, 10 px lines: the bottom line is drawn from y = 40.
+  struct hit_case {
+    int x, y;
+    int line, column;
+  } cases[] = {
+      {0, 45, 5, 0},     // the newest line at the bottom
+      {8, 45, 5, 0},     // the first character reaches x = 8
+      {9, 45, 5, 1},
+      {100, 45, 5, 4},   // right of the text: the line's length
+      {3, 35, 4, 0},     // one line up
+      {20, 0, 1, 2},     // top edge: view line - 4
+      {20, -1, 0, 2},    // above the panel
+      {20, -500, 0, 2},  // raised to line 0
+      {20, 500, 5, 2},   // lowered to the last line
+      {-1, 45, 4, 4},    // left of the panel: end of the line above
+      {-5, 0, 0, 9},
+  };
+  for (const hit_case& c : cases) {
+    const text_position p = hit_test(s, c.x, c.y);
+    EXPECT_EQ(p.line, c.line) << c.x << "," << c.y;
+    EXPECT_EQ(p.column, c.column) << c.x << "," << c.y;
+  }
+
+  s.top_anchored = true;
+  s.view_line = 2;
+  EXPECT_EQ(hit_test(s, 0, 0).line, 2);
+  EXPECT_EQ(hit_test(s, 0, 19).line, 3);
+  EXPECT_EQ(hit_test(s, 0, -1).line, 1);
+  s.view_line = -3;  // a negative view line counts as 0
+  EXPECT_EQ(hit_test(s, 0, 25).line, 2);
+}
+
+// ---------------------------------------------------------------- selection
+
+TEST_F(store_fixture, SelectedTextJoinsSoftBreaksAndKeepsHardOnes) {
+  s.append_text("hello world foo\nsecond line\nthird");
+  ASSERT_EQ(lines(), (strings{"hello ", "world foo$", "second ", "line$", "third"}));
+  struct selection_case {
+    int start_line, start_column, end_line, end_column;
+    const char* text;
+  } cases[] = {
+      {0, 1, 0, 3, "ell"},  // end column inclusive
+      {0, 3, 0, 3, "l"},
+      {0, 2, 1, 2, "llo wor"},                      // a soft break joins
+      {1, 6, 2, 2, "foo\r\nsec"},                   // a hard break is CR LF
+      {0, 0, 4, 4, "hello world foo\r\nsecond line\r\nthird"},
+      {4, 2, 4, 99, "ird"},                         // past the end of the line
+      {1, 9, 2, 0, "\r\ns"},                        // from beyond the end of a line
+  };
+  for (const selection_case& c : cases) {
+    s.selection = {};
+    s.selection.active = true;
+    s.selection.start_line = c.start_line;
+    s.selection.start_column = c.start_column;
+    s.selection.end_line = c.end_line;
+    s.selection.end_column = c.end_column;
+    EXPECT_EQ(selected_text(s), c.text) << c.text;
+  }
+  s.selection.active = false;
+  EXPECT_EQ(selected_text(s), "");
+}
+
+// ---------------------------------------------------------------- links
+
+TEST(FindLink, RecognisesAddressesAroundTheClick) {
+  struct link_case {
+    const char* line;
+    const char* click_at;  // the click is on the first occurrence of this
+    const char* link;      // null: no link
+  } cases[] = {
+      {"visit www.varnholm.net today", "holm", "www.varnholm.net"},
+      {"see http://example.org/a?b=1.", "example", "http://example.org/a?b=1"},  // the full stop is trimmed
+      {"(https://a.b.org/x) and", "a.b", "https://a.b.org/x"},                   // stops at the parentheses
+      {"go to example.com, then", "ample", "example.com"},
+      {"at ,,www.x.com??", "x.com", "www.x.com"},
+      {"at,,www.x.com", "x.com", "at,,www.x.com"},  // "www." counts only at the start
+      {"word:ftp://files.site.de/p", "files", "ftp://files.site.de/p"},  // the scheme starts it
+      {"word:ftp://files.site.de/p", "word", nullptr},                   // "word:f..." is no port
+      {"mail me at someone@example.com now", "someone", nullptr},
+      {"mail me at someone@example.com now", "example", nullptr},
+      {"http://user@example.com/", "user", "http://user@example.com/"},
+      {"see a.com/x@", "a.com", "a.com/x@"},  // an "@" at the very end is allowed
+      {"http://localhost/path", "local", nullptr},  // no "." at all
+      {"version 3.14 is out", "3.14", nullptr},
+      {"example.comma is no ending", "example", nullptr},  // 5 letters
+      {"10.0.0.1:8080/index.htm", "0.0", "10.0.0.1:8080/index.htm"},  // a port number
+      {"host.net:8080/x", "host", nullptr},  // ".net" is followed by neither the end nor "/"
+      {"www.host.net:8080/x", "host", "www.host.net:8080/x"},
+      {"a.co/b", "a.co", "a.co/b"},
+      {"say 'www.quoted.org' ok", "quoted", "www.quoted.org"},
+      {"<www.angle.org>", "angle", "www.angle.org"},
+      {"plain words only", "words", nullptr},
+      {"....", ".", nullptr},
+      {"www.a.org", " ", nullptr},
+  };
+  for (const link_case& c : cases) {
+    const std::string_view line = c.line;
+    const size_t at = line.find(c.click_at);
+    const int p = at == std::string_view::npos ? int(line.size()) : int(at);
+    const link_span found = find_link(line, p);
+    if (!c.link) {
+      EXPECT_FALSE(found.found()) << c.line << " -> " << line.substr(size_t(found.start), size_t(found.end - found.start + 1));
+      continue;
+    }
+    ASSERT_TRUE(found.found()) << c.line;
+    EXPECT_EQ(line.substr(size_t(found.start), size_t(found.end - found.start + 1)), c.link) << c.line;
+  }
+  EXPECT_FALSE(find_link("www.a.org", -1).found());
+  EXPECT_FALSE(find_link("www.a.org", 9).found());
+}
+
+TEST(FindLink, EveryClickInsideALinkFindsTheSameSpan) {
+  const std::string_view line = "Look: https://www.varnholm.net/forum, or not.";
+  const size_t first = line.find("https"), last = line.find(",") - 1;
+  for (size_t p = first; p <= last; ++p) {
+    const link_span l = find_link(line, int(p));
+    EXPECT_EQ(l.start, int(first)) << p;
+    EXPECT_EQ(l.end, int(last)) << p;
+  }
+}
+
+// ---------------------------------------------------------------- stress command
+
+TEST(DebugFill, AppendsDescendingWordsAndReportsRecordSizes) {
+  text_store s;
+  s.set_wrap_enabled(false);
+  random_generator r;
+  const std::string report = debug_fill(s, r, {48, 7}, nullptr);
+
+  ASSERT_EQ(s.last_line(), 100001);
+  long characters = 0;
+  for (int n = 0; n < 100000; ++n) {
+    const text_line* l = s.line(n);
+    ASSERT_TRUE(l->hard_break);
+    const std::string t = s.line_text(n);
+    characters += long(t.size());
+    // Words like "dcb ": each letter one below the one before, ending at "b".
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (t[i] == ' ') {
+        ASSERT_GT(i, 0u);
+        ASSERT_EQ(t[i - 1], 'b') << n;
+      } else if (i + 1 < t.size() && t[i + 1] != ' ') {
+        ASSERT_EQ(t[i + 1], t[i] - 1) << n;
+      }
+    }
+  }
+  EXPECT_EQ(s.line_text(100000), std::to_string(characters) + " characters written (" +
+                                      std::to_string(characters / 1000) + " kb).");
+  EXPECT_TRUE(s.line(100000)->hard_break);
+  EXPECT_EQ(s.line(100001)->first, nullptr);
+
+  char expected[400];
+  std::snprintf(expected, sizeof expected,
+                "size of kest_textctrl_chunk %5d\nsize of kest_textctrl_line  %5d\nsize of wxString            %5d\n"
+                "size of kest_render_list       48\nentries in render list          7\n",
+                int(sizeof(text_chunk)), int(sizeof(text_line)), int(sizeof(std::string)));
+  EXPECT_EQ(report, expected);
+}
+
+}  // namespace

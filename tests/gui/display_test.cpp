@@ -1,0 +1,128 @@
+// Scrollback displays drawn for real under Xvfb: pixels read back from the
+// panels' back buffers, mouse selection through the UI action simulator.
+#include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/frame.h>
+#include <wx/uiaction.h>
+
+#include "app/kest_mw.h"
+#include "display/kest_ansi_display.h"
+#include "gui/gui_support.h"
+
+namespace {
+
+int count_pixels(const wxBitmap& bitmap, const wxColour& colour) {
+  const wxImage image = bitmap.ConvertToImage();
+  int n = 0;
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x)
+      if (image.GetRed(x, y) == colour.Red() && image.GetGreen(x, y) == colour.Green() &&
+          image.GetBlue(x, y) == colour.Blue())
+        ++n;
+  return n;
+}
+
+// "#RRGGBB" of one pixel, readable in a failure message.
+std::string pixel(const wxBitmap& bitmap, int x, int y) {
+  const wxImage image = bitmap.ConvertToImage();
+  return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)).GetAsString(wxC2S_HTML_SYNTAX).ToStdString();
+}
+
+std::string clipboard_text() {
+  std::string out;
+  if (wxTheClipboard->Open()) {
+    wxTextDataObject data;
+    if (wxTheClipboard->GetData(data)) out = data.GetText().ToStdString();
+    wxTheClipboard->Close();
+  }
+  return out;
+}
+
+class display_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame = new wxFrame(nullptr, wxID_ANY, "display test", wxPoint(0, 0), wxSize(640, 320));
+    display = new kest_ansi_display(frame, wxID_ANY, shared_text_font(), "test display");
+    display->init_display_colours(shared_text_font());
+    frame->Show();
+    display->place_panel(0, 0, 600, 300);
+    pump_for(50);
+  }
+  void TearDown() override {
+    frame->Destroy();
+    pump_for(20);
+  }
+  void show(const std::string& bytes) {
+    display->parse_stream(bytes.data(), int(bytes.size()));
+    display->refresh_display();
+  }
+  wxFrame* frame = nullptr;
+  kest_ansi_display* display = nullptr;
+};
+
+}  // namespace
+
+TEST_F(display_test, TextIsDrawnInItsPaletteColour) {
+  const wxColour bright_red(0xFF, 0x55, 0x55), green(0x00, 0xAA, 0x00);
+  EXPECT_EQ(count_pixels(display->text->back_buffer(), bright_red), 0);
+  show("\x1b[1m\x1b[31mHHHHMMMM\n");
+  EXPECT_GT(count_pixels(display->text->back_buffer(), bright_red), 20);
+  EXPECT_EQ(count_pixels(display->text->back_buffer(), green), 0);
+  show("\x1b[0m\x1b[32mHHHHMMMM\n");
+  EXPECT_GT(count_pixels(display->text->back_buffer(), green), 20);
+}
+
+TEST_F(display_test, FrameTurnsRedWhenHeldAndBackWhenFollowing) {
+  for (int i = 0; i < 100; ++i) show("line " + std::to_string(i) + "\n");
+  EXPECT_EQ(pixel(display->back_buffer(), 0, 0), "#FFFFFF");
+  EXPECT_EQ(pixel(display->back_buffer(), 1, 1), "#808080");
+  display->hold();
+  display->page_up();
+  EXPECT_EQ(pixel(display->back_buffer(), 0, 0), "#FF0000");
+  EXPECT_EQ(pixel(display->back_buffer(), 1, 1), "#C00000");
+  EXPECT_FALSE(display->is_following());
+  display->scroll_by(1000);
+  EXPECT_TRUE(display->is_following());
+  EXPECT_EQ(pixel(display->back_buffer(), 0, 0), "#FFFFFF");
+}
+
+TEST_F(display_test, ResizeWhileHeldReturnsToFollowing) {
+  for (int i = 0; i < 100; ++i) show("line " + std::to_string(i) + "\n");
+  display->hold();
+  display->page_up();
+  display->place_panel(0, 0, 500, 250);
+  EXPECT_TRUE(display->is_following());
+}
+
+TEST_F(display_test, MouseSelectionIsHighlightedAndCopied) {
+  show("HELLO WORLD\n");
+  const text_store& store = display->text->store;
+  const int lh = store.line_height();
+  const int cw = store.char_width('H');
+  const int panel_h = display->text->GetSize().y;
+  const int y = panel_h - 2 * lh - 1 + lh / 2;  // line 0, above the open last line
+  wxUIActionSimulator sim;
+  sim.MouseMove(display->text->ClientToScreen(wxPoint(1 + cw / 2, y)));
+  pump_for(30);
+  sim.MouseDown();
+  pump_for(30);
+  sim.MouseMove(display->text->ClientToScreen(wxPoint(1 + 4 * cw + cw / 2, y)));
+  pump_for(30);
+  sim.MouseUp();
+  ASSERT_TRUE(pump_until([&] { return store.selection.active && !store.selection.selecting; }));
+  EXPECT_EQ(display->text->selection_text(), "HELLO");
+  EXPECT_GT(count_pixels(display->text->back_buffer(), wxColour(64, 64, 64)), 5 * cw);
+  EXPECT_EQ(clipboard_text(), "HELLO");
+}
+
+TEST_F(display_test, FrozenDisplayShowsNothingUntilThawed) {
+  show("before\n");
+  display->freeze_display();
+  display->clear_display();
+  show("\x1b[1m\x1b[33mhidden\n");
+  EXPECT_EQ(display->text->store.line_text(0), "before") << "a frozen display keeps its old view";
+  display->thaw_display();
+  pump_for(50);
+  EXPECT_EQ(display->text->store.line_text(0), "hidden");
+  EXPECT_GT(count_pixels(display->text->back_buffer(), wxColour(0xFF, 0xFF, 0x55)), 10);
+}
