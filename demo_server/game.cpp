@@ -2,16 +2,27 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <iterator>
+#include <system_error>
+
+#include "tags.h"
+#include "texts.h"
 
 namespace demo {
 
 namespace {
+
+// Pause inside the split tags that follow a room or a lightning bolt.
+constexpr milliseconds split_delay{30};
 
 // ---- the command table ---------------------------------------------------------
 // To add a command: write a handler below and add one row to `commands`.
 // A typed word matches a row when it is a prefix of the row's name at least
 // `min_chars` long (letters compared without regard to case); the first
 // matching row wins, so order matters ("s" is south, not say).
+// Lines that are not words (break, abort) and the function-key aliases are
+// recognised before the table, in Game::command.
 
 struct Context {
   Game& game;
@@ -29,6 +40,27 @@ struct Command {
   Handler run;
   std::string_view help;  // empty: not listed by "help"
 };
+
+bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool same_letters(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+bool abbreviates(std::string_view word, const Command& cmd) {
+  return word.size() >= cmd.min_chars && word.size() <= cmd.name.size() &&
+         same_letters(word, cmd.name.substr(0, word.size()));
+}
+
+// ---- walking ---------------------------------------------------------------------
 
 void walk(Context& c, Dir d) {
   const RoomId to = c.game.world().exit(c.player.room, d);
@@ -51,12 +83,34 @@ void walk(Context& c, Dir d) {
   c.game.tell_room(to, &c.player, came);
 }
 
-void cmd_north(Context& c) { walk(c, Dir::north); }
-void cmd_east(Context& c) { walk(c, Dir::east); }
-void cmd_south(Context& c) { walk(c, Dir::south); }
-void cmd_west(Context& c) { walk(c, Dir::west); }
-void cmd_up(Context& c) { walk(c, Dir::up); }
-void cmd_down(Context& c) { walk(c, Dir::down); }
+template <Dir D>
+void cmd_walk(Context& c) {
+  walk(c, D);
+}
+
+// What can be seen in the rooms next door (keypad 5 sends "scan -bk").
+void cmd_scan(Context& c) {
+  const World& w = c.game.world();
+  c.out.colour(Colour::yellow, true).line("You look around you:").reset();
+  bool any = false;
+  for (Dir d : all_dirs) {
+    const RoomId to = w.exit(c.player.room, d);
+    if (to == no_room) continue;
+    any = true;
+    const Room& r = w.room(to);
+    c.out.colour(Colour::green, true).text("  ").text(dir_name(d));
+    c.out.text(std::string(11 - dir_name(d).size(), ' '));
+    c.out.colour(r.colour).text(r.name);
+    for (const Player* other : c.game.players()) {
+      if (other->room != to) continue;
+      c.out.colour(Colour::white, Intensity::dim).text(", ").colour(Colour::magenta, true).text(other->name);
+    }
+    c.out.reset().nl();
+  }
+  if (!any) c.out.colour(Colour::white).line("  Nothing: there is no way out of here.").reset();
+}
+
+// ---- talking and looking -----------------------------------------------------------
 
 void cmd_look(Context& c) { c.game.show_room(c.player, c.out); }
 
@@ -78,7 +132,7 @@ void cmd_who(Context& c) {
   c.out.line("-------------------").reset();
   for (const Player* p : c.game.players()) {
     c.out.colour(Colour::green, true).text(p->name).reset();
-    c.out.colour(Colour::black, true).text(" - ").reset();
+    c.out.colour(Colour::white, Intensity::dim).text(" - ").reset();
     c.out.colour(Colour::green).line(c.game.world().room(p->room).name).reset();
   }
   const std::size_t n = c.game.players().size();
@@ -86,13 +140,74 @@ void cmd_who(Context& c) {
   c.out.reset();
 }
 
-void cmd_colours(Context& c) {
-  c.out.line("The eight colours, normal and bright:");
-  for (bool bright : {false, true}) {
-    for (Colour col : all_colours) c.out.colour(col, bright).text(colour_name(col)).text(" ");
-    c.out.reset().nl();
+// ---- showcases for the client's display ---------------------------------------------
+
+void cmd_colours(Context& c) { colour_chart(c.out); }
+
+void cmd_news(Context& c) { news(c.out); }
+
+void cmd_scroll(Context& c) {
+  constexpr int fallback = 150, most = 2000;
+  int count = fallback;
+  if (!c.args.empty()) {
+    const auto [end, err] = std::from_chars(c.args.data(), c.args.data() + c.args.size(), count);
+    if (err != std::errc() || end != c.args.data() + c.args.size() || count < 1) count = fallback;
   }
-  c.out.text("And back to the plain colour.").nl();
+  numbered_lines(c.out, std::min(count, most));
+}
+
+void cmd_flash(Context& c) {
+  c.out.colour(Colour::red, true).line("The world blushes a deep red.").reset();
+  colour_flash(c.out, flash::red);
+}
+
+void cmd_lightning(Context& c) {
+  c.out.colour(Colour::white, true).line("Lightning forks across the sky!").reset();
+  // The flash arrives a moment after its announcement, its tag cut in two.
+  colour_flash_split(c.out, flash::lightning, split_delay);
+  c.out.colour(Colour::blue).line("Thunder rolls over the moors.").reset();
+}
+
+void usage(Message& out, std::string_view text) { out.colour(Colour::red).line(text).reset(); }
+
+// "event <payload>": any event tag, e.g. "event colorflash 000000 ffffff 3".
+void cmd_event(Context& c) {
+  if (c.args.empty()) {
+    usage(c.out, "Usage: event <word> [<argument>], e.g. 'event colorflash 000040 000000 20'.");
+    return;
+  }
+  c.out.colour(Colour::cyan).text("Sending the event '").colour(Colour::cyan, true).text(c.args);
+  c.out.colour(Colour::cyan).line("'.").reset();
+  event(c.out, c.args);
+}
+
+// "config <feature> <action>": the client's feature switches.
+void cmd_config(Context& c) {
+  if (c.args.empty()) {
+    usage(c.out, "Usage: config <feature> <action>");
+    c.out.colour(Colour::white).text("  features:");
+    for (std::string_view f : switch_features) c.out.text(" ").text(f);
+    c.out.nl().text("  actions: ");
+    for (std::string_view a : switch_actions) c.out.text(" ").text(a);
+    c.out.reset().nl();
+    return;
+  }
+  c.out.colour(Colour::cyan).text("Switching '").colour(Colour::cyan, true).text(c.args);
+  c.out.colour(Colour::cyan).line("'.").reset();
+  feature_switch(c.out, c.args);
+}
+
+// ---- the client's menu items -----------------------------------------------------------
+
+void cmd_version(Context& c) {
+  c.out.colour(Colour::yellow, true).text("Varnholm demo world server, version ").text(server_version);
+  c.out.nl().colour(Colour::yellow).line("The world bundled with the client; nothing in it is saved.").reset();
+}
+
+void cmd_update(Context& c) {
+  c.out.colour(Colour::green, true).text("Your client");
+  if (!c.player.client_version.empty()) c.out.text(" (version ").text(c.player.client_version).text(")");
+  c.out.line(" is up to date.").reset();
 }
 
 void cmd_recall(Context& c) {
@@ -109,53 +224,129 @@ void cmd_quit(Context& c) {
     c.out.colour(Colour::yellow).line("You may quit safely here: type 'quit' to leave.").reset();
     return;
   }
-  c.out.colour(Colour::yellow, true).text("Goodbye, ").text(c.player.name);
-  c.out.line("; come back soon!").reset();
+  if (c.args == "-f") {  // the client's logoff button: no questions, no farewell
+    c.out.colour(Colour::yellow).line("Forced quit.").reset();
+  } else {
+    c.out.colour(Colour::yellow, true).text("Goodbye, ").text(c.player.name);
+    c.out.line("; come back soon!").reset();
+  }
   c.outcome = Game::Outcome::quit;
 }
 
 void cmd_help(Context& c);
 
 constexpr Command commands[] = {
-    {"north", 1, cmd_north, "walk north (n)"},
-    {"east", 1, cmd_east, "walk east (e)"},
-    {"south", 1, cmd_south, "walk south (s)"},
-    {"west", 1, cmd_west, "walk west (w)"},
-    {"up", 1, cmd_up, "climb up (u)"},
-    {"down", 1, cmd_down, "climb down (d)"},
+    {"north", 1, cmd_walk<Dir::north>, "walk north (n)"},
+    {"northeast", 6, cmd_walk<Dir::northeast>, "walk northeast (ne)"},
+    {"east", 1, cmd_walk<Dir::east>, "walk east (e)"},
+    {"southeast", 6, cmd_walk<Dir::southeast>, "walk southeast (se)"},
+    {"south", 1, cmd_walk<Dir::south>, "walk south (s)"},
+    {"southwest", 6, cmd_walk<Dir::southwest>, "walk southwest (sw)"},
+    {"west", 1, cmd_walk<Dir::west>, "walk west (w)"},
+    {"northwest", 6, cmd_walk<Dir::northwest>, "walk northwest (nw)"},
+    {"up", 1, cmd_walk<Dir::up>, "climb up (u)"},
+    {"down", 1, cmd_walk<Dir::down>, "climb down (d)"},
+    // The diagonals' short forms are not prefixes of their names.
+    {"ne", 2, cmd_walk<Dir::northeast>, ""},
+    {"se", 2, cmd_walk<Dir::southeast>, ""},
+    {"sw", 2, cmd_walk<Dir::southwest>, ""},
+    {"nw", 2, cmd_walk<Dir::northwest>, ""},
     {"look", 1, cmd_look, "look around (l)"},
+    {"scan", 2, cmd_scan, "see what lies next door"},
     {"say", 3, cmd_say, "say something to the room (or ' text)"},
     {"who", 3, cmd_who, "list the players"},
-    {"help", 1, cmd_help, "this list"},
-    {"colours", 3, cmd_colours, "show the eight colours"},
+    {"help", 1, cmd_help, "this list; 'help me' for the long help"},
+    {"news", 3, cmd_news, "the town crier's news, with web addresses"},
+    {"colours", 3, cmd_colours, "show every colour in its three intensities"},
     {"colors", 3, cmd_colours, ""},
+    {"scroll", 4, cmd_scroll, "print 150 numbered lines ('scroll N' for N)"},
+    {"flash", 5, cmd_flash, "flash the screen red"},
+    {"lightning", 5, cmd_lightning, "call down a two-coloured flash"},
+    {"event", 5, cmd_event, "send an event tag: event <word> <argument>"},
+    {"config", 4, cmd_config, "switch a client feature: config <feature> <action>"},
+    {"version", 4, cmd_version, "the server's version"},
+    {"update", 6, cmd_update, "check whether the client is up to date"},
     {"recall", 3, cmd_recall, "pray to return to the market square"},
     {"quit", 4, cmd_quit, "leave the game"},
 };
 
+const Command* find_command(std::string_view word) {
+  const auto cmd = std::find_if(std::begin(commands), std::end(commands),
+                                [&](const Command& k) { return abbreviates(word, k); });
+  return cmd == std::end(commands) ? nullptr : cmd;
+}
+
+void list_command(Message& out, const Command& cmd) {
+  out.colour(Colour::green, true).text("  ").text(cmd.name).reset();
+  out.text(std::string(std::max<std::size_t>(1, 11 - cmd.name.size()), ' '));
+  out.line(cmd.help);
+}
+
+// "help": the command words only.  "help me": the long page (the client's
+// "More Commands" menu item).  "help <command>": that command's line.
 void cmd_help(Context& c) {
-  c.out.colour(Colour::yellow, true).line("Commands of the demo world:").reset();
-  for (const Command& cmd : commands) {
-    if (cmd.help.empty()) continue;
-    c.out.colour(Colour::green, true).text("  ").text(cmd.name).reset();
-    c.out.text(std::string(std::max<std::size_t>(1, 10 - cmd.name.size()), ' '));
-    c.out.line(cmd.help);
+  if (c.args.empty()) {
+    c.out.colour(Colour::yellow, true).line("Commands of the demo world:").reset();
+    c.out.colour(Colour::green, true);
+    std::size_t column = 0;
+    for (const Command& cmd : commands) {
+      if (cmd.help.empty()) continue;
+      if (column + cmd.name.size() + 1 > 72) {
+        c.out.nl();
+        column = 0;
+      }
+      c.out.text(" ").text(cmd.name);
+      column += cmd.name.size() + 1;
+    }
+    c.out.reset().nl().colour(Colour::yellow).line("Type 'help me' for the long help page.").reset();
+    return;
   }
+  if (same_letters(c.args, "me")) {
+    c.out.colour(Colour::yellow, true).line("The long help page of the demo world").reset().nl();
+    for (const Command& cmd : commands)
+      if (!cmd.help.empty()) list_command(c.out, cmd);
+    c.out.nl();
+    help_extras(c.out);
+    return;
+  }
+  const Command* cmd = find_command(c.args);
+  // A spelling that is not listed ("ne", "colors") is explained by the listed
+  // row that runs the same handler.
+  const auto listed = std::find_if(std::begin(commands), std::end(commands), [&](const Command& k) {
+    return cmd && !k.help.empty() && k.run == cmd->run;
+  });
+  if (listed == std::end(commands)) {
+    c.out.colour(Colour::red).text("There is no help on '").text(c.args).line("'.").reset();
+    return;
+  }
+  list_command(c.out, *listed);
 }
 
-bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
+// The function keys' aliases: "f01".."f12", with the prefix "c" (Control) or
+// "s" (Shift).  Returns the alias in lower case, or nothing.
+std::string function_key_alias(std::string_view word) {
+  std::string w(word);
+  for (char& ch : w) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  std::string_view rest = w;
+  if (!rest.empty() && (rest.front() == 'c' || rest.front() == 's')) rest.remove_prefix(1);
+  if (rest.size() != 3 || rest[0] != 'f' || !std::isdigit(static_cast<unsigned char>(rest[1])) ||
+      !std::isdigit(static_cast<unsigned char>(rest[2])))
+    return {};
+  const int key = (rest[1] - '0') * 10 + (rest[2] - '0');
+  return key >= 1 && key <= 12 ? w : std::string();
 }
 
-bool abbreviates(std::string_view word, const Command& cmd) {
-  if (word.size() < cmd.min_chars || word.size() > cmd.name.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(word[i])) != cmd.name[i]) return false;
-  return true;
+void answer_alias(Message& out, std::string_view alias) {
+  const Colour c = alias[0] == 'c' ? Colour::magenta : alias[0] == 's' ? Colour::cyan : Colour::green;
+  out.colour(c, true).text("You trigger alias ").text(alias).line(".").reset();
+}
+
+void answer_interrupt(Message& out, Interrupt i) {
+  if (i == Interrupt::break_)
+    out.colour(Colour::red, true).text("[break]").colour(Colour::red).line(" Everything you had queued is dropped.");
+  else
+    out.colour(Colour::yellow, true).text("[abort]").colour(Colour::yellow).line(" What you were doing is abandoned.");
+  out.reset();
 }
 
 }  // namespace
@@ -166,7 +357,9 @@ void Game::prompt(Message& out) {
 
 void Game::enter(Player& p, Message& out) {
   p.room = world_.start_room();
-  out.colour(Colour::magenta, true).line(world_.motd()).reset().nl();
+  motd(out, world_.motd());
+  // The demo world wants the automap on screen, whatever the player's setting.
+  feature_switch(out, "automap enable");
   Message arrived;
   arrived.colour(Colour::yellow).text(p.name).line(" has entered the game.").reset();
   tell_room(p.room, &p, arrived);
@@ -185,6 +378,11 @@ void Game::leave(Player& p) {
 }
 
 Game::Outcome Game::command(Player& p, std::string_view line, Message& out) {
+  if (const Interrupt i = interrupt_in(line); i != Interrupt::none) {
+    answer_interrupt(out, i);
+    prompt(out);
+    return Outcome::keep;
+  }
   line = trim(line);
   if (line.empty()) {
     prompt(out);
@@ -200,9 +398,9 @@ Game::Outcome Game::command(Player& p, std::string_view line, Message& out) {
     args = trim(line.substr(word.size()));
   }
   Context c{*this, p, args, out};
-  const auto cmd = std::find_if(std::begin(commands), std::end(commands),
-                                [&](const Command& k) { return abbreviates(word, k); });
-  if (cmd != std::end(commands)) {
+  if (const std::string alias = function_key_alias(word); !alias.empty()) {
+    answer_alias(out, alias);
+  } else if (const Command* cmd = find_command(word)) {
     cmd->run(c);
   } else {
     out.colour(Colour::red).text("Huh? '").colour(Colour::red, true).text(word);
@@ -229,7 +427,7 @@ void Game::tell_room(RoomId room, const Player* except, const Message& m) {
 void Game::show_room(const Player& p, Message& out) const {
   const Room& r = world_.room(p.room);
   out.colour(r.colour, true).text(r.name).reset();
-  out.colour(Colour::black, true).text(" [").text(r.area).line("]").reset();
+  out.colour(Colour::white, Intensity::dim).text(" [").text(r.area).line("]").reset();
   out.colour(Colour::white).line(r.description).reset();
   out.colour(Colour::green).text("Exits:");
   bool any = false;
@@ -243,19 +441,16 @@ void Game::show_room(const Player& p, Message& out) const {
     if (other == &p || other->room != p.room) continue;
     out.colour(Colour::magenta).text(other->name).line(" is standing here.").reset();
   }
-  // Out-of-band state for the client's panels.  The area name tag is cut in
-  // the middle of its name, after the text that precedes it, on purpose.
-  out.split_tag(tag::areaname, r.area, 4, milliseconds(30));
-  const int mask = world_.exit_mask(p.room);
-  std::string dirs = "on ";
-  dirs += static_cast<char>('A' + (mask >> 5));
-  dirs += static_cast<char>('A' + (mask & 31));
-  out.tag(tag::dirs, dirs);
+  // The area name tag is cut in the middle of its name, after the text that
+  // precedes it, on purpose.
+  room_state(out, r.area, world_.exit_mask(p.room), split_delay);
 }
 
 void Game::move_to(Player& p, RoomId to, Message& out) {
   p.room = to;
   show_room(p, out);
+  const Room& r = world_.room(to);
+  if (!r.arrival_flash.empty()) colour_flash(out, r.arrival_flash);
 }
 
 }  // namespace demo

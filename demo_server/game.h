@@ -13,8 +13,13 @@
 
 namespace demo {
 
+// What "version" reports.
+inline constexpr std::string_view server_version = "1.1";
+
 struct Player {
   std::string name;
+  // The version word of the client's identification line.
+  std::string client_version;
   RoomId room = no_room;
   // Delivers a message to this player's connection.
   std::function<void(const Message&)> send;
@@ -29,7 +34,7 @@ class Game {
   enum class Outcome { keep, quit };
 
   // A freshly logged-in player joins in the start room; `out` receives the
-  // greeting, the room and the prompt.
+  // message of the day, the automap switch, the room and the prompt.
   void enter(Player& p, Message& out);
   // The player leaves (quit or lost connection); the others are told.
   void leave(Player& p);
@@ -42,6 +47,7 @@ class Game {
   // Text to everybody in `room` except `except`, each followed by a prompt.
   void tell_room(RoomId room, const Player* except, const Message& m);
   void show_room(const Player& p, Message& out) const;
+  // Moves the player and shows the new room, with its arrival flash if any.
   void move_to(Player& p, RoomId to, Message& out);
   static void prompt(Message& out);
 

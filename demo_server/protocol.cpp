@@ -8,17 +8,33 @@ std::string do_echo() { return {char(iac), char(do_), char(echo)}; }
 }  // namespace telnet
 
 std::string_view colour_name(Colour c) {
-  static constexpr std::string_view names[] = {"black", "red",     "green", "yellow",
-                                               "blue",  "magenta", "cyan",  "white"};
-  return names[static_cast<int>(c)];
+  static constexpr std::string_view names[] = {"red",     "green", "yellow", "blue",
+                                               "magenta", "cyan",  "white"};
+  return names[static_cast<int>(c) - 1];
+}
+
+std::string_view intensity_name(Intensity i) {
+  static constexpr std::string_view names[] = {"dim", "normal", "bright"};
+  return names[static_cast<int>(i)];
 }
 
 std::string sgr(int n) { return "\x1b[" + std::to_string(n) + "m"; }
 
 std::string sgr_reset() { return sgr(0); }
 
-std::string sgr_colour(Colour c, bool bright) {
-  return sgr(bright ? 1 : 0) + sgr(30 + static_cast<int>(c));
+namespace {
+int intensity_code(Intensity i) {
+  switch (i) {
+    case Intensity::dim: return 2;
+    case Intensity::bright: return 1;
+    case Intensity::normal: break;
+  }
+  return 0;
+}
+}  // namespace
+
+std::string sgr_colour(Colour c, Intensity i) {
+  return sgr(intensity_code(i)) + sgr(30 + static_cast<int>(c));
 }
 
 namespace {
@@ -89,11 +105,17 @@ Message& Message::nl() {
   return *this;
 }
 
-Message& Message::colour(Colour c, bool bright) {
+Message& Message::colour(Colour c, Intensity i) {
   std::string& t = tail();
-  const std::string first = sgr(bright ? 1 : 0);
+  const std::string first = sgr(intensity_code(i));
   if (!t.ends_with(first)) t += first;  // no ESC[0m ESC[0m
   t += sgr(30 + static_cast<int>(c));
+  return *this;
+}
+
+Message& Message::default_colour(Intensity i) {
+  reset();
+  if (i != Intensity::normal) tail() += sgr(intensity_code(i));
   return *this;
 }
 
@@ -183,12 +205,12 @@ bool LineReader::next(std::string& line) {
 
 // ---- identification line ----------------------------------------------------------
 
-bool valid_ident_line(std::string_view line) {
+std::optional<Ident> parse_ident_line(std::string_view line) {
   constexpr std::string_view prefix = "_Brack ";
-  if (line.substr(0, prefix.size()) != prefix) return false;
+  if (line.substr(0, prefix.size()) != prefix) return std::nullopt;
   line.remove_prefix(prefix.size());
   const auto blank = line.find(' ');
-  if (blank == std::string_view::npos) return false;
+  if (blank == std::string_view::npos) return std::nullopt;
   const std::string_view ident = line.substr(0, blank);
   const std::string_view version = line.substr(blank + 1);
   auto word_ok = [](std::string_view w) {
@@ -197,7 +219,16 @@ bool valid_ident_line(std::string_view line) {
       if (b <= 0x20 || b >= 0x7f) return false;
     return true;
   };
-  return word_ok(ident) && word_ok(version);
+  if (!word_ok(ident) || !word_ok(version)) return std::nullopt;
+  return Ident{std::string(ident), std::string(version)};
+}
+
+bool valid_ident_line(std::string_view line) { return parse_ident_line(line).has_value(); }
+
+Interrupt interrupt_in(std::string_view line) {
+  const auto at = line.find_last_of(std::string_view("\x03\x1a", 2));
+  if (at == std::string_view::npos) return Interrupt::none;
+  return line[at] == break_byte ? Interrupt::break_ : Interrupt::abort;
 }
 
 }  // namespace demo

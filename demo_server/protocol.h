@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,7 @@ inline constexpr std::string_view login = "login";
 inline constexpr std::string_view event = "event";
 inline constexpr std::string_view dirs = "dirs";
 inline constexpr std::string_view areaname = "areaname";
+inline constexpr std::string_view config = "config";
 }  // namespace tag
 
 // ---- colours ----------------------------------------------------------------
@@ -43,18 +45,28 @@ inline constexpr std::string_view areaname = "areaname";
 // (ESC [ 1 ; 3 2 m ends at the semicolon), and a ";" in the byte
 // stream is the tag escape anyway, so every attribute goes out as its own
 // sequence: ESC[1m ESC[33m, never ESC[1;33m.
-enum class Colour { black = 0, red, green, yellow, blue, magenta, cyan, white };
-inline constexpr Colour all_colours[] = {Colour::black,  Colour::red,     Colour::green,
-                                         Colour::yellow, Colour::blue,    Colour::magenta,
-                                         Colour::cyan,   Colour::white};
+//
+// Only the seven colours 31..37 exist: the client ignores 30 (black), so it
+// is deliberately not in the enum; use dim white for grey text instead.
+// "Default" is the colour a plain ESC[0m leaves, a palette entry of its own.
+enum class Colour { red = 1, green, yellow, blue, magenta, cyan, white };
+inline constexpr Colour all_colours[] = {Colour::red,  Colour::green,   Colour::yellow,
+                                         Colour::blue, Colour::magenta, Colour::cyan,
+                                         Colour::white};
 std::string_view colour_name(Colour c);
+
+// ESC[2m dim, ESC[0m normal, ESC[1m bright.  The client keeps one intensity
+// at a time, so each replaces the one before.
+enum class Intensity { dim, normal, bright };
+std::string_view intensity_name(Intensity i);
 
 // "ESC[" n "m"
 std::string sgr(int n);
 // Plain reset: ESC[0m.
 std::string sgr_reset();
-// Normal colour: ESC[0m ESC[3xm.  Bright colour: ESC[1m ESC[3xm.
-std::string sgr_colour(Colour c, bool bright);
+// The intensity's sequence, then the colour's: ESC[2m ESC[3xm, ESC[0m ESC[3xm
+// or ESC[1m ESC[3xm.
+std::string sgr_colour(Colour c, Intensity i);
 
 // ---- encoding -----------------------------------------------------------------
 // Game text: ";" doubled, "\n" sent as "\r\n", other control bytes, ESC and
@@ -83,7 +95,12 @@ class Message {
   Message& text(std::string_view s);  // escaped game text
   Message& line(std::string_view s);  // escaped text + "\r\n"
   Message& nl();                      // "\r\n"
-  Message& colour(Colour c, bool bright = false);
+  Message& colour(Colour c, Intensity i);
+  Message& colour(Colour c, bool bright = false) {
+    return colour(c, bright ? Intensity::bright : Intensity::normal);
+  }
+  // The default colour (what ESC[0m leaves) in the given intensity.
+  Message& default_colour(Intensity i);
   Message& reset();
   Message& tag(std::string_view name);                            // plain tag
   Message& tag(std::string_view name, std::string_view payload);  // payload tag
@@ -121,8 +138,23 @@ class LineReader {
   std::deque<std::string> lines_;
 };
 
-// "_Brack " identifier " " version, the "\n" already removed: identifier and
-// version non-empty, without blanks or control bytes, at most 64 bytes each.
+// The client's identification line, "_Brack " identifier " " version, with
+// the "\n" already removed: identifier and version non-empty, without blanks
+// or control bytes, at most 64 bytes each.
+struct Ident {
+  std::string identifier;
+  std::string version;
+};
+std::optional<Ident> parse_ident_line(std::string_view line);
 bool valid_ident_line(std::string_view line);
+
+// The client's break (Control D) and abort (Control backslash) each send one
+// control byte and "\n".  The client throws away its unsent output first, so
+// the byte may follow the remains of a half-sent line: the last such byte in
+// a line decides, and whatever came before it is void.
+inline constexpr char break_byte = 3;
+inline constexpr char abort_byte = 26;
+enum class Interrupt { none, break_, abort };
+Interrupt interrupt_in(std::string_view line);
 
 }  // namespace demo

@@ -57,7 +57,9 @@ void Session::on_line(const std::string& line, Clock::time_point now) {
   Message m;
   switch (state_) {
     case State::ident:
-      if (!valid_ident_line(line)) {
+      if (const auto ident = parse_ident_line(line)) {
+        player_.client_version = ident->version;
+      } else {
         m.line("This is a Varnholm game server; please connect with the Varnholm client.");
         state_ = State::closing;
         break;

@@ -3,13 +3,26 @@
 #include <cassert>
 #include <iterator>
 
+#include "tags.h"
+
 namespace demo {
 
 namespace {
 
 constexpr RoomId X = no_room;
 
-// Exits in the order north, east, south, west, up, down.
+// The town is a three-by-three block around the market square, which has a
+// lane in every one of the eight compass directions (the keypad walks them
+// all); the outer ring is joined north-south and east-west only.
+//
+//   Old Graveyard (9)   North Gate (1)       Baker's Corner (7)
+//   Temple Garden (4)   Market Square (0)    Smithy (2)
+//   Ropewalk (10)       Riverside Wharf (3)  Fishmarket (8)
+//
+// The watchtower (5) is above the square, the cellar (6) below the wharf.
+//
+// Exits in the order north, northeast, east, southeast, south, southwest,
+// west, northwest, up, down.
 // Texts may contain ";": the protocol layer doubles it on the wire.
 constexpr Room rooms[] = {
     {0, "The Market Square", "Varnholm Town", Colour::yellow,
@@ -17,81 +30,107 @@ constexpr Room rooms[] = {
      "fountain.  A chalked sign by the well reads: \"Fresh bread; cheap ale; no\n"
      "credit\".  Lanes lead off in every direction, and a ladder climbs to the\n"
      "watchtower above.",
-     {1, 2, 3, 4, 5, X}},
+     {1, 7, 2, 8, 3, 10, 4, 9, 5, X}},
     {1, "The North Gate", "Varnholm Town", Colour::white,
      "Two iron-bound doors stand open to the moorland beyond.  A bored guard\n"
      "leans on his halberd and counts the crows; he has reached forty-one.",
-     {X, X, 0, X, X, X}},
+     {X, X, 7, X, 0, X, 9, X, X, X}},
     {2, "The Smithy", "Varnholm Town", Colour::red,
      "Heat rolls out of the forge in waves.  Horseshoes, hinges and one very\n"
      "ambitious sword hang from the rafters; the anvil rings even when nobody\n"
      "is near it.",
-     {X, X, X, 0, X, X}},
+     {7, X, X, X, 8, X, 0, X, X, X}},
     {3, "The Riverside Wharf", "Varnholm Docks", Colour::cyan,
      "Grey water slaps against tarred pilings.  Fishing boats bob at their\n"
      "moorings, and a trapdoor in the planking opens onto a cellar below.",
-     {0, X, X, X, X, 6}},
+     {0, X, 8, X, X, X, 10, X, X, 6}},
     {4, "The Temple Garden", "Varnholm Town", Colour::green,
      "Neat rows of herbs grow between white gravel paths.  A moss-covered\n"
      "statue of the harvest goddess watches over a small pond full of lazy\n"
      "golden carp.",
-     {X, 0, X, X, X, X}},
+     {9, X, 0, X, 10, X, X, X, X, X}},
+    // One long paragraph without line breaks, which the client wraps itself;
+    // and a storm that greets every visitor with a flash.
     {5, "Atop the Watchtower", "Varnholm Town", Colour::blue,
-     "Wind tugs at your cloak.  From up here you can see the whole town: the\n"
-     "smoking forge to the east, the river to the south, and the moors rolling\n"
-     "away to the north under a restless sky.",
-     {X, X, X, X, X, 0}},
+     "Wind tugs at your cloak and a storm is building over the moors.  From up "
+     "here you can see the whole town laid out like a map: the smoking forge and "
+     "the baker's ovens to the east, the wharf and the slow grey river to the "
+     "south, the leaning stones of the graveyard and the neat temple garden to "
+     "the west, and the moors rolling away to the north under a restless, "
+     "bruise-coloured sky in which lightning flickers from cloud to cloud.  Every "
+     "so often a fork of it strikes close enough to light the whole tower white.",
+     {X, X, X, X, X, X, X, X, X, 0}, flash::lightning},
     {6, "A Damp Cellar", "Varnholm Docks", Colour::magenta,
      "Barrels of salted herring line the walls.  Something small scurries away\n"
      "from the light.  The only way out is back up the ladder.",
-     {X, X, X, X, 3, X}},
+     {X, X, X, X, X, X, X, X, 3, X}},
+    {7, "The Baker's Corner", "Varnholm Town", Colour::yellow,
+     "The smell of warm rye loaves drifts out of an open half-door.  Flour dusts\n"
+     "the cobbles white, and a cat sleeps on the warm sill of the oven vent.",
+     {X, X, X, X, 2, 0, 1, X, X, X}},
+    {8, "The Fishmarket", "Varnholm Docks", Colour::cyan,
+     "Trestle tables sag under the morning's catch.  Gulls wheel overhead,\n"
+     "waiting for a fishwife to look the other way.",
+     {2, X, X, X, X, X, 3, 0, X, X}},
+    {9, "The Old Graveyard", "Varnholm Town", Colour::white,
+     "Lichen-covered headstones lean at tired angles in the long grass.  Most\n"
+     "of the names have worn away; one reads only \"Here lies a demo\".",
+     {X, X, 1, 0, 4, X, X, X, X, X}},
+    {10, "The Ropewalk", "Varnholm Docks", Colour::green,
+     "A long, low shed where hemp is twisted into rope for the boats.  Coils\n"
+     "of it hang from pegs the whole length of the wall.",
+     {4, 0, 3, X, X, X, X, X, X, X}},
 };
+
+constexpr int opposite_index(int d) { return d < 8 ? (d + 4) % 8 : (d == 8 ? 9 : 8); }
 
 constexpr bool rooms_well_formed() {
   const RoomId count = static_cast<RoomId>(std::size(rooms));
   for (RoomId i = 0; i < count; ++i) {
     if (rooms[i].id != i) return false;
-    for (int d = 0; d < 6; ++d) {
+    for (int d = 0; d < static_cast<int>(dir_count); ++d) {
       const RoomId to = rooms[i].exits[d];
       if (to == no_room) continue;
       if (to < 0 || to >= count) return false;
-      const int back = d < 4 ? (d + 2) % 4 : (d == 4 ? 5 : 4);
-      if (rooms[to].exits[back] != i) return false;  // every exit leads back
+      if (rooms[to].exits[opposite_index(d)] != i) return false;  // every exit leads back
     }
   }
   return true;
 }
 static_assert(rooms_well_formed(), "room ids must equal their index and exits must pair up");
 
+// The client must get at least one paragraph it has to wrap by itself.
+constexpr bool has_long_paragraph() {
+  for (const Room& r : rooms) {
+    std::size_t run = 0;
+    for (char ch : r.description) {
+      run = ch == '\n' ? 0 : run + 1;
+      if (run >= 300) return true;
+    }
+  }
+  return false;
+}
+static_assert(has_long_paragraph(), "one description must be a single line of 300+ characters");
+
 }  // namespace
 
 std::string_view dir_name(Dir d) {
-  static constexpr std::string_view names[] = {"north", "east", "south", "west", "up", "down"};
+  static constexpr std::string_view names[] = {"north", "northeast", "east", "southeast",
+                                               "south", "southwest", "west", "northwest",
+                                               "up",    "down"};
   return names[static_cast<int>(d)];
 }
 
 std::string_view dir_arrival(Dir d) {
-  static constexpr std::string_view names[] = {"the north", "the east", "the south",
-                                               "the west",  "above",    "below"};
+  static constexpr std::string_view names[] = {
+      "the north", "the northeast", "the east", "the southeast", "the south",
+      "the southwest", "the west", "the northwest", "above", "below"};
   return names[static_cast<int>(d)];
 }
 
-Dir opposite(Dir d) {
-  switch (d) {
-    case Dir::north: return Dir::south;
-    case Dir::east: return Dir::west;
-    case Dir::south: return Dir::north;
-    case Dir::west: return Dir::east;
-    case Dir::up: return Dir::down;
-    case Dir::down: return Dir::up;
-  }
-  return d;
-}
+Dir opposite(Dir d) { return static_cast<Dir>(opposite_index(static_cast<int>(d))); }
 
-int exit_bit(Dir d) {
-  static constexpr int bits[] = {1, 4, 16, 64, 256, 512};
-  return bits[static_cast<int>(d)];
-}
+int exit_bit(Dir d) { return 1 << static_cast<int>(d); }
 
 RoomId World::start_room() const { return 0; }
 
@@ -111,7 +150,7 @@ int World::exit_mask(RoomId id) const {
 
 std::string_view World::motd() const {
   return "Welcome to the Varnholm demo world.  Nothing you do here is saved;\n"
-         "type 'help' for the few commands it knows.";
+         "type 'help' for the few commands it knows, 'help me' for more.";
 }
 
 }  // namespace demo

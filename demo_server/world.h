@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -10,14 +11,17 @@
 
 namespace demo {
 
-enum class Dir { north, east, south, west, up, down };
-inline constexpr std::array<Dir, 6> all_dirs = {Dir::north, Dir::east, Dir::south,
-                                                Dir::west,  Dir::up,   Dir::down};
-std::string_view dir_name(Dir d);           // "north"
-std::string_view dir_arrival(Dir d);        // "the south" : where one arrives from
+// The ten directions, in the bit order of the client's exit mask (north 1,
+// northeast 2, east 4, ... northwest 128, up 256, down 512), so that a
+// direction's bit is 1 << its index.
+enum class Dir { north, northeast, east, southeast, south, southwest, west, northwest, up, down };
+inline constexpr std::size_t dir_count = 10;
+inline constexpr std::array<Dir, dir_count> all_dirs = {
+    Dir::north, Dir::northeast, Dir::east,      Dir::southeast, Dir::south,
+    Dir::southwest, Dir::west,  Dir::northwest, Dir::up,        Dir::down};
+std::string_view dir_name(Dir d);           // "northeast"
+std::string_view dir_arrival(Dir d);        // "the southwest" : where one arrives from
 Dir opposite(Dir d);
-// Bit of the client's ten-bit exit mask: 1 north, 4 east,
-// 16 south, 64 west, 256 up, 512 down.
 int exit_bit(Dir d);
 
 using RoomId = int;
@@ -29,7 +33,10 @@ struct Room {
   std::string_view area;
   Colour colour;  // colour of the room's name
   std::string_view description;
-  std::array<RoomId, 6> exits;  // by Dir, no_room when closed
+  std::array<RoomId, dir_count> exits;  // by Dir, no_room when closed
+  // Arguments of a colour flash the client gets on arriving here (start
+  // colour, target colour, steps, ...); empty for none.
+  std::string_view arrival_flash = {};
 };
 
 class World {
@@ -38,7 +45,7 @@ class World {
   const Room& room(RoomId id) const;  // id must be valid
   RoomId exit(RoomId from, Dir d) const;
   int exit_mask(RoomId id) const;
-  std::string_view motd() const;  // message of the day after login
+  std::string_view motd() const;  // the welcome that opens the message of the day
 };
 
 }  // namespace demo

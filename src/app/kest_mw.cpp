@@ -2,8 +2,9 @@
 
 #include <wx/sizer.h>
 
-#include "app/kest_placeholder.h"
+#include "app/kest_dialogs.h"
 #include "display/kest_ansi_display.h"
+#include "input/kest_input_window.h"
 #include "app/random.h"
 #include "common/words.h"
 #include "config/identifier.h"
@@ -29,19 +30,10 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
   main_window = new kest_main_window(this, shared_text_font());
   main_window->init_display_colours(shared_text_font());
   current_output = main_window;
-  input = new kest_placeholder_input(this, [this](const std::string& line) {
-    // Stand-in for the command interpreter: lines go to the server, and the
-    // few words that matter offline work.
-    if (server_socket == -1 && word_match(line, "connect")) {
-      const std::string_view port = next_word(line);
-      start_connection(port.empty() ? nullptr : std::string(port).c_str());
-    } else if (word_match(line, "quit") || word_match(line, "exit")) {
-      if (server_socket == -1) request_exit();
-      else send_line(line);
-    } else {
-      send_line(line);
-    }
-  });
+  input = new kest_input_window(this, wxID_ANY, "main input window");
+  quit_dialog = make_quit_dialog(this);
+  disconnect_dialog = make_disconnect_dialog(this);
+
   Bind(wxEVT_SIZE, [this](wxSizeEvent&) { layout_frame(); });
   layout_frame();
 
@@ -74,12 +66,12 @@ wxFont& shared_text_font() {
 // button bars and status rows replaces this when those panels exist.
 void kest_mw::layout_frame() {
   const wxSize client = GetClientSize();
-  const int input_height = input->GetBestSize().y;
+  const int input_height = settings().input_height;
   main_window->place_panel(0, 0, client.x, client.y - input_height);
-  input->SetSize(0, client.y - input_height, client.x, input_height);
+  input->place_panel(0, client.y - input_height, client.x, input_height);
 }
 
-void kest_mw::focus_input() { input->SetFocus(); }
+void kest_mw::focus_input() { input->editor->SetFocus(); }
 
 void kest_mw::following_changed(kest_ansi_display*) {
   // The status bar shows the scroll lock once it exists.
@@ -108,12 +100,23 @@ void kest_mw::exit_sequence() {
   Destroy();
 }
 
+void kest_mw::request_exit_confirmed() {
+  if (server_socket != -1 && logged_in) {
+    process_command("quit -check", false);
+    quit_dialog->Show();
+  } else {
+    request_exit();
+  }
+}
+
+void kest_mw::request_disconnect_confirmed() {
+  if (server_socket != -1 && logged_in) disconnect_dialog->Show();
+}
+
 void kest_mw::on_close(wxCloseEvent& event) {
   if (quit_countdown != 1 && event.CanVeto()) {
     event.Veto();
-    // The logged-in confirmation dialog belongs here once it exists; until
-    // then a close is an orderly exit request.
-    request_exit();
+    request_exit_confirmed();
     return;
   }
   exit_sequence();

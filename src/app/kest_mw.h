@@ -11,11 +11,13 @@
 #include <string_view>
 
 #include "app/browser_address.h"
+#include "config/profile.h"
 #include "net/stream_parser.h"
+#include "net/tag_routes.h"
 
 class kest_ansi_display;
 class kest_main_window;
-class kest_placeholder_input;
+class kest_input_window;
 
 class kest_mw : public wxFrame {
  public:
@@ -47,9 +49,37 @@ class kest_mw : public wxFrame {
   void parse_server_bytes(const char* bytes, int count);
   void reset_parser() { parser.reset(); }
   void dispatch_tag(const char* name, const char* payload, int length);
+  void apply_config_switch(const config_switch& c);
+  // The character's profile becomes current at login.
+  void select_profile(const std::string& player);
+  // The server assigns the installation identifier; empty: a new one.
+  void set_uuid(std::string_view id);
 
   // Queues a line for the server when a connection exists.
   void send_line(std::string_view text);
+
+  // ---- every outgoing line: local echo, the client's own commands, the
+  // server. `echo` is true for typed lines, command buttons and map clicks.
+  void process_command(std::string_view line, bool echo);
+  void send_break();
+  void send_abort();
+  // "//history": the input line lists its recent lines.
+  void print_history();
+  // The information screens and web pages of the Help and Online Info menus.
+  void show_keyboard_help();
+  void show_command_help();
+  void show_basic_commands();
+  void show_more_commands();
+  void show_about();
+  void check_for_updates();
+  enum class web_page { web_site, forums, help_search, maps, quests, spells, shops, rules, commands, socials, faq, changes };
+  void open_web_page(web_page page);
+  // Exit or close while logged in asks first.
+  void request_exit_confirmed();
+  void request_disconnect_confirmed();
+
+  // The current profile's settings.
+  profile& settings() { return settings_; }
 
   // ---- output routing: where server text goes, and client messages
   void route_text(const char* run, int length);
@@ -71,17 +101,37 @@ class kest_mw : public wxFrame {
   void following_changed(kest_ansi_display* display);
   void layout_frame();
 
+  // ---- what the input line's shortcuts reach; the menus share them
+  void flip_automap();
+  // Popup window n (1 to 10) opened if closed, closed if open.
+  void toggle_popup(int n);
+  // The Control Shift 2 to 9 feature flips (3, the hit-point bar, is also
+  // Control P).
+  void flip_feature(int n);
+  // Each a step of +1 or -1.
+  void change_font_size(int step);
+  void change_map_size(int step);
+  void change_input_height(int step);
+  void change_channel_height(int step);
+  // The channel window's current display; null while there is none.
+  kest_ansi_display* channel_display();
+
   int server_socket = -1;
   bool logged_in = false;
   bool started = false;
   int quit_countdown = 0;
   std::string uuid;
   long login_time = 0;
+  long last_command_time = 0;
+  int exit_mask = 0;  // the exits of the current room, for the map and buttons
+  std::string config_dir;  // empty when there is none
   long last_ping_ms = -1;  // the latest latency answer, for the status bar
 
   kest_main_window* main_window = nullptr;
-  kest_placeholder_input* input = nullptr;
+  kest_input_window* input = nullptr;
   kest_ansi_display* current_output = nullptr;
+  wxDialog* quit_dialog = nullptr;
+  wxDialog* disconnect_dialog = nullptr;
   bool channel_diversion = false;
 
  private:
@@ -89,7 +139,10 @@ class kest_mw : public wxFrame {
   void exit_sequence();
   void save_state();
 
+  void send_control_line(char control);
+
   bool ready = false;
+  profile settings_;
   std::unique_ptr<stream_sink> sink;
   stream_parser parser;
   wxTimer main_timer;

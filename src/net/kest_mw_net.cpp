@@ -8,7 +8,7 @@
 
 #include "app/environment.h"
 #include "app/kest_mw.h"
-#include "app/kest_placeholder.h"
+#include "input/kest_input_window.h"
 #include "display/kest_ansi_display.h"
 #include "common/words.h"
 #include "net/socket_layer.h"
@@ -106,24 +106,4 @@ void kest_mw::parse_server_bytes(const char* bytes, int count) {
   main_window->core.text_received = false;
   parser.feed(bytes, count);
   if (main_window->core.text_received) main_window->refresh_display();
-}
-
-// Only the tags this frame already acts on; every other name is ignored, as
-// unknown tags always are.
-void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
-  const std::string_view tag(name);
-  const std::string_view data(payload, size_t(length));
-  if (tag == "login") {
-    if (!data.empty()) {
-      const std::string_view player = data.substr(0, data.find('\n'));
-      SetTitle(wxString(frame_title) + " - Player " + wxString::From8BitData(player.data(), player.size()));
-    }
-    login_time = long(std::time(nullptr));
-    logged_in = true;
-    input->show_input();
-    Layout();
-    Refresh();
-  } else if (tag == "event") {
-    if (!word_match(data, "colorflash") && data == "bkpong") last_ping_ms = latency.Time();
-  }
 }

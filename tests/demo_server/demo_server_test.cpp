@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,39 @@ bool escapes_single_parameter(const std::string& s) {
   return true;
 }
 
+// The tags in a stretch of server output, each as its complete wire bytes
+// (";sname;payload;ename;" or ";tname;"); ";;" is a semicolon of the text.
+std::vector<std::string> tags_in(const std::string& s) {
+  std::vector<std::string> tags;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != ';') continue;
+    if (i + 1 < s.size() && s[i + 1] == ';') {
+      ++i;
+      continue;
+    }
+    const auto name_end = s.find(';', i + 1);
+    if (name_end == std::string::npos) {
+      tags.push_back(s.substr(i));  // a broken tag shows up whole
+      break;
+    }
+    std::size_t end = name_end;
+    if (s[i + 1] == 's') {
+      const std::string close = ";e" + s.substr(i + 2, name_end - i - 2) + ";";
+      const auto at = s.find(close, name_end);
+      end = at == std::string::npos ? s.size() - 1 : at + close.size() - 1;
+    }
+    tags.push_back(s.substr(i, end - i + 1));
+    i = end;
+  }
+  return tags;
+}
+
+// Sends one line and returns the answer up to the next prompt.
+std::optional<std::string> ask(Client& c, std::string_view line) {
+  c.send_bytes(std::string(line) + "\n");
+  return c.read_until(kPrompt);
+}
+
 // ---- tests over TCP --------------------------------------------------------------
 
 TEST(DemoServer, RefusesMalformedIdentLinesAndStopsOnSigterm) {
@@ -289,6 +323,10 @@ TEST(DemoServer, LoginDialogue) {
   const auto room = c.read_until(kPrompt);
   ASSERT_TRUE(room);
   EXPECT_NE(room->find("The Market Square"), std::string::npos);
+  // The demo world switches the automap on, before the room's own tags.
+  const auto automap = room->find(";sconfig;automap enable;econfig;");
+  ASSERT_NE(automap, std::string::npos) << *room;
+  EXPECT_LT(automap, room->find(";sareaname;"));
   EXPECT_TRUE(has_colour(*room));
   EXPECT_NE(room->find("\x1b[1m"), std::string::npos);
   EXPECT_TRUE(escapes_single_parameter(*login + *room));
@@ -370,6 +408,188 @@ TEST(DemoServer, SurvivesHostileInput) {
   EXPECT_EQ(server.terminate(), std::optional<int>(0));
 }
 
+TEST(DemoServer, WalksTheTenKeypadDirections) {
+  ServerProcess server(/*once=*/true);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client c(server.port());
+  const auto login = log_in(c, "Elin");
+  ASSERT_TRUE(login);
+  // The square has exits in all eight compass directions and up: mask 511,
+  // five bits per character, "A" for 0.
+  EXPECT_NE(login->find(";sdirs;on P`;edirs;"), std::string::npos);
+
+  struct Step {
+    const char* command;
+    const char* room;
+    const char* tag;  // a tag the answer must carry, or nullptr
+  };
+  // Every long and short form once, out and back from the square.
+  const Step route[] = {
+      // Baker's Corner: south 16 + southwest 32 + west 64 = 112.
+      {"ne", "The Baker's Corner", ";sdirs;on DQ;edirs;"},
+      {"southwest", "The Market Square", nullptr},
+      {"nw", "The Old Graveyard", nullptr},
+      {"southeast", "The Market Square", nullptr},
+      {"se", "The Fishmarket", nullptr},
+      {"northwest", "The Market Square", nullptr},
+      {"sw", "The Ropewalk", nullptr},
+      {"northeast", "The Market Square", nullptr},
+      {"north", "The North Gate", nullptr},
+      {"s", "The Market Square", nullptr},
+      {"south", "The Riverside Wharf", nullptr},
+      {"d", "A Damp Cellar", nullptr},
+      {"up", "The Riverside Wharf", nullptr},
+      {"n", "The Market Square", nullptr},
+      {"east", "The Smithy", nullptr},
+      {"w", "The Market Square", nullptr},
+      {"west", "The Temple Garden", nullptr},
+      {"e", "The Market Square", nullptr},
+      // The watchtower's storm greets the visitor with a two-segment flash.
+      {"u", "Atop the Watchtower", ";sevent;colorflash ffffff 000040 5 000000 8;eevent;"},
+      {"down", "The Market Square", nullptr},
+  };
+  for (const Step& step : route) {
+    SCOPED_TRACE(step.command);
+    const auto got = ask(c, step.command);
+    ASSERT_TRUE(got) << c.buffer();
+    EXPECT_NE(got->find("You walk"), std::string::npos) << *got;
+    EXPECT_NE(got->find(step.room), std::string::npos) << *got;
+    if (step.tag) EXPECT_NE(got->find(step.tag), std::string::npos) << *got;
+    const bool flash_expected = step.tag && std::string_view(step.tag).starts_with(";sevent;");
+    EXPECT_EQ(got->find(";sevent;") != std::string::npos, flash_expected) << *got;
+  }
+
+  const auto blocked = ask(c, "down");
+  ASSERT_TRUE(blocked);
+  EXPECT_NE(blocked->find("cannot go that way"), std::string::npos) << *blocked;
+
+  // Keypad 5: the rooms next door, and none further away.
+  const auto scan = ask(c, "scan -bk");
+  ASSERT_TRUE(scan);
+  for (const char* next_door : {"The North Gate", "The Baker's Corner", "The Ropewalk",
+                                "Atop the Watchtower"})
+    EXPECT_NE(scan->find(next_door), std::string::npos) << next_door << " in " << *scan;
+  EXPECT_EQ(scan->find("A Damp Cellar"), std::string::npos) << *scan;
+  EXPECT_TRUE(escapes_single_parameter(*scan));
+}
+
+TEST(DemoServer, AnswersTheLinesTheClientSends) {
+  ServerProcess server(/*once=*/true);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client c(server.port());
+  ASSERT_TRUE(log_in(c, "Frey"));
+
+  struct Case {
+    std::string line;
+    std::string expected;
+    std::string unexpected;
+  };
+  const Case cases[] = {
+      {"\x03", "[break]", "Huh?"},
+      {"\x1a", "[abort]", "Huh?"},
+      // The client drops its unsent output before a break, so the byte may
+      // end the remains of a line; that line must not run.
+      {"north\x03", "[break]", "You walk"},
+      {"nor\x1a", "[abort]", "You walk"},
+      {"f01", "You trigger alias f01.", "Huh?"},
+      {"sf05", "You trigger alias sf05.", "Huh?"},
+      {"cf12", "You trigger alias cf12.", "Huh?"},
+      {"f13", "Huh?", "alias"},
+      {"sf00", "Huh?", "alias"},
+      // "help" is the short list, "help me" the long page: neither may
+      // answer for the other.
+      {"help", "Commands of the demo world", "walk north (n)"},
+      {"help me", "walk north (n)", "Commands of the demo world"},
+      {"version", "version " + std::string(demo::server_version), "Huh?"},
+      {"update", "Your client (version 0.988-w32-pl1) is up to date.", "Huh?"},
+      {"quit -check", "quit safely", "Goodbye"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::PrintToString(k.line));
+    const auto got = ask(c, k.line);
+    ASSERT_TRUE(got) << "no prompt after the answer: " << c.buffer();
+    EXPECT_NE(got->find(k.expected), std::string::npos) << *got;
+    EXPECT_EQ(got->find(k.unexpected), std::string::npos) << *got;
+    EXPECT_TRUE(has_colour(*got)) << *got;
+    EXPECT_TRUE(escapes_single_parameter(*got));
+  }
+  EXPECT_FALSE(c.eof()) << "quit -check must not log the player off";
+}
+
+TEST(DemoServer, TagCommandsSendExactlyTheirTag) {
+  ServerProcess server(/*once=*/true);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client c(server.port());
+  ASSERT_TRUE(log_in(c, "Gisla"));
+
+  const std::pair<const char*, const char*> cases[] = {
+      {"flash", ";sevent;colorflash 400000 000000 10;eevent;"},
+      // Sent across two writes; read back whole.
+      {"lightning", ";sevent;colorflash ffffff 000040 5 000000 8;eevent;"},
+      {"event colorflash 000000 ffffff 3", ";sevent;colorflash 000000 ffffff 3;eevent;"},
+      {"config main_window flash", ";sconfig;main_window flash;econfig;"},
+      // The rest of the line goes as typed, blanks included.
+      {"CONFIG automap  disable", ";sconfig;automap  disable;econfig;"},
+      // A ";" would end the payload early: it is left out.
+      {"config status;bar enable", ";sconfig;statusbar enable;econfig;"},
+  };
+  for (const auto& [line, tag] : cases) {
+    SCOPED_TRACE(line);
+    const auto got = ask(c, line);
+    ASSERT_TRUE(got) << c.buffer();
+    EXPECT_EQ(tags_in(*got), std::vector<std::string>{tag}) << *got;
+  }
+  // Without arguments these explain themselves and send nothing.
+  for (const char* bare : {"event", "config"}) {
+    const auto got = ask(c, bare);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(tags_in(*got).empty()) << *got;
+    EXPECT_NE(got->find("Usage"), std::string::npos) << *got;
+  }
+}
+
+TEST(DemoServer, ColourChartUsesEveryColourInThreeIntensities) {
+  ServerProcess server(/*once=*/true);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client c(server.port());
+  const auto motd = log_in(c, "Hild");
+  ASSERT_TRUE(motd);
+  const auto colours = ask(c, "colours");
+  const auto colors = ask(c, "colors");
+  ASSERT_TRUE(colours && colors);
+  for (const std::string* out : {&*motd, &*colours, &*colors}) {
+    for (int colour = 31; colour <= 37; ++colour) {
+      for (int intensity : {2, 0, 1}) {
+        const std::string seq =
+            "\x1b[" + std::to_string(intensity) + "m\x1b[" + std::to_string(colour) + "m";
+        EXPECT_NE(out->find(seq), std::string::npos) << "missing intensity " << intensity
+                                                      << " of colour " << colour;
+      }
+    }
+    // The client ignores black, so text in it would take the colour before.
+    EXPECT_EQ(out->find("\x1b[30m"), std::string::npos);
+    EXPECT_TRUE(escapes_single_parameter(*out));
+  }
+}
+
+TEST(DemoServer, LogoffSequenceEndsAtTheFirstForcedQuit) {
+  ServerProcess server(/*once=*/true);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client c(server.port());
+  ASSERT_TRUE(log_in(c, "Ingrid"));
+  ASSERT_TRUE(ask(c, "n"));
+  // What the client's Logoff button sends, in one go.
+  c.send_bytes("\nrecall\nquit -f\nrecall\nquit -f\n");
+  ASSERT_TRUE(c.read_until_eof()) << "the server did not close: " << c.buffer();
+  const std::string& out = c.buffer();
+  EXPECT_NE(out.find("pray"), std::string::npos) << out;
+  EXPECT_NE(out.find("The Market Square"), std::string::npos) << out;
+  // Nothing after the first forced quit is answered.
+  EXPECT_EQ(out.find("already in the market square"), std::string::npos) << out;
+  EXPECT_TRUE(out.ends_with("Forced quit.\r\n\x1b[0m")) << out;
+  EXPECT_EQ(server.wait_exit(), std::optional<int>(0));
+}
+
 // ---- the session's outgoing queue, without sockets -------------------------------
 
 TEST(DemoSession, SplitTagsAreQueuedAsTimedPieces) {
@@ -399,6 +619,14 @@ TEST(DemoSession, SplitTagsAreQueuedAsTimedPieces) {
   EXPECT_TRUE(second.ends_with(";sarea")) << "the area tag is split after the room text";
   EXPECT_TRUE(s.out().take_due(t0 + 60ms).starts_with("name;Varnholm Town;eareaname;"));
   EXPECT_TRUE(s.out().empty());
+
+  // The lightning's flash follows its announcement in a later write.
+  const auto t1 = t0 + 1000ms;
+  s.receive("lightning\n", t1);
+  const std::string bolt = s.out().take_due(t1);
+  EXPECT_TRUE(bolt.ends_with(";sev")) << bolt;
+  EXPECT_EQ(s.out().take_due(t1 + 29ms), "");
+  EXPECT_TRUE(s.out().take_due(t1 + 30ms).starts_with("ent;colorflash ffffff 000040 5 000000 8;eevent;"));
 }
 
 }  // namespace

@@ -1,51 +1,19 @@
 // The main frame against a real TCP server on 127.0.0.1.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <wx/uiaction.h>
 
 #include "app/kest_mw.h"
-#include "app/kest_placeholder.h"
+#include "input/kest_input_window.h"
 #include "display/kest_ansi_display.h"
 #include "gui/gui_support.h"
 #include "net/socket_layer.h"
 #include "support/loopback.h"
+#include "gui/frame_fixture.h"
 
-namespace {
-
-class frame_test : public ::testing::Test {
- protected:
-  void open_frame(int port) {
-    setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
-    frame = new kest_mw("Varnholm", wxDefaultPosition, wxSize(984, 728));
-    frame->Show();
-  }
-  void connect() {
-    open_frame(server.port());
-    ASSERT_TRUE(pump_until([&] { return frame->started; }));
-    ASSERT_TRUE(server.accept_client());
-  }
-  void TearDown() override {
-    if (main_frame) {
-      main_frame->Destroy();
-      pump_for(20);
-    }
-    unsetenv("VARNHOLM_SERVER");
-  }
-  std::string shown() const { return recorded_text(*frame->main_window); }
-  void log_in(const char* name) {
-    server.send(std::string(";slogin;") + name + ";elogin;");
-    ASSERT_TRUE(pump_until([&] { return frame->logged_in; }));
-  }
-
-  loopback_server server;
-  kest_mw* frame = nullptr;
-};
-
-}  // namespace
 
 TEST_F(frame_test, FirstTickConnectsAndSendsTheIdentificationLine) {
-  connect();
-  const std::string ident = "_Brack " + frame->uuid + " 0.988-w32-pl1\n";
-  EXPECT_EQ(server.receive(ident.size()), ident);
+  connect();  // which checks the identification line came first
   EXPECT_EQ(frame->uuid.size(), 32u);
   EXPECT_EQ(server.receive_available(100), "") << "nothing else is sent at connect time";
   EXPECT_NE(shown().find("Connecting..."), std::string::npos);
@@ -65,8 +33,6 @@ TEST_F(frame_test, TextAndSplitTagsReachTheirPlaces) {
 
 TEST_F(frame_test, PingOnlyAfterLogin) {
   connect();
-  const std::string ident = "_Brack " + frame->uuid + " 0.988-w32-pl1\n";
-  ASSERT_EQ(server.receive(ident.size()), ident);
   frame->send_ping();
   EXPECT_EQ(net_send_count(), 0);
   EXPECT_EQ(server.receive_available(150), "");
@@ -148,4 +114,46 @@ TEST_F(frame_test, VetoableCloseBecomesAnExitRequestAndForcedCloseEndsAtOnce) {
   frame->quit_countdown = 0;
   EXPECT_TRUE(frame->Close(true));
   ASSERT_TRUE(pump_until([&] { return !ref; }));
+}
+
+namespace {
+std::vector<std::string> opened_urls;
+void record_url(const std::string& url) { opened_urls.push_back(url); }
+}  // namespace
+
+TEST_F(frame_test, ClickedLinkIsOpenedOnTheNextTick) {
+  auto* saved = browser_launcher;
+  browser_launcher = record_url;
+  opened_urls.clear();
+  connect();
+  server.send("Read the news at www.varnholm.example/news. Or not.\n\n");
+  ASSERT_TRUE(pump_until([&] { return shown().find("Or not.") != std::string::npos; }));
+  kest_textctrl* text = frame->main_window->text;
+  const text_store& store = text->store;
+  int line = -1;
+  for (int n = 0; n <= store.last_line(); ++n)
+    if (store.line_text(n).find("www.") != std::string::npos) line = n;
+  ASSERT_GE(line, 0);
+  const int column = int(store.line_text(line).find("www.")) + 6;
+  const int lh = store.line_height();
+  const int y = text->GetSize().y - lh - 1 - (store.view_line - line) * lh + lh / 2;
+  const int x = 1 + column * store.char_width('w') + 2;
+  wxUIActionSimulator sim;
+  sim.MouseMove(text->ClientToScreen(wxPoint(x, y)));
+  pump_for(30);
+  sim.MouseClick();
+  ASSERT_TRUE(pump_until([] { return !opened_urls.empty(); }));
+  EXPECT_EQ(opened_urls, std::vector<std::string>{"http://www.varnholm.example/news"});
+  EXPECT_EQ(text->selection_text(), "www.varnholm.example/news") << "the full stop after the link is not part of it";
+  browser_launcher = saved;
+}
+
+TEST_F(frame_test, ColourFlashEventFlashesTheBackground) {
+  connect();
+  server.send(";sevent;colorflash ff0000 000000 10;eevent;");
+  kest_textctrl* text = frame->main_window->text;
+  ASSERT_TRUE(pump_until([&] { return text->store.background_colour() != colours::black; }));
+  EXPECT_GT(text->store.background_colour().red(), 0);
+  ASSERT_TRUE(pump_until([&] { return text->steps_left == 0; }));
+  EXPECT_EQ(text->store.background_colour(), colours::black) << "back to the base background";
 }

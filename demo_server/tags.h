@@ -1,0 +1,51 @@
+// The out-of-band half of the demo world's answers: the tags that drive the
+// client's panels and effects (area name, exit buttons, colour flashes,
+// feature switches).  Each helper appends complete tags to a Message and no
+// game text; the text half lives in texts.h and game.cpp.  Later panels (map,
+// status bars, buttons) get their helpers here too.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "protocol.h"
+
+namespace demo {
+
+// Colour flash arguments: start colour, then pairs of target colour and step
+// count, colours as RRGGBB.
+namespace flash {
+// A dark red that fades to black.
+inline constexpr std::string_view red = "400000 000000 10";
+// Two segments: white fading to night blue, then on to black.
+inline constexpr std::string_view lightning = "ffffff 000040 5 000000 8";
+}  // namespace flash
+
+// "colorflash " followed by the arguments: the payload of the event tag.
+std::string colour_flash_payload(std::string_view args);
+// ";sevent;colorflash <args>;eevent;"
+void colour_flash(Message& out, std::string_view args);
+// The same tag cut after ";sev", the rest in a write `delay` later.
+void colour_flash_split(Message& out, std::string_view args, milliseconds delay);
+
+// ";sevent;<payload>;eevent;" (the payload's first word is the event).
+void event(Message& out, std::string_view payload);
+
+// ";sconfig;<feature> <action>;econfig;": switches a client feature
+// ("automap enable", "status_bar flash", ...).
+void feature_switch(Message& out, std::string_view feature_and_action);
+// The feature and action words the client knows, for the usage text.
+inline constexpr std::string_view switch_features[] = {
+    "automap",      "hint_buttons",      "fkey_buttons", "status_bar",       "popup_buttons",
+    "main_window",  "input_window",      "direction_buttons", "exp_bar"};
+inline constexpr std::string_view switch_actions[] = {"enable", "disable", "flash"};
+
+// The exits word of the "dirs" tag: "on" and two characters carrying the
+// ten-bit exit mask, five bits each, "A" standing for 0.
+std::string exits_word(int exit_mask);
+// What the client's automap and direction buttons need after a room is
+// shown: the area name (cut inside its tag name, `split_delay` apart) and
+// the exits.
+void room_state(Message& out, std::string_view area, int exit_mask, milliseconds split_delay);
+
+}  // namespace demo

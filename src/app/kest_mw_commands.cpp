@@ -1,0 +1,250 @@
+// The one road of every outgoing line: local echo, the client's own "//"
+// commands, the words understood while disconnected, and the server.
+#include <ctime>
+
+#include "app/environment.h"
+#include "app/kest_mw.h"
+#include "app/random.h"
+#include "common/words.h"
+#include "display/debug_fill.h"
+#include "display/kest_ansi_display.h"
+#include "input/kest_input_window.h"
+#include "net/socket_layer.h"
+
+namespace {
+
+constexpr const char* dash_line = "\n-----------------------------------------------------";
+constexpr int bright = 1;
+constexpr int yellow = 0x33;
+constexpr int white = 0x37;
+
+}  // namespace
+
+void kest_mw::process_command(std::string_view line, bool echo) {
+  last_command_time = long(std::time(nullptr));
+  const profile& s = settings();
+
+  if (logged_in && s.local_echo && echo) {
+    main_window->reset_attributes();
+    print_main("\n");
+    const bool separate = s.cmd_separator && !line.empty();
+    if (separate) print_main("\n");
+    main_window->set_attribute_codes(bright, yellow);
+    print_main(">");
+    main_window->reset_attributes();
+    print_main(line);
+    main_window->set_attribute_codes(bright, yellow);
+    print_main("<");
+    if (separate) {
+      main_window->set_attribute_codes(bright, white);
+      print_main("\n" + std::string(73, '-'));
+    }
+    main_window->reset_attributes();
+    main_window->refresh_display();
+  }
+
+  if (abbrev_match(line, "//commands", 3)) return show_command_help();
+  if (abbrev_match(line, "//help", 3)) return show_keyboard_help();
+  if (abbrev_match(line, "//echo", 3)) {
+    print_main("\n");
+    print_main(next_word(line));
+    main_window->refresh_display();
+    return;
+  }
+  if (abbrev_match(line, "//break", 3)) return send_break();
+  if (abbrev_match(line, "//history", 3)) return print_history();
+  if (abbrev_match(line, "//quit", 6) || abbrev_match(line, "//exit", 6)) return request_exit();
+  if (abbrev_match(line, "//disconnect", 6)) return drop_connection("Disconnecting.");
+  if (abbrev_match(line, "//clear", 4)) {
+    main_window->clear_display();
+    main_window->refresh_display();
+    return;
+  }
+  if (word_match(line, "//debugfill")) {
+    render_list_figures figures;
+    figures.run_size = sizeof(render_run);
+    figures.runs = main_window->core.run_count();
+    debug_fill(main_window->text->store, shared_random, figures);
+    main_window->refresh_display();
+    return;
+  }
+  if (word_match(line, "//icons") || word_match(line, "//soundtest")) {
+    const std::string rest(next_word(line));
+    dispatch_tag(word_match(line, "//icons") ? "icons" : "sound", rest.c_str(), 1);
+    main_window->refresh_display();
+    return;
+  }
+  if (word_match(line, "//chanclear")) {
+    // The channel window clears its tabs here once it exists.
+    main_window->refresh_display();
+    return;
+  }
+  if (logged_in && word_match(line, "bkping")) return send_ping();
+
+  if (server_socket != -1) {
+    net_send_line(server_socket, line);
+    return;
+  }
+  const std::string_view port = next_word(line);
+  const std::string port_text(port.substr(0, port.find_first_of(" \t\n")));
+  if (abbrev_match(line, "connect", 0) || abbrev_match(line, "restart", 2) || abbrev_match(line, "start", 2) ||
+      abbrev_match(line, "login", 4)) {
+    start_connection(port.empty() ? nullptr : port_text.c_str());
+  } else if (abbrev_match(line, "quit", 3) || abbrev_match(line, "exit", 2)) {
+    request_exit();
+  }
+}
+
+void kest_mw::send_control_line(char control) {
+  // Whatever was received but not shown, and whatever was typed but not
+  // sent, is thrown away: the player wants the game to stop now.
+  net_reset_buffers();
+  net_send_line(server_socket, std::string_view(&control, 1));
+  main_window->follow();
+  main_window->reset_attributes();
+  print_main("\n");
+  reset_parser();
+  main_window->follow();
+}
+
+void kest_mw::send_break() { send_control_line('\x03'); }
+void kest_mw::send_abort() { send_control_line('\x1a'); }
+
+void kest_mw::show_command_help() {
+  static constexpr const char* lines[] = {
+      "\nBrack Control Commands -------------------------------",
+      "\n//commands               - this help screen",
+      "\n//help                   - show keyboard shortcuts",
+      "\n//echo                   - echo the given string",
+      "\n//break                  - send TTY *break*",
+      "\n//history                - show recent client history",
+      "\n//clear                  - quick clear of all backscroll",
+      "\n//quit                   - quick program exit",
+      "\n//disconnect             - quick disconnect",
+      "\n",
+      "\nCommands Used While Disconnected -----------------------",
+      "\nconnect <port>           - connect on a specified port",
+      "\nquit                     - quick program exit",
+      "\n",
+  };
+  main_window->reset_attributes();
+  print_main("\n");
+  for (const char* l : lines) print_main(l);
+  main_window->refresh_display();
+}
+
+void kest_mw::show_keyboard_help() {
+  begin_notice();
+  print_main(dash_line);
+  static constexpr const char* lines[] = {
+      "\nKeyboard controls you can use with this client:",
+      "\n",
+      "\nPgUp/PgDn         - lock and scroll the screen (any other key to unlock)",
+      "\nEscape            - erase current line",
+      "\nControl D         - (break) erase current line and stop all aliases",
+      "\nControl \\         - (abort) erase current line and stop all aliases",
+      "\nControl K         - erase/kill current line",
+      "\nControl M         - toggle automap window",
+      "\nControl P         - toggle hitpoint display bar",
+      "\nControl S         - freeze screen scrolling",
+      "\nControl Z         - freeze screen scrolling",
+      "\nControl Q         - unfreeze screen scrolling",
+      "\nControl -         - decrease font size",
+      "\nControl +         - increase font size",
+      "\nControl [         - decrease automap size",
+      "\nControl ]         - increase automap size",
+      "\nControl {         - decrease input window size",
+      "\nControl }         - increase input window size",
+      "\nControl 1-9       - quick open/close of popup windows",
+      "\nControl-Shift 1-9 - quick enable/disable of various features",
+  };
+  for (const char* l : lines) print_main(l);
+  if (logged_in) print_main("\nF1-F12            - trigger aliases 'f01' through 'f12'");
+  print_main("\nUp/Down           - look through previous commands");
+  print_main(dash_line);
+  print_main("\n");
+  main_window->refresh_display();
+}
+
+namespace {
+void help_unavailable(kest_mw& mw) {
+  mw.begin_notice();
+  mw.print_main(dash_line);
+  mw.print_main(mw.server_socket == -1 ? "\nYou must be connected to the server to view the in-game help."
+                                       : "\nSorry, but in-game help isn't available until after you have logged in.");
+  mw.print_main("\n(The on-line help is the same, you could try there instead.)");
+  mw.print_main(dash_line);
+  mw.print_main("\n");
+  mw.main_window->refresh_display();
+}
+}  // namespace
+
+void kest_mw::show_basic_commands() {
+  if (server_socket != -1 && logged_in) return net_send_line(server_socket, "help");
+  help_unavailable(*this);
+}
+
+void kest_mw::show_more_commands() {
+  if (server_socket != -1 && logged_in) return net_send_line(server_socket, "help me");
+  help_unavailable(*this);
+}
+
+void kest_mw::show_about() {
+  begin_notice();
+  print_main("\n");
+  print_main(dash_line);
+  print_main("\nVarnholm MUD Client Version ");
+  print_main(client_version);
+  print_main("\n");
+  print_main("\n");
+  print_main("Config directory: ");
+  print_main(config_dir);
+  print_main("\n");
+  print_main("Settings, logs of your choosing and downloaded sounds are kept there.");
+  print_main(dash_line);
+  print_main("\n");
+  if (server_socket != -1 && logged_in) net_send_line(server_socket, "version");
+  else print_main("\nUnable to retrieve server version.");
+  main_window->refresh_display();
+}
+
+void kest_mw::check_for_updates() {
+  if (server_socket != -1 && logged_in) return net_send_line(server_socket, "update");
+  begin_notice();
+  print_main(dash_line);
+  print_main("\nSorry, you must be logged in to check for updates.");
+  print_main(dash_line);
+  print_main("\n");
+  main_window->refresh_display();
+}
+
+void kest_mw::open_web_page(web_page page) {
+  struct entry {
+    bool info_server;
+    const char* path;
+    const char* message;
+  };
+  static constexpr entry pages[] = {
+      {false, "/?bk", "\nOpening the main Varnholm web page in your browser..."},
+      {false, "/forum", "\nOpening the Varnholm Player Forums in your browser..."},
+      {true, "/help", "\nOpening the help page search engine in your browser..."},
+      {false, "/maps?bk", "\nOpening the Varnholm Maps page in your web browser..."},
+      {false, "/quests?bk", "\nOpening the Varnholm Quest Guides in your web browser..."},
+      {true, "/spells", "\nOpening the Varnholm Spells and Skills page in your web browser..."},
+      {true, "/shops", "\nOpening the Varnholm Stores and Shops page in your web browser..."},
+      {true, "/rules", "\nOpening the Varnholm Rules in your web browser..."},
+      {true, "/commands", "\nOpening the Varnholm Command list in your web browser..."},
+      {true, "/socials", "\nOpening the Varnholm Social list in your web browser..."},
+      {true, "/faq", "\nOpening the Varnholm FAQ in your web browser..."},
+      {true, "/changes", "\nOpening the Varnholm Changelog in your web browser..."},
+  };
+  const entry& e = pages[int(page)];
+  open_in_browser(http_base(e.info_server ? info_server_address() : web_site_address()) + e.path);
+  begin_notice();
+  print_main("\n");
+  print_main(e.message);
+  print_main("\n");
+  main_window->refresh_display();
+}
+
+void kest_mw::print_history() { input->print_history(); }

@@ -1,0 +1,446 @@
+#include "config/preferences.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/environment.h"
+#include "app/random.h"
+#include "config/file_replace.h"
+#include "config/identifier.h"
+#include "config/key_value_store.h"
+#include "config/xml_document.h"
+
+preferences shared_preferences;
+
+namespace {
+
+// Key/value store entries.
+constexpr const char* key_uuid = "uuid";
+constexpr const char* key_config_dir = "config_dir";
+
+struct time_entry {
+  const char* key;         // written by this version
+  const char* legacy_key;  // the same value as older versions named it
+  int64_t preferences::*field;
+};
+
+const time_entry time_entries[] = {
+    {"main_uuid_create_time", "(null)_uuid_create_time", &preferences::uuid_create_time},
+    {"main_last_voting_time", "(null)_last_voting_time", &preferences::last_voting_time},
+    {"main_last_voting_reminder_time", "(null)_last_voting_reminder_time", &preferences::last_voting_reminder_time},
+};
+constexpr const char* key_reminders = "main_voting_reminders";
+constexpr const char* legacy_key_reminders = "(null)_voting_reminders";
+
+// Profile settings older versions kept in the key/value store, under the
+// prefix of their profile number. None is carried over.
+constexpr const char* legacy_profile_prefix = "pf001_";
+constexpr const char* legacy_profile_keys[] = {
+    "name",          "font",           "font_size",          "keypad_walking",       "url_hotlinking",
+    "local_echo",    "cmd_pushthrough", "button_display",    "fkey_button_display",  "button_tooltips",
+    "hp_display",    "mini_hp_display", "enemy_hp_display",  "group_status_display", "popup_display",
+    "mw_scrollbar_enable", "use_new_layout", "current_theme", "bright_color_display", "zmud_color_display",
+    "gmud_color_display", "automap_docked", "automap_display", "automap_size",       "input_height",
+};
+
+std::string vote_key(size_t n, const char* part) {
+  return "main_vote_menu" + std::to_string(n) + "_" + part;
+}
+
+// The identifier goes into the first line the client sends, so it is cut at
+// the first blank or control byte: a line break in it would split that line.
+std::string clean_identifier(std::string_view text) {
+  text = text.substr(0, preferences::identifier_length);
+  size_t n = 0;
+  while (n < text.size() && static_cast<unsigned char>(text[n]) > 0x20 && text[n] != 0x7f) ++n;
+  return std::string(text.substr(0, n));
+}
+
+// Older versions stored the profile number as the current profile name.
+bool is_decimal_number(std::string_view s) {
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+enum class read_result { ok, missing, unreadable };
+
+read_result read_whole_file(const std::string& path, std::string& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? read_result::missing : read_result::unreadable;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return read_result::unreadable;
+    }
+    if (n == 0) break;
+    out.append(buf, size_t(n));
+  }
+  ::close(fd);
+  return read_result::ok;
+}
+
+popup_record read_popup(xml_reader& r) {
+  popup_record rec;
+  std::string tag;
+  while (r.next_child(tag)) {
+    if (xml_name_is(tag, "name")) rec.name = r.read_text(xml_reader::short_text);
+    else if (xml_name_is(tag, "x")) r.read_int(rec.x);
+    else if (xml_name_is(tag, "y")) r.read_int(rec.y);
+    else if (xml_name_is(tag, "width")) r.read_int(rec.width);
+    else if (xml_name_is(tag, "height")) r.read_int(rec.height);
+    else r.skip_element();
+  }
+  return rec;
+}
+
+void read_popup_list(xml_reader& r, std::vector<popup_record>& out) {
+  std::string tag;
+  while (r.next_child(tag)) {
+    if (xml_name_is(tag, "single_popup_window")) out.push_back(read_popup(r));
+    else r.skip_element();
+  }
+}
+
+// A legacy switch element: its number, when it holds one.
+std::optional<int32_t> read_legacy_number(xml_reader& r) {
+  int32_t v = 0;
+  if (!r.read_int(v)) return std::nullopt;
+  return v;
+}
+
+profile read_profile(xml_reader& r) {
+  profile p;
+  std::string tag;
+  while (r.next_child(tag)) {
+    if (xml_name_is(tag, "name")) {
+      p.name = r.read_text(xml_reader::long_text);
+      continue;
+    }
+    if (xml_name_is(tag, "font")) {
+      p.font = r.read_text(xml_reader::long_text);
+      continue;
+    }
+    if (xml_name_is(tag, "popup_window_list")) {
+      read_popup_list(r, p.popups);
+      continue;
+    }
+    bool known = false;
+    for (const profile_integer_key& k : profile_integer_keys()) {
+      if (xml_name_is(tag, k.key)) {
+        r.read_int(p.*k.field);
+        known = true;
+        break;
+      }
+    }
+    if (known) continue;
+
+    // Elements of older versions, folded into today's settings.
+    if (xml_name_is(tag, "use_new_layout")) {
+      if (auto v = read_legacy_number(r)) p.current_layout = *v != 0 ? 1 : 0;
+    } else if (xml_name_is(tag, "bright_color_display")) {
+      if (auto v = read_legacy_number(r); v && *v != 0) p.font_colors_setting = 1;
+    } else if (xml_name_is(tag, "zmud_color_display")) {
+      if (auto v = read_legacy_number(r); v && *v != 0) p.font_colors_setting = 2;
+    } else if (xml_name_is(tag, "gmud_color_display")) {
+      if (auto v = read_legacy_number(r); v && *v != 0) p.font_colors_setting = 3;
+    } else {
+      r.skip_element();
+    }
+  }
+  p.validate();
+  return p;
+}
+
+void write_profile(xml_writer& w, const profile& p) {
+  w.open_element("single_config", true);
+  w.write_element("name", p.name);
+  w.write_element("font", p.font);
+  for (const profile_integer_key& k : profile_integer_keys()) w.write_int_element(k.key, p.*k.field);
+  w.open_element("popup_window_list", true);
+  for (const popup_record& rec : p.popups) {
+    w.open_element("single_popup_window", true);
+    w.write_element("name", rec.name);
+    w.write_int_element("x", rec.x);
+    w.write_int_element("y", rec.y);
+    w.write_int_element("width", rec.width);
+    w.write_int_element("height", rec.height);
+    w.close_element(true);
+  }
+  w.close_element(true);
+  w.close_element(true);
+}
+
+}  // namespace
+
+preferences::preferences() : fs_(&system_file_system()), rng_(&shared_random) {}
+
+profile* preferences::current() { return current_ ? &profiles_[*current_] : nullptr; }
+
+const profile* preferences::current() const { return current_ ? &profiles_[*current_] : nullptr; }
+
+int32_t preferences::get(int32_t profile::*field) const {
+  const profile* p = current();
+  return p ? p->*field : 0;
+}
+
+bool preferences::set(int32_t profile::*field, int32_t value) {
+  profile* p = current();
+  if (!p || p->*field == value) return false;
+  p->*field = value;
+  return true;
+}
+
+// ---- loading
+
+void preferences::load(key_value_store& kv) { load(kv, config_directory); }
+
+void preferences::load(key_value_store& kv, const directory_resolver& resolve_directory) {
+  // Back to the state before any load; the seams stay.
+  file_system* fs = fs_;
+  random_generator* rng = rng_;
+  *this = preferences();
+  fs_ = fs;
+  rng_ = rng;
+
+  read_key_value_store(kv);
+  config_dir = resolve_directory(kv.read_text(key_config_dir).value_or(""));
+  for (size_t n = 0; n < vote_count; ++n) {
+    if (auto label = kv.read_text(vote_key(n, "name")); label && !label->empty()) votes[n].label = *label;
+    if (auto address = kv.read_text(vote_key(n, "url")); address && !address->empty()) votes[n].address = *address;
+  }
+  remove_legacy_entries(kv);
+
+  // Without a directory there is nowhere to keep profiles: none exists.
+  if (!config_dir) return;
+  read_config_file();
+  choose_current_profile();
+}
+
+void preferences::read_key_value_store(key_value_store& kv) {
+  uuid = clean_identifier(kv.read_text(key_uuid).value_or(""));
+  if (uuid.empty()) {
+    uuid = generate_identifier(*rng_);
+    return;
+  }
+  for (const time_entry& e : time_entries) {
+    if (auto v = kv.read_int(e.key)) {
+      this->*e.field = *v;
+    } else if (auto old = kv.read_int(e.legacy_key)) {
+      this->*e.field = *old;
+      kv.delete_entry(e.legacy_key);
+    }
+  }
+  if (auto v = kv.read_int(key_reminders)) {
+    voting_reminders = int32_t(*v & 1);
+  } else if (auto old = kv.read_int(legacy_key_reminders)) {
+    voting_reminders = int32_t(*old & 1);
+    kv.delete_entry(legacy_key_reminders);
+  }
+}
+
+void preferences::remove_legacy_entries(key_value_store& kv) {
+  std::string found;
+  if (kv.exists("main_curr_config")) found = "main_curr_config";
+  else if (kv.exists("(null)_curr_config")) found = "(null)_curr_config";
+  else return;
+  const std::optional<int64_t> number = kv.read_int(found);
+  kv.delete_entry(found);
+  if (number == -1) return;  // older versions wrote -1 when no profile 1 existed
+  const std::string prefix = legacy_profile_prefix;
+  if (!kv.exists(prefix + "name")) return;
+  for (const char* key : legacy_profile_keys) {
+    if (kv.exists(prefix + key)) kv.delete_entry(prefix + key);
+  }
+}
+
+void preferences::read_config_file() {
+  std::string bytes;
+  switch (read_whole_file(*config_dir + "/" + std::string(file_name), bytes)) {
+    case read_result::ok: parse_config(bytes); break;
+    case read_result::missing: break;
+    case read_result::unreadable: keep_unreadable_file_ = true; break;
+  }
+}
+
+void preferences::parse_config(std::string_view bytes) {
+  xml_reader r(bytes);
+  r.skip_declaration();
+  std::string tag;
+  while (r.next_child(tag)) {
+    if (xml_name_is(tag, "system_config_list")) {
+      while (r.next_child(tag)) {
+        if (xml_name_is(tag, "curr_config")) {
+          current_name = r.read_text(xml_reader::short_text);
+        } else if (xml_name_is(tag, "system_audio_enable")) {
+          if (r.read_int(system_audio_enable)) system_audio_enable &= 1;
+        } else if (xml_name_is(tag, "single_config")) {
+          add_profile(read_profile(r));
+        } else {
+          r.skip_element();
+        }
+      }
+    } else if (xml_name_is(tag, "test1")) {
+      r.read_text(xml_reader::long_text);
+    } else {
+      r.skip_element();
+    }
+  }
+}
+
+// A second profile of the same name replaces the first one's settings, so a
+// name always identifies one profile.
+void preferences::add_profile(profile p) {
+  for (profile& existing : profiles_) {
+    if (existing.name == p.name) {
+      existing = std::move(p);
+      return;
+    }
+  }
+  profiles_.push_back(std::move(p));
+}
+
+profile& preferences::add_default_profile() {
+  profiles_.emplace_back();
+  return profiles_.back();
+}
+
+void preferences::choose_current_profile() {
+  if (current_name == no_name) {
+    add_default_profile();
+    current_name.clear();
+  } else if (is_decimal_number(current_name)) {
+    current_name.clear();
+  }
+  for (size_t i = 0; i < profiles_.size(); ++i) {
+    if (profiles_[i].name == current_name) {
+      current_ = i;
+      return;
+    }
+  }
+  if (profiles_.empty()) {
+    add_default_profile();
+    current_name.clear();
+  } else {
+    current_name = profiles_.front().name;
+  }
+  current_ = 0;
+}
+
+// ---- saving
+
+std::string preferences::config_file_bytes() const {
+  std::string out;
+  xml_writer w(out);
+  w.write_header();
+  w.open_element("system_config_list", true);
+  w.write_element("curr_config", current_name);
+  w.write_int_element("system_audio_enable", system_audio_enable);
+  for (const profile& p : profiles_) write_profile(w, p);
+  w.close_element(true);
+  w.write_newline();
+  return out;
+}
+
+bool preferences::save(key_value_store& kv) {
+  kv.write_text(key_uuid, uuid);
+  for (const time_entry& e : time_entries) kv.write_int(e.key, this->*e.field);
+  kv.write_int(key_reminders, voting_reminders);
+  if (config_dir) kv.write_text(key_config_dir, *config_dir);
+  for (size_t n = 0; n < vote_count; ++n) {
+    if (votes[n].label) {
+      kv.write_text(vote_key(n, "name"), *votes[n].label);
+      kv.write_text(vote_key(n, "url"), votes[n].address.value_or(""));
+    } else {
+      kv.delete_entry(vote_key(n, "name"));
+      kv.delete_entry(vote_key(n, "url"));
+    }
+  }
+
+  if (!config_dir || keep_unreadable_file_) return false;
+  return replace_file_contents(*config_dir + "/" + std::string(file_name), config_file_bytes(), *fs_);
+}
+
+// ---- profiles at run time
+
+bool preferences::select_profile(const std::string& player_name) {
+  current_name = player_name;
+  for (size_t i = 0; i < profiles_.size(); ++i) {
+    if (profiles_[i].name == player_name) {
+      const bool changed = current_ != i;
+      current_ = i;
+      return changed;
+    }
+  }
+  profile* p = current();
+  if (!p) return false;
+  if (p->name.empty()) {
+    p->name = player_name;
+    return false;
+  }
+  profile copy = *p;
+  copy.name = player_name;
+  profiles_.push_back(std::move(copy));
+  current_ = profiles_.size() - 1;
+  return false;
+}
+
+void preferences::set_uuid(std::string_view payload, key_value_store& kv, int64_t now) {
+  const std::string id = clean_identifier(payload);
+  if (id.empty()) {
+    uuid = generate_identifier(*rng_);
+    return;
+  }
+  uuid = id;
+  uuid_create_time = now;
+  last_voting_time = now;
+  last_voting_reminder_time = now;
+  save(kv);
+}
+
+bool preferences::reset_to_defaults() {
+  profile* p = current();
+  if (!p) return false;
+  p->reset_to_defaults();
+  return true;
+}
+
+void preferences::store_font(const std::string& description, int32_t size) {
+  profile* p = current();
+  if (!p) return;
+  p->font = description;
+  p->font_size = size;
+}
+
+popup_record preferences::find_popup_geometry(const std::string& name) const {
+  if (const profile* p = current()) {
+    for (const popup_record& rec : p->popups) {
+      if (rec.name == name) return rec;
+    }
+  }
+  popup_record rec;
+  rec.name = name;
+  return rec;
+}
+
+void preferences::store_popup_geometry(const popup_record& record) {
+  profile* p = current();
+  if (!p) return;
+  for (popup_record& rec : p->popups) {
+    if (rec.name == record.name) {
+      rec.x = record.x;
+      rec.y = record.y;
+      rec.width = record.width;
+      rec.height = record.height;
+      return;
+    }
+  }
+  p->popups.push_back(record);
+}

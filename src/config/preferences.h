@@ -1,0 +1,139 @@
+// The preferences store: the player profiles kept in "varnholm.cfg" in the
+// configuration directory, the current profile, the sound switch, and the
+// installation-wide values kept in the platform's key/value store (the
+// identifier and its timestamps, the voting state, the configuration
+// directory and the vote menu entries).
+//
+// The store holds data only. What a change means on screen (menu marks,
+// relayout, fonts) is the toolkit layer's business: it reads the current
+// profile after load, after a profile switch and after a reset.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/profile.h"
+
+class file_system;
+class key_value_store;
+class random_generator;
+
+// One entry of the vote menu; either part may be absent.
+struct vote_entry {
+  std::optional<std::string> label;
+  std::optional<std::string> address;
+};
+
+// Given the stored directory (empty when none is stored), the configuration
+// directory to use, created if need be; nothing when there is none.
+using directory_resolver = std::function<std::optional<std::string>(const std::string& stored)>;
+
+class preferences {
+ public:
+  // The current profile name until a file or a login sets one.
+  static constexpr std::string_view no_name = "NO_NAME";
+  static constexpr std::string_view file_name = "varnholm.cfg";
+  static constexpr size_t vote_count = 8;
+  static constexpr size_t identifier_length = 32;
+
+  preferences();
+
+  // Reads the key/value store (generating an identifier when none is stored
+  // and clearing entries older versions left), resolves the configuration
+  // directory, reads the configuration file and chooses the current profile.
+  // Everything held before is replaced. With a directory known, a current
+  // profile exists afterwards.
+  void load(key_value_store& kv, const directory_resolver& resolve_directory);
+  // The same with the platform's directory rule.
+  void load(key_value_store& kv);
+
+  // Writes the key/value store, then replaces the configuration file as a
+  // whole. False when the file was not written (no directory known, the file
+  // could not be read at load and is kept for the user to recover, or the
+  // write failed); the previous file is then intact and the next save tries
+  // again.
+  bool save(key_value_store& kv);
+
+  // At login. The current profile name becomes the player name. The profile
+  // of that name becomes current if there is one; otherwise the unnamed
+  // current profile takes the name, or a copy of the named current profile is
+  // made for the new character. True when a different existing profile became
+  // current, so every setting must be applied again.
+  bool select_profile(const std::string& player_name);
+
+  // The server's identifier. Empty: a fresh default identifier and nothing
+  // else. Otherwise it becomes the identifier, the creation and both voting
+  // times become `now`, and everything is saved.
+  void set_uuid(std::string_view payload, key_value_store& kv, int64_t now);
+
+  // "Use Default Preferences" on the current profile. False when there is
+  // none.
+  bool reset_to_defaults();
+
+  // The font the user picked, kept in the current profile.
+  void store_font(const std::string& description, int32_t size);
+
+  // The current profile's record of that popup window, or one holding the
+  // name and zeros.
+  popup_record find_popup_geometry(const std::string& name) const;
+  // Replaces the position and size of the record of that name or adds one.
+  void store_popup_geometry(const popup_record& record);
+
+  // None before load, or when no configuration directory is known.
+  profile* current();
+  const profile* current() const;
+  const std::vector<profile>& profiles() const { return profiles_; }
+
+  // One setting of the current profile; 0 when there is none.
+  int32_t get(int32_t profile::*field) const;
+  // True when the value changed; nothing happens without a current profile.
+  bool set(int32_t profile::*field, int32_t value);
+
+  // The configuration file's bytes for the present state.
+  std::string config_file_bytes() const;
+
+  // Seams for tests; the defaults are the system's files and the shared
+  // random generator.
+  void use_file_system(file_system& fs) { fs_ = &fs; }
+  void use_random(random_generator& rng) { rng_ = &rng; }
+
+  // Sound output on or off (the "system_audio_enable" element).
+  int32_t system_audio_enable = 1;
+  // The "curr_config" element: the name of the profile chosen at the last
+  // login.
+  std::string current_name{no_name};
+
+  // Installation-wide values. Times are seconds since 1970.
+  std::string uuid;
+  int64_t uuid_create_time = 0;
+  int64_t last_voting_time = 0;
+  int64_t last_voting_reminder_time = 0;
+  int32_t voting_reminders = 1;
+  std::optional<std::string> config_dir;
+  std::array<vote_entry, vote_count> votes;
+
+ private:
+  void read_key_value_store(key_value_store& kv);
+  void remove_legacy_entries(key_value_store& kv);
+  void read_config_file();
+  void parse_config(std::string_view bytes);
+  void add_profile(profile p);
+  void choose_current_profile();
+  profile& add_default_profile();
+
+  std::vector<profile> profiles_;
+  std::optional<size_t> current_;
+  // The file exists but could not be read: a save must not replace it with
+  // defaults.
+  bool keep_unreadable_file_ = false;
+  file_system* fs_;
+  random_generator* rng_;
+};
+
+// The process-wide store, used from the GUI thread only.
+extern preferences shared_preferences;

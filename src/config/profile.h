@@ -1,0 +1,78 @@
+// One player's settings (a profile), chosen by character name at login, and
+// the popup window positions kept with it. Values are signed 32-bit integers
+// (switches 0 and 1) or texts, as the configuration file stores them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct popup_record {
+  std::string name;  // at most 99 characters
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// Fields in the order the configuration file writes them.
+struct profile {
+  std::string name;
+  std::string font;  // the toolkit's native font description; empty: the default font
+  int32_t font_size = 10;
+  int32_t keypad_walking = 1;
+  int32_t url_hotlinking = 1;
+  int32_t compact_mode = 0;
+  int32_t local_echo = 1;
+  int32_t cmd_separator = 1;
+  int32_t cmd_pushthrough = 0;
+  int32_t hint_button_enable = 1;
+  int32_t direction_button_enable = 0;
+  int32_t fkey_button_display = 0;
+  int32_t button_tooltips = 0;  // stored and written back only
+  int32_t status_bar = 1;
+  int32_t sky_bar = 1;
+  int32_t exp_display = 1;
+  int32_t hpbar_enable = 1;
+  int32_t hp_display = 0;  // stored and written back only
+  int32_t enemy_hpbar_enable = 1;
+  int32_t enemy_hp_display = 1;  // stored and written back only
+  int32_t group_status_display = 1;  // 0 off, 1 vertical, 2 horizontal
+  int32_t popup_display = 1;
+  int32_t locking_scrollback_enable = 0;
+  int32_t mw_scrollbar_enable = 1;
+  int32_t current_layout = 2;  // 0 embedded, 1 left top, 2 left bottom
+  int32_t current_theme = 0;
+  int32_t current_background_theme = 70;
+  int32_t font_colors_setting = 0;  // 0 default, 1 bright, 2 ZMud, 3 GMud
+  int32_t theme_bg_setting = 3;     // 0 none, 1 solid, 2 maze1, 3 maze2, 4 bubbles
+  int32_t automap_docked = 1;
+  int32_t automap_display = 1;
+  int32_t automap_size = 11;
+  int32_t input_height = 48;
+  int32_t channel_window_enable = 0;
+  int32_t channel_window_height = 25;  // percent of the text area
+  int32_t channel_window_dupe = 1;
+  int32_t colorflash_enable = 1;
+  std::vector<popup_record> popups;
+
+  // Brings loaded values into their accepted ranges (switches keep bit 0).
+  void validate();
+  // "Use Default Preferences": the layout, panel and behaviour switches go
+  // back to their defaults; the name, the font and its size, the four colour
+  // choices, the input height, the stored-only keys and the popup positions
+  // stay.
+  void reset_to_defaults();
+};
+
+// An integer setting: its element name in the configuration file and its
+// field.
+struct profile_integer_key {
+  std::string_view key;
+  int32_t profile::*field;
+};
+
+// Every integer setting, in file order (after "name" and "font").
+std::span<const profile_integer_key> profile_integer_keys();

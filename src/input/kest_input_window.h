@@ -1,0 +1,80 @@
+// The input line below the main window: a drawn frame hosting the editor,
+// which keeps the command history, walks with the keypad, sends function-key
+// aliases, hides what is typed while the server asks for a password, and
+// owns the keyboard shortcuts that scroll the main window or reach the main
+// frame's feature switches.
+#pragma once
+
+#include <wx/textctrl.h>
+
+#include <string>
+
+#include "display/kest_embedded_window.h"
+#include "input/command_history.h"
+
+class kest_line_edit : public wxTextCtrl {
+ public:
+  explicit kest_line_edit(wxWindow* parent);
+
+  // Normal mode: white on black in the shared text font.
+  void show_input();
+  // Password mode: black on black, and nothing typed reaches the history.
+  void hide_input();
+  bool hidden() const { return hidden_; }
+  // White on black with the shared font as the default style; the mode stays.
+  void restore_style();
+  void set_input_font(const wxFont& font);
+  // The "//history" listing, printed in the main window.
+  void print_history();
+
+  // The editor's text as the 8-bit string the game speaks, one byte a
+  // character so positions agree with the control's.
+  std::string line_text() const;
+  // Puts the clipboard's text back as plain text only, so a paste brings no
+  // formatting along.
+  static void normalise_clipboard();
+
+  command_history history;
+  int key_held = 0;
+  int previous_control = -1;
+  int previous_key = -1;
+
+ private:
+  void on_key_down(wxKeyEvent& event);
+  void on_char(wxKeyEvent& event);
+  void on_key_up(wxKeyEvent& event);
+  void on_wheel(wxMouseEvent& event);
+  void on_paste(wxClipboardTextEvent& event);
+
+  void submit();
+  void history_back();
+  void history_forward();
+  void show_recalled(const std::string& text);
+  void walk(std::string_view command);
+  void default_tail(wxKeyEvent& event);
+  bool caret_at_start() const;
+  bool caret_at_end() const;
+  bool whole_text_selected() const;
+
+  bool hidden_ = false;
+};
+
+class kest_input_window : public kest_embedded_window {
+ public:
+  kest_input_window(wxWindow* parent, wxWindowID id, const wxString& name);
+
+  void layout(bool size_changed) override;
+  bool tick(int elapsed_ms) override { return countdown_tick(elapsed_ms); }
+  void draw(wxDC& dc) override;
+  // The focus always lands on the editor.
+  void SetFocus() override;
+
+  void show_input() { editor->show_input(); }
+  void hide_input() { editor->hide_input(); }
+  bool hidden() const { return editor->hidden(); }
+  void restore_style() { editor->restore_style(); }
+  void set_input_font(const wxFont& font) { editor->set_input_font(font); }
+  void print_history() { editor->print_history(); }
+
+  kest_line_edit* editor = nullptr;
+};

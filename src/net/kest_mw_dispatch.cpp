@@ -1,0 +1,147 @@
+// Every complete server tag reaches the panel or service it is for. Panels
+// that do not exist yet take their tags when they are built; until then
+// those tags are ignored, as unknown tags always are.
+#include <ctime>
+
+#include "app/kest_mw.h"
+#include "common/words.h"
+#include "display/kest_ansi_display.h"
+#include "input/kest_input_window.h"
+#include "app/random.h"
+#include "config/identifier.h"
+#include "net/tag_routes.h"
+
+namespace {
+
+std::string_view first_line(std::string_view text) { return text.substr(0, text.find('\n')); }
+
+}  // namespace
+
+void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
+  const tag_route route = classify_tag(name);
+  const std::string_view data(payload, size_t(length > 0 ? length : 0));
+  switch (route.kind) {
+    case tag_kind::login: {
+      if (!data.empty()) {
+        const std::string_view player = first_line(data);
+        SetTitle(wxString("Varnholm - Player ") + wxString::From8BitData(player.data(), player.size()));
+        select_profile(std::string(player));
+      }
+      login_time = long(std::time(nullptr));
+      logged_in = true;
+      input->show_input();
+      layout_frame();
+      Refresh();
+      break;
+    }
+    case tag_kind::dirs: {
+      const dirs_word dirs = parse_dirs(data);
+      if (dirs.exits) exit_mask = *dirs.exits;
+      break;
+    }
+    case tag_kind::event:
+      if (word_match(data, "colorflash")) {
+        if (settings().colorflash_enable) current_output->text->colour_flash(next_word(data));
+      } else if (data == "bkpong") {
+        last_ping_ms = latency.Time();
+      }
+      break;
+    case tag_kind::append:
+      append_to(data);
+      break;
+    case tag_kind::unappend:
+      end_append();
+      break;
+    case tag_kind::chdiv:
+      channel_divert(data);
+      break;
+    case tag_kind::chudiv:
+      end_channel_divert();
+      break;
+    case tag_kind::divert:
+      divert_to(data);
+      break;
+    case tag_kind::undivert:
+      end_divert();
+      break;
+    case tag_kind::config:
+      apply_config_switch(parse_config(data));
+      break;
+    case tag_kind::uuid:
+      set_uuid(data);
+      break;
+    // The map, status, group, sky, button, popup, sound and vote panels take
+    // these when they exist.
+    case tag_kind::map:
+    case tag_kind::walkfail:
+    case tag_kind::areaname:
+    case tag_kind::combat:
+    case tag_kind::ncombat:
+    case tag_kind::enemyhp:
+    case tag_kind::group:
+    case tag_kind::xpp:
+    case tag_kind::hp:
+    case tag_kind::sound:
+    case tag_kind::bclear:
+    case tag_kind::window_create:
+    case tag_kind::skystate:
+    case tag_kind::icons:
+    case tag_kind::votemenu:
+    case tag_kind::fkey_button:
+    case tag_kind::hint_button:
+    case tag_kind::unknown:
+      break;
+  }
+}
+
+void kest_mw::apply_config_switch(const config_switch& c) {
+  profile& s = settings();
+  const bool enable = c.action == config_action::enable;
+  const bool disable = c.action == config_action::disable;
+  const bool flash = c.action == config_action::flash;
+  auto set_switch = [&](int32_t& value) {
+    if (enable || flash) value = 1;
+    else if (disable) value = 0;
+  };
+  switch (c.feature) {
+    case config_feature::automap:
+      if (enable || flash) s.automap_display = 1;
+      else if (disable) s.automap_display = 0;
+      break;
+    case config_feature::hint_buttons:
+      set_switch(s.hint_button_enable);
+      break;
+    case config_feature::fkey_buttons:
+      if (enable) s.fkey_button_display = 1;
+      else if (disable) s.fkey_button_display = 0;
+      break;
+    case config_feature::status_bar:
+      set_switch(s.hpbar_enable);
+      break;
+    case config_feature::popup_buttons:
+      set_switch(s.popup_display);
+      break;
+    case config_feature::direction_buttons:
+      if (enable) s.direction_button_enable = 1;
+      else if (disable) s.direction_button_enable = 0;
+      break;
+    case config_feature::exp_bar:
+      if (enable) s.exp_display = 1;
+      else if (disable) s.exp_display = 0;
+      break;
+    case config_feature::main_window:
+    case config_feature::input_window:
+    case config_feature::none:
+      break;
+  }
+  // Flashing a panel's outline arrives with the button base that draws it.
+  if (c.action != config_action::none) layout_frame();
+}
+
+void kest_mw::select_profile(const std::string&) {
+  // Profiles are chosen here once the settings store keeps them.
+}
+
+void kest_mw::set_uuid(std::string_view id) {
+  uuid = id.empty() ? generate_identifier(shared_random) : std::string(id.substr(0, 32));
+}

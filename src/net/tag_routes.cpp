@@ -1,0 +1,91 @@
+#include "net/tag_routes.h"
+
+#include "common/words.h"
+
+namespace {
+
+struct named {
+  std::string_view name;
+  tag_kind kind;
+};
+
+// The order is the protocol's: the first match wins.
+constexpr named exact_names[] = {
+    {"login", tag_kind::login},
+    {"map", tag_kind::map},
+    {"walkfail", tag_kind::walkfail},
+    {"dirs", tag_kind::dirs},
+    {"areaname", tag_kind::areaname},
+    {"combat", tag_kind::combat},
+    {"ncombat", tag_kind::ncombat},
+    {"uuid", tag_kind::uuid},
+    {"enemyhp", tag_kind::enemyhp},
+    {"group", tag_kind::group},
+    {"xpp", tag_kind::xpp},
+    {"event", tag_kind::event},
+    {"hp", tag_kind::hp},
+    {"sound", tag_kind::sound},
+    {"bclear", tag_kind::bclear},
+    {"window_create", tag_kind::window_create},
+    {"append", tag_kind::append},
+    {"unappend", tag_kind::unappend},
+    {"chdiv", tag_kind::chdiv},
+    {"chudiv", tag_kind::chudiv},
+    {"divert", tag_kind::divert},
+    {"undivert", tag_kind::undivert},
+    {"config", tag_kind::config},
+    {"skystate", tag_kind::skystate},
+    {"icons", tag_kind::icons},
+};
+
+}  // namespace
+
+tag_route classify_tag(std::string_view name) {
+  for (const named& n : exact_names)
+    if (name == n.name) return {n.kind, 0, {}};
+  if (name.substr(0, 8) == "votemenu") return {tag_kind::votemenu, 0, name.substr(8)};
+  if (name.size() >= 2 && name[0] == 'b' && name[1] == 'f') {
+    const int n = leading_number(name.substr(2));
+    if (n > 0) return {tag_kind::fkey_button, n, {}};
+  }
+  if (!name.empty() && name[0] == 'b') {
+    const int n = leading_number(name.substr(1));
+    if (n > 0) return {tag_kind::hint_button, n, {}};
+  }
+  return {};
+}
+
+dirs_word parse_dirs(std::string_view payload) {
+  dirs_word d;
+  if (word_match(payload, "on")) d.enable = true;
+  else if (word_match(payload, "off")) d.enable = false;
+  const std::string_view second = next_word(payload);
+  if (!second.empty()) {
+    const int first = second.size() > 0 ? static_cast<unsigned char>(second[0]) : 0;
+    const int next = second.size() > 1 ? static_cast<unsigned char>(second[1]) : 0;
+    d.exits = ((first - 65) << 5) | (next - 65);
+  }
+  return d;
+}
+
+config_switch parse_config(std::string_view payload) {
+  static constexpr std::pair<std::string_view, config_feature> features[] = {
+      {"automap", config_feature::automap},
+      {"hint_buttons", config_feature::hint_buttons},
+      {"fkey_buttons", config_feature::fkey_buttons},
+      {"status_bar", config_feature::status_bar},
+      {"popup_buttons", config_feature::popup_buttons},
+      {"main_window", config_feature::main_window},
+      {"input_window", config_feature::input_window},
+      {"direction_buttons", config_feature::direction_buttons},
+      {"exp_bar", config_feature::exp_bar},
+  };
+  config_switch c;
+  for (const auto& [word, feature] : features)
+    if (word_match(payload, word)) c.feature = feature;
+  const std::string_view action = next_word(payload);
+  if (word_match(action, "enable")) c.action = config_action::enable;
+  else if (word_match(action, "disable")) c.action = config_action::disable;
+  else if (word_match(action, "flash")) c.action = config_action::flash;
+  return c;
+}

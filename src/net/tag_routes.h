@@ -1,0 +1,75 @@
+// Which handler a server tag goes to. Names are compared exactly and in a
+// fixed order (the first match wins), so "bclear" is never read as a hint
+// button and "bf0" is nothing at all.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+enum class tag_kind {
+  unknown,
+  login,
+  map,
+  walkfail,
+  dirs,
+  areaname,
+  combat,
+  ncombat,
+  uuid,
+  enemyhp,
+  group,
+  xpp,
+  event,
+  hp,
+  sound,
+  bclear,
+  window_create,
+  append,
+  unappend,
+  chdiv,
+  chudiv,
+  divert,
+  undivert,
+  config,
+  skystate,
+  icons,
+  votemenu,      // `rest` is the name after "votemenu"
+  fkey_button,   // "bf" and a number above 0
+  hint_button,   // "b" and a number above 0
+};
+
+struct tag_route {
+  tag_kind kind = tag_kind::unknown;
+  int number = 0;          // the button number
+  std::string_view rest;   // the vote entry key
+};
+
+tag_route classify_tag(std::string_view name);
+
+// The "dirs" payload: "on" or "off", then an exits word whose first two
+// characters carry a ten-bit exit mask.
+struct dirs_word {
+  std::optional<bool> enable;  // "on" / "off", else nothing
+  std::optional<int> exits;    // when a second word is there
+};
+dirs_word parse_dirs(std::string_view payload);
+
+// The "config" payload: a feature word and an action word.
+enum class config_feature {
+  none,
+  automap,
+  hint_buttons,
+  fkey_buttons,
+  status_bar,
+  popup_buttons,
+  main_window,
+  input_window,
+  direction_buttons,
+  exp_bar,
+};
+enum class config_action { none, enable, disable, flash };
+struct config_switch {
+  config_feature feature = config_feature::none;
+  config_action action = config_action::none;
+};
+config_switch parse_config(std::string_view payload);

@@ -1,0 +1,198 @@
+// The command interpreter, the tag dispatcher's login handling and the exit
+// and disconnect questions, against a real TCP server on 127.0.0.1.
+#include <wx/dialog.h>
+
+#include "gui/frame_fixture.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+// Each client command by its shortest accepted form, and the next shorter
+// form, which matches nothing and so goes to the server like any line.
+TEST_F(frame_test, ClientCommandsAndTheirShortestForms) {
+  struct command_case {
+    const char* shortest;
+    const char* shows;      // text the main window shows, or null
+    const char* too_short;  // sent to the server unchanged, or null
+  };
+  const command_case cases[] = {
+      {"//c", "Brack Control Commands", "//"},
+      {"//COMMANDS", "Brack Control Commands", nullptr},
+      {"//h", "Keyboard controls you can use with this client:", nullptr},
+      {"//e hello there", "\nhello there", nullptr},
+      {"//cl", nullptr, nullptr},
+      {"//icons", nullptr, "//icon"},
+      {"//soundtest x", nullptr, "//soundtes"},
+      {"//chanclear", nullptr, "//chanclea"},
+      {"//debugfil", nullptr, nullptr},
+  };
+  connect();
+  for (const auto& c : cases) {
+    frame->process_command(c.shortest, true);
+    if (c.shows) EXPECT_TRUE(contains(shown(), c.shows)) << c.shortest;
+    if (c.too_short) frame->process_command(c.too_short, true);
+    const std::string sent = received();
+    if (c.too_short) EXPECT_EQ(sent, std::string(c.too_short) + "\n") << c.shortest;
+    else if (std::string(c.shortest) == "//debugfil") EXPECT_EQ(sent, "//debugfil\n");
+    else EXPECT_EQ(sent, "") << c.shortest << " is the client's own";
+  }
+}
+
+TEST_F(frame_test, ClearEmptiesTheMainWindow) {
+  connect();
+  server.send("some text\n");
+  ASSERT_TRUE(pump_until([&] { return contains(shown(), "some text"); }));
+  frame->process_command("//cle", true);
+  EXPECT_FALSE(contains(shown(), "some text"));
+  EXPECT_EQ(received(), "");
+}
+
+TEST_F(frame_test, QuitAndExitOnlyInFull) {
+  connect();
+  frame->process_command("//qui", true);
+  frame->process_command("//exi", true);
+  EXPECT_EQ(received(), "//qui\n//exi\n");
+  EXPECT_EQ(frame->quit_countdown, 0);
+  frame->process_command("//EXIT", true);
+  EXPECT_EQ(frame->quit_countdown, 5);
+  frame->quit_countdown = 0;
+}
+
+TEST_F(frame_test, DisconnectNeedsSixCharactersAndWorksOffline) {
+  connect();
+  frame->process_command("//dis", true);
+  EXPECT_EQ(received(), "//dis\n");
+  frame->process_command("//disc", true);
+  EXPECT_EQ(frame->server_socket, -1);
+  EXPECT_TRUE(contains(shown(), "\n\nDisconnecting.\n\nTo open another session"));
+  frame->process_command("//disconnect", true);
+  const std::string text = shown();
+  EXPECT_NE(text.find("Disconnecting."), text.rfind("Disconnecting.")) << "the full block again while offline";
+}
+
+TEST_F(frame_test, BreakFlushesBothBuffersAndQueuesTheBreakByte) {
+  connect();
+  net_send_line(frame->server_socket, "never sent");
+  frame->process_command("//b", true);
+  EXPECT_EQ(received(), "\x03\n");
+  frame->send_abort();
+  EXPECT_EQ(received(), "\x1a\n");
+}
+
+TEST_F(frame_test, PingIsAnOrdinaryLineBeforeLogin) {
+  connect();
+  frame->process_command("bkping", true);
+  EXPECT_EQ(received(), "bkping\n");
+  log_in("Aldric");
+  frame->process_command("bkping", true);
+  EXPECT_EQ(received(), "bkping\n");
+  frame->process_command("connect", true);
+  EXPECT_EQ(received(), "connect\n") << "while connected it is just a line";
+}
+
+TEST_F(frame_test, DisconnectedWordsAndTheirShortestForms) {
+  open_frame(refused_port());
+  ASSERT_TRUE(pump_until([&] { return frame->started; }));
+  ASSERT_EQ(frame->server_socket, -1);
+  struct word_case {
+    const char* line;
+    bool connects;
+  };
+  const word_case cases[] = {
+      {"c", true}, {"re", true}, {"r", false}, {"st", true}, {"s", false}, {"logi", true}, {"log", false},
+  };
+  for (const auto& c : cases) {
+    loopback_server other;
+    const std::string line = std::string(c.line) + " " + std::to_string(other.port());
+    frame->process_command(line, true);
+    EXPECT_EQ(other.accept_client(200), c.connects) << c.line;
+    if (frame->server_socket != -1) frame->drop_connection("Disconnecting.");
+  }
+  frame->process_command("qu", true);
+  frame->process_command("e", true);
+  EXPECT_EQ(frame->quit_countdown, 0);
+  frame->process_command("qui", true);
+  EXPECT_EQ(frame->quit_countdown, 5);
+  frame->quit_countdown = 0;
+  frame->process_command("ex", true);
+  EXPECT_EQ(frame->quit_countdown, 5);
+  frame->quit_countdown = 0;
+}
+
+TEST_F(frame_test, ConnectToANonNumericPortTriesPortZero) {
+  open_frame(refused_port());
+  ASSERT_TRUE(pump_until([&] { return frame->started; }));
+  frame->process_command("connect somewhere", true);
+  EXPECT_EQ(frame->server_socket, -1);
+  const std::string text = shown();
+  EXPECT_NE(text.find("Unable to connect to server."), text.rfind("Unable to connect to server."));
+}
+
+TEST_F(frame_test, LocalEchoOnlyAfterLoginWithSeparator) {
+  connect();
+  frame->process_command("look", true);
+  EXPECT_FALSE(contains(shown(), ">look<"));
+  log_in("Aldric");
+  frame->process_command("look", true);
+  EXPECT_TRUE(contains(shown(), "\n\n>look<\n" + std::string(73, '-')));
+  frame->process_command("", true);
+  EXPECT_TRUE(contains(shown(), "\n><"));
+  frame->process_command("quiet", false);
+  EXPECT_FALSE(contains(shown(), ">quiet<"));
+  EXPECT_EQ(received(), "look\nlook\n\nquiet\n");
+}
+
+TEST_F(frame_test, LoginTitleUsesTheFirstLine) {
+  connect();
+  server.send(";slogin;Aldric\nthe Bold;elogin;");
+  ASSERT_TRUE(pump_until([&] { return frame->logged_in; }));
+  EXPECT_EQ(frame->GetTitle(), "Varnholm - Player Aldric");
+  server.send(";tLOGIN;");
+  pump_for(50);
+  EXPECT_EQ(frame->GetTitle(), "Varnholm - Player Aldric");
+}
+
+TEST_F(frame_test, ExitWhileLoggedInAsksAndLogoffSendsTheLines) {
+  connect();
+  frame->request_exit_confirmed();
+  EXPECT_EQ(frame->quit_countdown, 5) << "not logged in: no question";
+  frame->quit_countdown = 0;
+  log_in("Aldric");
+  frame->request_exit_confirmed();
+  EXPECT_EQ(received(), "quit -check\n");
+  EXPECT_TRUE(frame->quit_dialog->IsShown());
+  EXPECT_EQ(frame->quit_dialog->GetTitle(), "Logoff Warning");
+  wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+  frame->quit_dialog->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(click);
+  EXPECT_FALSE(frame->quit_dialog->IsShown());
+  EXPECT_EQ(received(), "\nrecall\nquit -f\nrecall\nquit -f\n");
+  EXPECT_EQ(frame->quit_countdown, 0);
+}
+
+TEST_F(frame_test, DisconnectQuestionLogsOffWithQuitTwice) {
+  connect();
+  log_in("Aldric");
+  frame->request_disconnect_confirmed();
+  ASSERT_TRUE(frame->disconnect_dialog->IsShown());
+  wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+  frame->disconnect_dialog->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(click);
+  EXPECT_EQ(received(), "\nrecall\nquit\nrecall\nquit\n");
+  EXPECT_TRUE(contains(shown(), ">quit<")) << "the last quit is echoed";
+  frame->request_disconnect_confirmed();
+  wxCommandEvent drop(wxEVT_BUTTON, wxID_NO);
+  frame->disconnect_dialog->FindWindow(wxID_NO)->GetEventHandler()->ProcessEvent(drop);
+  EXPECT_EQ(frame->server_socket, -1);
+}
+
+TEST_F(frame_test, ForcedCloseWhileLoggedInEndsWithoutAskingOrSending) {
+  connect();
+  log_in("Aldric");
+  wxWeakRef<kest_mw> ref(frame);
+  EXPECT_TRUE(frame->Close(true));
+  EXPECT_FALSE(frame->quit_dialog->IsShown());
+  EXPECT_EQ(server.receive_available(100), "");
+  ASSERT_TRUE(pump_until([&] { return !ref; }));
+}

@@ -1,0 +1,49 @@
+// A main frame connected to a real TCP server on 127.0.0.1.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "app/kest_mw.h"
+#include "display/kest_ansi_display.h"
+#include "gui/gui_support.h"
+#include "net/socket_layer.h"
+#include "support/loopback.h"
+
+class frame_test : public ::testing::Test {
+ protected:
+  void open_frame(int port) {
+    setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    frame = new kest_mw("Varnholm", wxPoint(0, 0), wxSize(984, 728));
+    frame->Show();
+  }
+  void connect() {
+    open_frame(server.port());
+    ASSERT_TRUE(pump_until([&] { return frame->started; }));
+    ASSERT_TRUE(server.accept_client());
+    const std::string ident = "_Brack " + frame->uuid + " 0.988-w32-pl1\n";
+    ASSERT_EQ(server.receive(ident.size()), ident);
+  }
+  void TearDown() override {
+    if (main_frame) {
+      main_frame->Destroy();
+      pump_for(20);
+    }
+    unsetenv("VARNHOLM_SERVER");
+  }
+  std::string shown() const { return recorded_text(*frame->main_window); }
+  void log_in(const char* name) {
+    server.send(std::string(";slogin;") + name + ";elogin;");
+    ASSERT_TRUE(pump_until([&] { return frame->logged_in; }));
+  }
+  // What the server receives within a moment of the client's next ticks.
+  std::string received(int quiet_ms = 120) {
+    pump_until([] { return net_send_count() == 0; }, 1000);
+    return server.receive_available(quiet_ms);
+  }
+
+  loopback_server server;
+  kest_mw* frame = nullptr;
+};
