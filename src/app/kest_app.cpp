@@ -7,6 +7,8 @@
 
 #include "app/kest_mw.h"
 #include "app/random.h"
+#include "config/kest_config_store.h"
+#include "config/preferences.h"
 
 bool kest_app::OnInit() {
   shared_random.mix_in(uint32_t(std::time(nullptr)));
@@ -15,7 +17,18 @@ bool kest_app::OnInit() {
   wxSocketBase::Initialize();
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
 
+  kest_config_store& store = static_cast<kest_config_store&>(kest_mw::platform_key_value_store());
+  shared_preferences.load(store);
+  if (const profile* p = shared_preferences.current()) {
+    wxFont& font = shared_text_font();
+    wxFont stored;
+    if (!p->font.empty() && stored.SetNativeFontInfo(wxString::FromUTF8(p->font))) font = stored;
+    font.SetPointSize(p->font_size);
+  }
+
   auto* frame = new kest_mw("Varnholm", wxDefaultPosition, wxSize(984, 728));
+  frame->preferences_loaded = true;
+  frame->config_dir = shared_preferences.config_dir.value_or("");
   frame->Show();
   SetTopWindow(frame);
   return true;

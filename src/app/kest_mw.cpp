@@ -8,6 +8,7 @@
 #include "app/random.h"
 #include "common/words.h"
 #include "config/identifier.h"
+#include "config/preferences.h"
 #include "net/socket_layer.h"
 
 kest_mw* main_frame = nullptr;
@@ -23,14 +24,16 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
       ping_timer(this, ping_timer_id),
       save_timer(this, save_timer_id) {
   main_frame = this;
-  // Until the settings store keeps one, each run presents a fresh identifier.
-  uuid = generate_identifier(shared_random);
+  // The stored identifier, or (without a settings store) a fresh one.
+  uuid = shared_preferences.uuid.empty() ? generate_identifier(shared_random) : shared_preferences.uuid;
 
   SetBackgroundColour(*wxBLACK);
   main_window = new kest_main_window(this, shared_text_font());
   main_window->init_display_colours(shared_text_font());
   current_output = main_window;
   input = new kest_input_window(this, wxID_ANY, "main input window");
+  build_menus();
+  apply_settings();
   quit_dialog = make_quit_dialog(this);
   disconnect_dialog = make_disconnect_dialog(this);
 
@@ -86,8 +89,9 @@ void kest_mw::main_tick() {
 }
 
 void kest_mw::save_state() {
-  // Popup positions, the settings and the sound version file are saved here
-  // once those stores exist.
+  // Popup positions and the sound version file join the settings here once
+  // those stores exist.
+  if (preferences_loaded) shared_preferences.save(platform_key_value_store());
 }
 
 void kest_mw::periodic_save() { save_state(); }

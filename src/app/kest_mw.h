@@ -78,8 +78,40 @@ class kest_mw : public wxFrame {
   void request_exit_confirmed();
   void request_disconnect_confirmed();
 
-  // The current profile's settings.
-  profile& settings() { return settings_; }
+  // The current profile's settings: the preferences store's current profile,
+  // or built-in defaults while there is none (no configuration directory).
+  profile& settings();
+  const profile& settings() const { return const_cast<kest_mw*>(this)->settings(); }
+
+  // Changes one setting of the current profile and applies it: menu mark,
+  // panels, layout. Equal values change nothing beyond the menu mark.
+  void set_setting(int32_t profile::*field, int32_t value);
+  void flip_setting(int32_t profile::*field) { set_setting(field, settings().*field ? 0 : 1); }
+#define VARNHOLM_SETTING_ACCESSORS(key)                              \
+  int32_t get_##key() const { return settings().key; }               \
+  void set_##key(int32_t value) { set_setting(&profile::key, value); }
+  VARNHOLM_PROFILE_INTEGER_KEYS(VARNHOLM_SETTING_ACCESSORS)
+#undef VARNHOLM_SETTING_ACCESSORS
+  // Sound output on or off, kept beside the profiles.
+  void set_system_audio_enable(int32_t value);
+
+  // ---- menus and what they change
+  void build_menus();
+  void update_menu_marks();
+  void apply_settings();      // everything again, after a profile change or a reset
+  void apply_font();          // the shared font changed: panels measure again
+  void apply_theme(bool force);
+  void replace_panels();
+  void set_automap_shown(bool shown);
+  void update_map_size_items();
+  void save_logfile();
+  // Writes the main window's log; plain text or HTML. Reports in the main window.
+  void save_logfile_to(const std::string& path, bool plain);
+  void choose_font();
+  void on_menu(int id);
+  // The platform's store for installation-wide values.
+  static class key_value_store& platform_key_value_store();
+  bool preferences_loaded = false;  // settings come from the store and are saved
 
   // ---- output routing: where server text goes, and client messages
   void route_text(const char* run, int length);

@@ -67,6 +67,18 @@ struct profile {
   void reset_to_defaults();
 };
 
+// Every integer setting by name, in file order, for code that needs one
+// function per key (the frame's getters and setters).
+#define VARNHOLM_PROFILE_INTEGER_KEYS(X)                                                                  \
+  X(font_size) X(keypad_walking) X(url_hotlinking) X(compact_mode) X(local_echo) X(cmd_separator)           \
+  X(cmd_pushthrough) X(hint_button_enable) X(direction_button_enable) X(fkey_button_display)                \
+  X(button_tooltips) X(status_bar) X(sky_bar) X(exp_display) X(hpbar_enable) X(hp_display)                  \
+  X(enemy_hpbar_enable) X(enemy_hp_display) X(group_status_display) X(popup_display)                        \
+  X(locking_scrollback_enable) X(mw_scrollbar_enable) X(current_layout) X(current_theme)                    \
+  X(current_background_theme) X(font_colors_setting) X(theme_bg_setting) X(automap_docked)                  \
+  X(automap_display) X(automap_size) X(input_height) X(channel_window_enable) X(channel_window_height)       \
+  X(channel_window_dupe) X(colorflash_enable)
+
 // An integer setting: its element name in the configuration file and its
 // field.
 struct profile_integer_key {

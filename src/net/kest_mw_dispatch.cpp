@@ -9,6 +9,7 @@
 #include "input/kest_input_window.h"
 #include "app/random.h"
 #include "config/identifier.h"
+#include "config/preferences.h"
 #include "net/tag_routes.h"
 
 namespace {
@@ -138,10 +139,26 @@ void kest_mw::apply_config_switch(const config_switch& c) {
   if (c.action != config_action::none) layout_frame();
 }
 
-void kest_mw::select_profile(const std::string&) {
-  // Profiles are chosen here once the settings store keeps them.
+void kest_mw::select_profile(const std::string& player) {
+  if (!shared_preferences.select_profile(player)) return;
+  // Another character's settings: every mark, panel and the font again.
+  wxFont& font = shared_text_font();
+  const profile& s = settings();
+  if (!s.font.empty()) {
+    wxFont stored;
+    if (stored.SetNativeFontInfo(wxString::FromUTF8(s.font))) font = stored;
+  }
+  font.SetPointSize(s.font_size);
+  apply_settings();
+  replace_panels();
+  apply_font();
 }
 
 void kest_mw::set_uuid(std::string_view id) {
-  uuid = id.empty() ? generate_identifier(shared_random) : std::string(id.substr(0, 32));
+  if (preferences_loaded) {
+    shared_preferences.set_uuid(id, platform_key_value_store(), int64_t(std::time(nullptr)));
+    uuid = shared_preferences.uuid;
+  } else {
+    uuid = id.empty() ? generate_identifier(shared_random) : std::string(id.substr(0, 32));
+  }
 }
