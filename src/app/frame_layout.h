@@ -83,10 +83,10 @@ struct frame_layout_input {
   // the button, status and channel switches, channel_window_height (percent)
   // and input_height.
   const profile& settings;
-  frame_size client;                    // the frame's client size now
+  frame_size client{};                  // the frame's client size now
   frame_size last_nonzero{-1, -1};      // client_size_memory::last_nonzero()
   bool logged_in = false;               // the channel window needs a login
-  frame_size automap;                   // the map display's own size
+  frame_size automap{};                 // the map display's own size
   int group_height = 1;                 // the group list's own height (it does not depend on the width)
   int fkey_width = 8 * button_row_height - 10;  // the function keys' width for a 46-pixel row
 };
@@ -121,11 +121,11 @@ frame_layout compute_frame_layout(const frame_layout_input& in);
 
 struct main_window_overlay_input {
   const profile& settings;         // automap_display, group_status_display
-  frame_size text_area;            // the text panel's size after the display laid itself out
+  frame_size text_area{};          // the text panel's size after the display laid itself out
   bool logged_in = false;
   bool has_automap = true;         // the main window was given the map panel
   int automap_margin = 0;          // the map panel's own margin value
-  frame_size automap;              // the map panel's current size
+  frame_size automap{};            // the map panel's current size
   bool automap_in_text_area = false;
   bool group_in_text_area = false;
   int group_members = 0;

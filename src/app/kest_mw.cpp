@@ -2,6 +2,7 @@
 
 #include <wx/sizer.h>
 
+#include "app/frame_layout.h"
 #include "app/kest_dialogs.h"
 #include "display/kest_ansi_display.h"
 #include "input/kest_input_window.h"
@@ -28,6 +29,7 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
   uuid = shared_preferences.uuid.empty() ? generate_identifier(shared_random) : shared_preferences.uuid;
 
   SetBackgroundColour(*wxBLACK);
+  bind_background_handlers();
   main_window = new kest_main_window(this, shared_text_font());
   main_window->init_display_colours(shared_text_font());
   current_output = main_window;
@@ -37,7 +39,13 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
   quit_dialog = make_quit_dialog(this);
   disconnect_dialog = make_disconnect_dialog(this);
 
-  Bind(wxEVT_SIZE, [this](wxSizeEvent&) { layout_frame(); });
+  Bind(wxEVT_SIZE, [this](wxSizeEvent&) {
+    if (!ready) return;
+    const wxSize client = GetClientSize();
+    if (!size_memory.size_event({client.x, client.y})) return;
+    layout_frame();
+    Refresh();
+  });
   layout_frame();
 
   Bind(wxEVT_CLOSE_WINDOW, &kest_mw::on_close, this);
@@ -68,10 +76,33 @@ wxFont& shared_text_font() {
 // The main window above the input line. The full arrangement of panels,
 // button bars and status rows replaces this when those panels exist.
 void kest_mw::layout_frame() {
+  // Panels that are not built yet take no room: the layout sees their
+  // switches off until they exist.
+  profile present = settings();
+  present.automap_display = 0;
+  present.group_status_display = 0;
+  present.direction_button_enable = 0;
+  present.hint_button_enable = 0;
+  present.fkey_button_display = 0;
+  present.popup_display = 0;
+  present.status_bar = 0;
+  present.hpbar_enable = 0;
+  present.exp_display = 0;
+  present.enemy_hpbar_enable = 0;
+  present.channel_window_enable = 0;
+
   const wxSize client = GetClientSize();
-  const int input_height = settings().input_height;
-  main_window->place_panel(0, 0, client.x, client.y - input_height);
-  input->place_panel(0, client.y - input_height, client.x, input_height);
+  frame_layout_input in{present};
+  in.client = {client.x, client.y};
+  in.last_nonzero = size_memory.last_nonzero();
+  in.logged_in = logged_in;
+  const frame_layout layout = compute_frame_layout(in);
+  refresh_background(false);
+  const panel_rect& m = layout.main_window.rect;
+  main_window->place_panel(m.x, m.y, m.width, m.height);
+  main_window->follow();
+  const panel_rect& i = layout.input.rect;
+  input->place_panel(i.x, i.y, i.width, i.height);
 }
 
 void kest_mw::focus_input() { input->editor->SetFocus(); }

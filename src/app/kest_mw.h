@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/background.h"
 #include "app/browser_address.h"
+#include "app/frame_layout.h"
 #include "config/profile.h"
 #include "net/stream_parser.h"
 #include "net/tag_routes.h"
@@ -133,6 +135,15 @@ class kest_mw : public wxFrame {
   void following_changed(kest_ansi_display* display);
   void layout_frame();
 
+  // ---- the frame's own surface behind the panels
+  // Makes the background image fit the client size and the current style
+  // and colours; `force` draws it again after a colour or style change.
+  void refresh_background(bool force);
+  const frame_background& background() const { return background_; }
+  // Where the logo and its caption were last painted; empty before the
+  // first paint. A left-button press strictly inside opens the web site.
+  pixel_rect logo_rect() const { return logo_rect_; }
+
   // ---- what the input line's shortcuts reach; the menus share them
   void flip_automap();
   // Popup window n (1 to 10) opened if closed, closed if open.
@@ -175,6 +186,7 @@ class kest_mw : public wxFrame {
 
   bool ready = false;
   profile settings_;
+  client_size_memory size_memory;
   std::unique_ptr<stream_sink> sink;
   stream_parser parser;
   wxTimer main_timer;
@@ -182,6 +194,13 @@ class kest_mw : public wxFrame {
   wxTimer save_timer;
   wxStopWatch latency;
   pending_address pending_link;
+
+  void bind_background_handlers();
+  void on_background_paint(wxPaintEvent& event);
+  void on_background_mouse(wxMouseEvent& event);
+  frame_background background_;
+  wxBitmap background_bitmap_;  // the screen copy of background_'s image
+  pixel_rect logo_rect_;
 };
 
 // The one main frame of the process; null before it is built and after it is

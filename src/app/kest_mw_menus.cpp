@@ -10,6 +10,7 @@
 #include "app/kest_mw.h"
 #include "config/kest_config_store.h"
 #include "config/preferences.h"
+#include "config/themes.h"
 #include "display/kest_ansi_display.h"
 #include "input/kest_input_window.h"
 
@@ -363,6 +364,7 @@ void kest_mw::apply_settings() {
   main_window->scroll_bar_enabled = s.mw_scrollbar_enable != 0;
   main_window->show_scroll_bar(main_window->scroll_bar_enabled);
   select_palette(palette_id(s.font_colors_setting));
+  select_themes(s.current_theme, s.current_background_theme);
   update_menu_marks();
 }
 
@@ -378,8 +380,10 @@ void kest_mw::apply_font() {
   Refresh();
 }
 
-void kest_mw::apply_theme(bool) {
-  // The button colours and the frame background follow the theme numbers.
+void kest_mw::apply_theme(bool force) {
+  const profile& s = settings();
+  select_themes(s.current_theme, s.current_background_theme);
+  refresh_background(force);
   layout_frame();
   Refresh();
 }

@@ -4,6 +4,7 @@
 // finished image into a bitmap to show it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -1,0 +1,81 @@
+// The main frame's own surface: the generated background wherever no panel
+// covers it, the logo with the web site's name under it, and the logo click.
+#include <wx/dcclient.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/settings.h>
+
+#include "app/environment.h"
+#include "app/kest_mw.h"
+#include "app/logo_png.h"
+#include "automap/kest_bitmap_wx.h"
+
+namespace {
+
+// Decoded once; an image that cannot be decoded (no PNG handler yet) stays
+// empty and is tried again next time, and meanwhile counts as 0 x 0.
+const wxBitmap& logo_bitmap() {
+  static wxBitmap logo;
+  if (!logo.IsOk() && wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+    wxLogNull quiet;
+    wxMemoryInputStream in(logo_png, logo_png_size);
+    wxImage image(in, wxBITMAP_TYPE_PNG);
+    if (image.IsOk()) logo = wxBitmap(image);
+  }
+  return logo;
+}
+
+const wxFont& caption_font() {
+  static const wxFont font(9, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, true);
+  return font;
+}
+
+}  // namespace
+
+void kest_mw::bind_background_handlers() {
+  // The paint handler covers every pixel, so the toolkit need not clear
+  // anything first (which would flicker).
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
+  Bind(wxEVT_PAINT, &kest_mw::on_background_paint, this);
+  Bind(wxEVT_LEFT_DOWN, &kest_mw::on_background_mouse, this);
+  logo_bitmap();
+}
+
+void kest_mw::refresh_background(bool force) {
+  const wxSize client = GetClientSize();
+  const profile& s = settings();
+  if (background_.refresh(client.x, client.y, s.theme_bg_setting, s.current_background_theme, force)) {
+    background_bitmap_ = to_wx_bitmap(*background_.image());
+    Refresh(false);
+  }
+}
+
+void kest_mw::on_background_paint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  if (!background_bitmap_.IsOk()) return;
+  dc.DrawBitmap(background_bitmap_, 0, 0, false);
+
+  const wxString caption = wxString::FromUTF8(web_site_address().host);
+  dc.SetFont(caption_font());
+  wxCoord tw = 0, th = 0;
+  dc.GetTextExtent(caption, &tw, &th);
+  const wxBitmap& logo = logo_bitmap();
+  const int lw = logo.IsOk() ? logo.GetWidth() : 0;
+  const int lh = logo.IsOk() ? logo.GetHeight() : 0;
+  const wxSize client = GetClientSize();
+  const logo_placement p = place_logo(settings().current_layout, client.x, client.y, tw, th, lw, lh);
+  if (logo.IsOk()) dc.DrawBitmap(logo, p.logo_x, p.logo_y, false);
+  dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
+  dc.SetTextBackground(wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVEBORDER));
+  dc.DrawText(caption, p.caption_x, p.caption_y);
+  logo_rect_ = p.area;
+}
+
+// Only the press opens the page: a drag across the logo would otherwise
+// open it once for every motion event.
+void kest_mw::on_background_mouse(wxMouseEvent& event) {
+  event.Skip();
+  if (logo_rect_.strictly_contains(event.GetX(), event.GetY())) open_web_page(web_page::web_site);
+}

@@ -1,0 +1,283 @@
+// The menu bar: every label, id and mark against the settings, and the
+// commands behind the items.
+#include <wx/menu.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "gui/frame_fixture.h"
+
+namespace {
+
+struct item_case {
+  const char* menu;
+  int id;
+  const char* label;
+  wxItemKind kind;
+};
+
+// Every item with an id, menu by menu.
+const item_case items[] = {
+    {"&File", 12345, "&Connect", wxITEM_NORMAL},
+    {"&File", 12346, "&Disconnect", wxITEM_NORMAL},
+    {"&File", 12347, "&Save Logfile", wxITEM_NORMAL},
+    {"&File", 12349, "C&lear Scrollback", wxITEM_NORMAL},
+    {"&File", 12348, "E&xit", wxITEM_NORMAL},
+    {"&Preferences", 12350, "Embedded", wxITEM_RADIO},
+    {"&Preferences", 12351, "Left Top", wxITEM_RADIO},
+    {"&Preferences", 12352, "Left Bottom", wxITEM_RADIO},
+    {"&Preferences", 12362, "Off", wxITEM_RADIO},
+    {"&Preferences", 12364, "Vertical", wxITEM_RADIO},
+    {"&Preferences", 12363, "Horizontal", wxITEM_RADIO},
+    {"&Preferences", 12357, "&Status Bar", wxITEM_CHECK},
+    {"&Preferences", 12358, "S&ky Bar", wxITEM_CHECK},
+    {"&Preferences", 12359, "HP Bar", wxITEM_CHECK},
+    {"&Preferences", 12361, "Enemy HP Bar", wxITEM_CHECK},
+    {"&Preferences", 12360, "E&xp Bar", wxITEM_CHECK},
+    {"&Preferences", 12367, "Show &Color Flash Events", wxITEM_CHECK},
+    {"&Preferences", 12365, "Tabbed &Channel Window", wxITEM_CHECK},
+    {"&Preferences", 12366, "D&uplicate Channel Sends in Main Window", wxITEM_CHECK},
+    {"&Preferences", 12353, "&Popup Buttons", wxITEM_CHECK},
+    {"&Preferences", 12356, "&Function Key Buttons", wxITEM_CHECK},
+    {"&Preferences", 12355, "&Direction Buttons", wxITEM_CHECK},
+    {"&Preferences", 12354, "&Hint Buttons", wxITEM_CHECK},
+    {"&Preferences", 12368, "Select &Last Command", wxITEM_CHECK},
+    {"&Preferences", 12370, "&Enable Local Echo", wxITEM_CHECK},
+    {"&Preferences", 12369, "Command Separator", wxITEM_CHECK},
+    {"&Preferences", 12371, "Move Using &Number Pad", wxITEM_CHECK},
+    {"&Preferences", 12372, "Main Scrollbar", wxITEM_CHECK},
+    {"&Preferences", 12373, "Locking Scrollback", wxITEM_CHECK},
+    {"&Preferences", 12374, "Enable URL Linking", wxITEM_CHECK},
+    {"&Preferences", 12376, "Enable Sounds", wxITEM_CHECK},
+    {"&Preferences", 12377, "Use Default Preferences", wxITEM_NORMAL},
+    {"&Themes", 12387, "Red", wxITEM_RADIO},
+    {"&Themes", 12395, "Grey", wxITEM_RADIO},
+    {"&Themes", 12378, "Red", wxITEM_RADIO},
+    {"&Themes", 12384, "Blue", wxITEM_RADIO},
+    {"&Themes", 12396, "None", wxITEM_RADIO},
+    {"&Themes", 12400, "Bubbles", wxITEM_RADIO},
+    {"&Themes", 12401, "Default Color/Background", wxITEM_NORMAL},
+    {"&Themes", 12402, "Default", wxITEM_RADIO},
+    {"&Themes", 12403, "ZMud Font Colors", wxITEM_RADIO},
+    {"&Themes", 12404, "GMud Font Colors", wxITEM_RADIO},
+    {"&Themes", 12405, "Bright Font Colors", wxITEM_RADIO},
+    {"&Themes", 12406, "Bigger Font", wxITEM_NORMAL},
+    {"&Themes", 12407, "Smaller Font", wxITEM_NORMAL},
+    {"&Themes", 12408, "Change &Font", wxITEM_NORMAL},
+    {"&Themes", 12375, "Compact Font", wxITEM_CHECK},
+    {"&Windows", 12461, "Not Connected", wxITEM_NORMAL},
+    {"&Maps", 12409, "&Automap", wxITEM_CHECK},
+    {"&Maps", 12410, "Docked Map", wxITEM_CHECK},
+    {"&Maps", 12411, "Big Map", wxITEM_NORMAL},
+    {"&Maps", 12412, "Medium Map", wxITEM_NORMAL},
+    {"&Maps", 12413, "Small Map", wxITEM_NORMAL},
+    {"&Maps", 12414, "Increase Map Size", wxITEM_NORMAL},
+    {"&Maps", 12415, "Decrease Map Size", wxITEM_NORMAL},
+    {"Online &Info", 12419, "Varnholm &Web Site", wxITEM_NORMAL},
+    {"Online &Info", 12420, "Player &Forums", wxITEM_NORMAL},
+    {"Online &Info", 12422, "&Help Search", wxITEM_NORMAL},
+    {"Online &Info", 12426, "&Quests", wxITEM_NORMAL},
+    {"Online &Info", 12425, "S&pells and Skills", wxITEM_NORMAL},
+    {"Online &Info", 12424, "&Shops and Stores", wxITEM_NORMAL},
+    {"Online &Info", 12428, "Game &Rules", wxITEM_NORMAL},
+    {"Online &Info", 12429, "All &Commands", wxITEM_NORMAL},
+    {"Online &Info", 12430, "S&ocials", wxITEM_NORMAL},
+    {"Online &Info", 12431, "F.A.&Q.", wxITEM_NORMAL},
+    {"Online &Info", 12432, "Recent &Changes", wxITEM_NORMAL},
+    {"&Help", 12416, "&Keyboard Shortcuts", wxITEM_NORMAL},
+    {"&Help", 12417, "&Basic Commands", wxITEM_NORMAL},
+    {"&Help", 12418, "&More Commands", wxITEM_NORMAL},
+    {"&Help", 12434, "&Check for Updates", wxITEM_NORMAL},
+    {"&Help", 12433, "&About", wxITEM_NORMAL},
+};
+
+void click(kest_mw* frame, int id) {
+  wxCommandEvent e(wxEVT_MENU, id);
+  frame->GetEventHandler()->ProcessEvent(e);
+}
+
+std::vector<std::string> opened;
+void record_url(const std::string& url) { opened.push_back(url); }
+
+}  // namespace
+
+TEST_F(frame_test, MenuBarHoldsEveryItemWithItsLabelIdAndKind) {
+  open_frame(refused_port());
+  wxMenuBar* bar = frame->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  const std::vector<std::string> titles = {"&File", "&Preferences", "&Themes", "&Windows", "&Maps", "Online &Info", "&Help"};
+  ASSERT_EQ(bar->GetMenuCount(), titles.size());
+  for (size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(bar->GetMenuLabel(i), titles[i]);
+  for (const item_case& c : items) {
+    wxMenu* menu = nullptr;
+    wxMenuItem* item = bar->FindItem(c.id, &menu);
+    ASSERT_NE(item, nullptr) << c.id;
+    EXPECT_EQ(item->GetItemLabel(), c.label) << c.id;
+    EXPECT_EQ(item->GetKind(), c.kind) << c.id;
+    wxMenu* top = menu;
+    while (top->GetParent()) top = top->GetParent();
+    EXPECT_EQ(bar->GetMenuLabel(size_t(bar->FindMenu(bar->GetMenuLabelText(0)) >= 0 ? 0 : 0)), "&File");
+    int index = -1;
+    for (size_t m = 0; m < bar->GetMenuCount(); ++m)
+      if (bar->GetMenu(m) == top) index = int(m);
+    ASSERT_GE(index, 0) << c.id;
+    EXPECT_EQ(bar->GetMenuLabel(size_t(index)), c.menu) << c.id;
+  }
+  EXPECT_FALSE(bar->IsEnabled(12461));
+}
+
+TEST_F(frame_test, MarksFollowTheSettings) {
+  open_frame(refused_port());
+  wxMenuBar* bar = frame->GetMenuBar();
+  const profile& s = frame->settings();
+  EXPECT_EQ(bar->IsChecked(12354), s.hint_button_enable != 0);
+  EXPECT_EQ(bar->IsChecked(12370), s.local_echo != 0);
+  EXPECT_EQ(bar->IsChecked(12372), s.mw_scrollbar_enable != 0);
+  EXPECT_TRUE(bar->IsChecked(12352)) << "Left Bottom is the default layout";
+  EXPECT_TRUE(bar->IsChecked(12364)) << "vertical group display";
+  EXPECT_TRUE(bar->IsChecked(12389)) << "Yellow buttons (0)";
+  EXPECT_TRUE(bar->IsChecked(12383)) << "Cyan background (70)";
+  EXPECT_TRUE(bar->IsChecked(12399)) << "Maze2";
+  EXPECT_TRUE(bar->IsChecked(12402)) << "default font colours";
+}
+
+TEST_F(frame_test, TogglesChangeSettingAndMark) {
+  open_frame(refused_port());
+  wxMenuBar* bar = frame->GetMenuBar();
+  struct toggle_case {
+    int id;
+    int32_t profile::*field;
+  };
+  const toggle_case cases[] = {
+      {12357, &profile::status_bar},     {12359, &profile::hpbar_enable},  {12354, &profile::hint_button_enable},
+      {12370, &profile::local_echo},     {12373, &profile::locking_scrollback_enable},
+      {12374, &profile::url_hotlinking}, {12372, &profile::mw_scrollbar_enable},
+  };
+  for (const auto& c : cases) {
+    const int32_t before = frame->settings().*c.field;
+    click(frame, c.id);
+    EXPECT_EQ(frame->settings().*c.field, before ? 0 : 1) << c.id;
+    EXPECT_EQ(bar->IsChecked(c.id), before == 0) << c.id;
+  }
+  EXPECT_FALSE(frame->main_window->text->url_hotlinking);
+  EXPECT_FALSE(frame->main_window->scroll_bar->IsShown());
+  click(frame, 12351);
+  EXPECT_EQ(frame->settings().current_layout, 1);
+  EXPECT_TRUE(bar->IsChecked(12351));
+  click(frame, 12394);  // Purple buttons
+  EXPECT_EQ(frame->settings().current_theme, 80);
+}
+
+TEST_F(frame_test, AutomapOffDisablesTheMapSizeItemsAndDockingSwitchesItOn) {
+  open_frame(refused_port());
+  wxMenuBar* bar = frame->GetMenuBar();
+  click(frame, 12409);
+  EXPECT_EQ(frame->settings().automap_display, 0);
+  for (int id : {12411, 12412, 12413, 12414, 12415}) EXPECT_FALSE(bar->IsEnabled(id)) << id;
+  const int32_t docked = frame->settings().automap_docked;
+  click(frame, 12410);
+  EXPECT_EQ(frame->settings().automap_display, 1);
+  EXPECT_EQ(frame->settings().automap_docked, docked ? 0 : 1);
+  for (int id : {12411, 12412, 12413, 12414, 12415}) EXPECT_TRUE(bar->IsEnabled(id)) << id;
+}
+
+TEST_F(frame_test, FontColoursSwitchThePaletteAndSaySo) {
+  open_frame(refused_port());
+  click(frame, 12403);
+  EXPECT_EQ(current_palette(), palette_id::zmud);
+  EXPECT_EQ(frame->settings().font_colors_setting, 2);
+  EXPECT_NE(shown().find("Future text will now use ZMud-style ansi colors.\n"), std::string::npos);
+  click(frame, 12402);
+  EXPECT_EQ(current_palette(), palette_id::standard);
+}
+
+TEST_F(frame_test, FontSizeStepsStopAtThree) {
+  open_frame(refused_port());
+  wxFont& font = shared_text_font();
+  const int original = font.GetPointSize();
+  font.SetPointSize(4);
+  click(frame, 12407);
+  EXPECT_EQ(font.GetPointSize(), 3);
+  click(frame, 12407);
+  EXPECT_EQ(font.GetPointSize(), 3);
+  click(frame, 12406);
+  EXPECT_EQ(font.GetPointSize(), 4);
+  font.SetPointSize(original);
+  frame->apply_font();
+}
+
+TEST_F(frame_test, ChannelAndInputHeightSteps) {
+  open_frame(refused_port());
+  profile& s = frame->settings();
+  for (auto [from, to] : {std::pair{12, 10}, {15, 10}, {20, 15}}) {
+    s.channel_window_height = from;
+    frame->change_channel_height(-1);
+    EXPECT_EQ(s.channel_window_height, to) << from;
+  }
+  s.channel_window_height = 78;
+  frame->change_channel_height(1);
+  EXPECT_EQ(s.channel_window_height, 80);
+  s.input_height = 30;
+  frame->change_input_height(-1);
+  EXPECT_EQ(s.input_height, 24);
+  frame->change_input_height(1);
+  EXPECT_EQ(s.input_height, 36);
+}
+
+TEST_F(frame_test, ConnectAndDisconnectItemsDependOnTheConnection) {
+  connect();
+  click(frame, 12345);
+  EXPECT_NE(shown().find("\nYou are already connected to the server.\n"), std::string::npos);
+  click(frame, 12346);  // connected, not logged in: no question
+  EXPECT_EQ(frame->server_socket, -1);
+  click(frame, 12346);
+  EXPECT_NE(shown().find("\nYou are not connected to the server.\n"), std::string::npos);
+}
+
+TEST_F(frame_test, SaveLogWritesTheChosenFormatAndReportsFailure) {
+  open_frame(refused_port());
+  frame->main_window->set_attribute_codes(1, 0x32);
+  frame->print_main("a<b & c>d\n");
+  const auto dir = std::filesystem::temp_directory_path() / ("varnholm-log-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string text_path = (dir / "log.txt").string();
+  frame->save_logfile_to(text_path, true);
+  std::ifstream in(text_path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  EXPECT_NE(content.str().find("a<b & c>d\n"), std::string::npos);
+  EXPECT_NE(shown().find("\n\nPlain text log saved to file '" + text_path + "'.\n\n"), std::string::npos);
+  const std::string html_path = (dir / "log.html").string();
+  frame->save_logfile_to(html_path, false);
+  std::ifstream html(html_path, std::ios::binary);
+  std::stringstream page;
+  page << html.rdbuf();
+  EXPECT_NE(page.str().find("<span class=\"bgreen\">a&lt;b &amp; c&gt;d\n</span>"), std::string::npos);
+  const std::string bad = (dir / "missing" / "log.txt").string();
+  frame->save_logfile_to(bad, true);
+  EXPECT_NE(shown().find("\n\nError - unable to open file '" + bad + "'.\nLogfile was not saved!\n\n"), std::string::npos);
+  frame->save_logfile_to("/dev/full", true);
+  EXPECT_NE(shown().find("Error - unable to write file '/dev/full'"), std::string::npos)
+      << "a full disk is not reported as a saved log";
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(frame_test, WebPageItemsOpenTheirAddresses) {
+  auto* saved = browser_launcher;
+  browser_launcher = record_url;
+  opened.clear();
+  setenv("VARNHOLM_WEB", "www.example.org", 1);
+  setenv("VARNHOLM_INFO", "info.example.org:8080", 1);
+  open_frame(refused_port());
+  click(frame, 12419);
+  click(frame, 12432);
+  click(frame, 12423);
+  EXPECT_EQ(opened, (std::vector<std::string>{"http://www.example.org/?bk", "http://info.example.org:8080/changes",
+                                              "http://www.example.org/maps?bk"}));
+  EXPECT_NE(shown().find("\nOpening the Varnholm Changelog in your web browser...\n"), std::string::npos);
+  unsetenv("VARNHOLM_WEB");
+  unsetenv("VARNHOLM_INFO");
+  browser_launcher = saved;
+}
