@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
   wxApp::SetInstance(new wxApp());  // else wxEntryStart makes a console app
   if (!wxEntryStart(argc, argv)) return 2;
   wxTheApp->CallOnInit();
+  // As at start-up: the embedded images are PNG files.
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   const int rc = RUN_ALL_TESTS();
   wxTheApp->OnExit();
   wxEntryCleanup();

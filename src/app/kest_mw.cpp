@@ -18,7 +18,7 @@ kest_mw* main_frame = nullptr;
 std::unique_ptr<stream_sink> make_stream_sink(kest_mw& mw);
 
 kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
-    : wxFrame(nullptr, wxID_ANY, title, pos, size),
+    : kest_frame(nullptr, wxID_ANY, title, pos, size),
       sink(make_stream_sink(*this)),
       parser(*sink),
       main_timer(this, main_timer_id),

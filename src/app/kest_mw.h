@@ -2,7 +2,7 @@
 // and the three timers that drive the client.
 #pragma once
 
-#include <wx/frame.h>
+#include "app/kest_frame.h"
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 
@@ -21,7 +21,7 @@ class kest_ansi_display;
 class kest_main_window;
 class kest_input_window;
 
-class kest_mw : public wxFrame {
+class kest_mw : public kest_frame {
  public:
   static constexpr int main_timer_id = 12463;
   static constexpr int ping_timer_id = 12464;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "gui/frame_fixture.h"
+#include "input/kest_input_window.h"
 
 namespace {
 
@@ -280,4 +281,19 @@ TEST_F(frame_test, WebPageItemsOpenTheirAddresses) {
   unsetenv("VARNHOLM_WEB");
   unsetenv("VARNHOLM_INFO");
   browser_launcher = saved;
+}
+
+TEST_F(frame_test, FrameIsNamedAfterItsTitleAndHasIcons) {
+  open_frame(refused_port());
+  EXPECT_EQ(frame->GetName(), "kest frame Varnholm");
+  EXPECT_FALSE(frame->GetIcons().IsEmpty());
+  EXPECT_EQ(frame->GetIcons().GetIcon(wxSize(32, 32)).GetWidth(), 32);
+}
+
+TEST_F(frame_test, InputHeightMovesTheMainWindow) {
+  open_frame(refused_port());
+  const int before = frame->main_window->GetSize().y;
+  frame->change_input_height(1);
+  EXPECT_EQ(frame->main_window->GetSize().y, before - 12);
+  EXPECT_EQ(frame->input->GetSize().y, frame->settings().input_height);
 }
