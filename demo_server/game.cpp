@@ -397,6 +397,9 @@ Game::Outcome Game::command(Player& p, std::string_view line, Message& out) {
     word = line.substr(0, end - line.begin());
     args = trim(line.substr(word.size()));
   }
+  // Like a line-mode game server, an answer starts on a line of its own: the
+  // client's own echo of the command ends without a line break.
+  out.nl();
   Context c{*this, p, args, out};
   if (const std::string alias = function_key_alias(word); !alias.empty()) {
     answer_alias(out, alias);

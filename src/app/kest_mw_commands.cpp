@@ -200,7 +200,7 @@ void kest_mw::show_about() {
   print_main("Config directory: ");
   print_main(config_dir);
   print_main("\n");
-  print_main("Settings, logs of your choosing and downloaded sounds are kept there.");
+  print_main("Your settings and downloaded sounds are kept there.");
   print_main(dash_line);
   print_main("\n");
   if (server_socket != -1 && logged_in) net_send_line(server_socket, "version");
