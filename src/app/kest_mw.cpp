@@ -4,6 +4,7 @@
 
 #include "app/frame_layout.h"
 #include "app/kest_dialogs.h"
+#include "automap/kest_automap.h"
 #include "display/kest_ansi_display.h"
 #include "input/kest_input_window.h"
 #include "app/random.h"
@@ -34,8 +35,13 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
   main_window->init_display_colours(shared_text_font());
   current_output = main_window;
   input = new kest_input_window(this, wxID_ANY, "main input window");
+  automap_frame = new kest_automap_frame(this, "Varnholm Map");
+  automap = new kest_automap_display(this, settings().automap_size, "main automap");
+  main_window->automap = automap;
+
   build_menus();
   apply_settings();
+  place_automap();
   quit_dialog = make_quit_dialog(this);
   disconnect_dialog = make_disconnect_dialog(this);
 
@@ -52,6 +58,11 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { main_tick(); }, main_timer_id);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { send_ping(); }, ping_timer_id);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { periodic_save(); }, save_timer_id);
+
+  // The frame passes the keyboard focus on to the input line, which owns
+  // the keyboard; so does the end of construction.
+  Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) { focus_input(); });
+  focus_input();
 
   latency.Start(0);
   ready = true;
@@ -79,7 +90,6 @@ void kest_mw::layout_frame() {
   // Panels that are not built yet take no room: the layout sees their
   // switches off until they exist.
   profile present = settings();
-  present.automap_display = 0;
   present.group_status_display = 0;
   present.direction_button_enable = 0;
   present.hint_button_enable = 0;
@@ -96,13 +106,48 @@ void kest_mw::layout_frame() {
   in.client = {client.x, client.y};
   in.last_nonzero = size_memory.last_nonzero();
   in.logged_in = logged_in;
+  const wxSize map = automap->own_size();
+  in.automap = {map.x, map.y};
   const frame_layout layout = compute_frame_layout(in);
+  if (layout.floating_automap.placed) {
+    automap_frame->SetClientSize(map);
+    automap->place_panel(0, 0, map.x, map.y);
+  }
+  if (layout.docked_automap.placed && automap->GetParent() == this) {
+    const panel_rect& r = layout.docked_automap.rect;
+    automap->place_panel(r.x, r.y, r.width, r.height);
+  }
   refresh_background(false);
   const panel_rect& m = layout.main_window.rect;
   main_window->place_panel(m.x, m.y, m.width, m.height);
   main_window->follow();
   const panel_rect& i = layout.input.rect;
   input->place_panel(i.x, i.y, i.width, i.height);
+}
+
+void kest_mw::place_automap() {
+  const profile& s = settings();
+  const bool on = s.automap_display != 0;
+  if (s.automap_docked) {
+    wxWindow* parent = s.current_layout == 0 ? static_cast<wxWindow*>(main_window->text) : this;
+    if (automap->GetParent() != parent) automap->Reparent(parent);
+    automap_frame->Hide();
+  } else {
+    if (automap->GetParent() != automap_frame) automap->Reparent(automap_frame);
+    const wxSize own = automap->own_size();
+    automap_frame->SetClientSize(own);
+    automap->place_panel(0, 0, own.x, own.y);
+    automap_frame->Show(on);
+    if (on) automap_frame->Refresh();
+  }
+  automap->Show(on);
+}
+
+void kest_mw::apply_automap_visibility() {
+  const profile& s = settings();
+  const bool on = s.automap_display != 0;
+  automap_frame->Show(on && !s.automap_docked);
+  automap->Show(on);
 }
 
 void kest_mw::focus_input() { input->editor->SetFocus(); }

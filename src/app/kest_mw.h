@@ -18,6 +18,8 @@
 #include "net/tag_routes.h"
 
 class kest_ansi_display;
+class kest_automap_display;
+class kest_automap_frame;
 class kest_main_window;
 class kest_input_window;
 
@@ -105,6 +107,10 @@ class kest_mw : public kest_frame {
   void apply_theme(bool force);
   void replace_panels();
   void set_automap_shown(bool shown);
+  // Reparents the map panel (docked in the frame or the main window's text
+  // area, or in its own window) and shows or hides it from the settings.
+  void place_automap();
+  void apply_automap_visibility();
   void update_map_size_items();
   void save_logfile();
   // Writes the main window's log; plain text or HTML. Reports in the main window.
@@ -173,6 +179,8 @@ class kest_mw : public kest_frame {
   kest_main_window* main_window = nullptr;
   kest_input_window* input = nullptr;
   kest_ansi_display* current_output = nullptr;
+  kest_automap_frame* automap_frame = nullptr;
+  kest_automap_display* automap = nullptr;
   wxDialog* quit_dialog = nullptr;
   wxDialog* disconnect_dialog = nullptr;
   bool channel_diversion = false;

@@ -12,6 +12,7 @@
 #include "config/preferences.h"
 #include "config/themes.h"
 #include "display/kest_ansi_display.h"
+#include "automap/kest_automap.h"
 #include "input/kest_input_window.h"
 
 namespace {
@@ -389,6 +390,7 @@ void kest_mw::apply_theme(bool force) {
 }
 
 void kest_mw::replace_panels() {
+  place_automap();
   layout_frame();
   Refresh();
 }
@@ -396,6 +398,7 @@ void kest_mw::replace_panels() {
 void kest_mw::set_automap_shown(bool shown) {
   settings().automap_display = shown ? 1 : 0;
   update_menu_marks();
+  apply_automap_visibility();
   layout_frame();
 }
 
@@ -431,8 +434,11 @@ void kest_mw::change_font_size(int step) {
   apply_font();
 }
 
-void kest_mw::change_map_size(int) {
-  // The automap grows and shrinks here once it exists.
+void kest_mw::change_map_size(int step) {
+  if (step > 0) automap->model.grow_map();
+  else automap->model.shrink_map();
+  automap->apply_cell_size();
+  settings().automap_size = automap->model.cell_size();
   layout_frame();
   Refresh();
 }
@@ -510,6 +516,7 @@ void kest_mw::on_menu(int id) {
       if (!settings().automap_display) set_automap_shown(true);
       settings().automap_docked = settings().automap_docked ? 0 : 1;
       update_menu_marks();
+      place_automap();
       layout_frame();
       Refresh();
       return;
@@ -588,7 +595,9 @@ void kest_mw::on_menu(int id) {
     case id_big_map:
     case id_medium_map:
     case id_small_map:
-      // The automap takes its new size here once it exists.
+      automap->model.set_map_size(id == id_big_map ? 15 : id == id_medium_map ? 11 : 7);
+      automap->apply_cell_size();
+      settings().automap_size = automap->model.cell_size();
       layout_frame();
       Refresh();
       break;

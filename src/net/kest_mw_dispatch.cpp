@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "app/kest_mw.h"
+#include "automap/kest_automap.h"
 #include "common/words.h"
 #include "display/kest_ansi_display.h"
 #include "input/kest_input_window.h"
@@ -30,6 +31,9 @@ void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
       }
       login_time = long(std::time(nullptr));
       logged_in = true;
+      apply_automap_visibility();
+      automap->apply_cell_size();
+      automap->renderer->redraw_now();
       input->show_input();
       layout_frame();
       Refresh();
@@ -38,8 +42,29 @@ void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
     case tag_kind::dirs: {
       const dirs_word dirs = parse_dirs(data);
       if (dirs.exits) exit_mask = *dirs.exits;
+      automap->model.apply_dirs(data);
+      automap->renderer->redraw_now();
       break;
     }
+    case tag_kind::map:
+      automap->model.receive_map(data);
+      break;
+    case tag_kind::walkfail:
+      // The wall-bump sound joins this once sounds exist.
+      automap->model.walkfail(length > 0 ? std::optional<std::string_view>(data) : std::nullopt);
+      break;
+    case tag_kind::areaname:
+      automap->model.set_area_name(data);
+      automap->redraw_now();
+      break;
+    case tag_kind::combat:
+      automap->model.set_combat(true);
+      automap->redraw_now();
+      break;
+    case tag_kind::ncombat:
+      automap->model.set_combat(false);
+      automap->redraw_now();
+      break;
     case tag_kind::event:
       if (word_match(data, "colorflash")) {
         if (settings().colorflash_enable) current_output->text->colour_flash(next_word(data));
@@ -73,11 +98,6 @@ void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
       break;
     // The map, status, group, sky, button, popup, sound and vote panels take
     // these when they exist.
-    case tag_kind::map:
-    case tag_kind::walkfail:
-    case tag_kind::areaname:
-    case tag_kind::combat:
-    case tag_kind::ncombat:
     case tag_kind::enemyhp:
     case tag_kind::group:
     case tag_kind::xpp:

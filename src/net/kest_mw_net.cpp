@@ -8,6 +8,7 @@
 
 #include "app/environment.h"
 #include "app/kest_mw.h"
+#include "automap/kest_automap.h"
 #include "input/kest_input_window.h"
 #include "display/kest_ansi_display.h"
 #include "common/words.h"
@@ -60,6 +61,7 @@ void kest_mw::drop_connection(const char* message) {
   server_socket = -1;
   logged_in = false;
   SetTitle(frame_title);
+  apply_automap_visibility();
   main_window->set_attribute_codes(0, 0x37);
   print_main("\n\n");
   print_main(message);
@@ -71,6 +73,8 @@ void kest_mw::drop_connection(const char* message) {
   print_main("To exit this program, type 'exit' or 'quit'.\n");
   print_main("\n");
   main_window->refresh_display();
+  automap->model.clear_map();
+  automap->redraw_now();
   Layout();
   Refresh();
 }

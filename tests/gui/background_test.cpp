@@ -13,6 +13,7 @@
 #include "app/environment.h"
 #include "app/logo_png.h"
 #include "input/kest_input_window.h"
+#include "automap/kest_automap.h"
 #include "gui/frame_fixture.h"
 
 namespace {
@@ -134,11 +135,13 @@ TEST_F(BackgroundFrame, PaintsTheBackgroundAroundThePanelsAndTheLogoInTheFreeCor
       return logo_shown(shot);
     })) << "the logo's rows above the caption, pixel for pixel";
 
-    const wxRect panels[] = {frame->main_window->GetRect(), frame->input->GetRect()};
+    const bool map_on_frame = frame->automap->IsShown() && frame->automap->GetParent() == frame;
+    const wxRect panels[] = {frame->main_window->GetRect(), frame->input->GetRect(),
+                             map_on_frame ? frame->automap->GetRect() : wxRect()};
     int background_pixels = 0, wrong = 0;
     for (int y = 0; y < client.y; ++y)
       for (int x = 0; x < client.x; ++x) {
-        if (panels[0].Contains(x, y) || panels[1].Contains(x, y)) continue;
+        if (panels[0].Contains(x, y) || panels[1].Contains(x, y) || panels[2].Contains(x, y)) continue;
         if (x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height) continue;
         ++background_pixels;
         if (!same(shot, x, y, image.pixel(x, y)) && wrong++ < 5)

@@ -1,0 +1,207 @@
+#include "automap/kest_automap.h"
+
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
+
+#include "app/kest_mw.h"
+#include "automap/compass.h"
+#include "automap/kest_bitmap_wx.h"
+#include "automap/map_renderer.h"
+#include "config/themes.h"
+
+namespace {
+
+// The map's geometry is pixel-exact: no smoothing of lines and polygons.
+void crisp(wxDC& dc) {
+  if (wxGraphicsContext* gc = dc.GetGraphicsContext()) gc->SetAntialiasMode(wxANTIALIAS_NONE);
+}
+
+void hline(wxDC& dc, int x1, int x2, int y) { dc.DrawRectangle(std::min(x1, x2), y, std::abs(x2 - x1), 1); }
+void vline(wxDC& dc, int x, int y1, int y2) { dc.DrawRectangle(x, std::min(y1, y2), 1, std::abs(y2 - y1)); }
+
+bool logged_in() { return main_frame && main_frame->logged_in; }
+
+}  // namespace
+
+kest_automap_renderer::kest_automap_renderer(kest_automap_display* owner, const wxString& name)
+    : kest_embedded_window(owner, wxID_ANY, wxPoint(1, 22), wxSize(owner->model.view_size(), owner->model.view_size()),
+                           0, name),
+      owner_(owner) {
+  for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP,
+                          wxEVT_MIDDLE_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_RIGHT_DCLICK, wxEVT_MOTION,
+                          wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
+    Bind(type, &kest_automap_renderer::on_mouse, this);
+  bind_focus_redirect(this);
+}
+
+void kest_automap_renderer::draw(wxDC& dc) {
+  const map_model& m = owner_->model;
+  const int v = m.view_size();
+  const int f = v / 2;
+  const int s = m.cell_size();
+  crisp(dc);
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(*wxBLACK_BRUSH);
+  dc.DrawRectangle(0, 0, GetSize().x, GetSize().y);
+  if (!logged_in()) return;
+
+  if (const int k = m.transition_step(); k != 0) {
+    dc.SetBrush(*wxWHITE_BRUSH);
+    const int g = s * k;
+    const int a = f - g, b = f + g, mm = a + 2 * g;
+    for (int inset = 0; inset < 3; ++inset) {
+      const int ai = a + inset, bi = b - inset, mi = mm - inset;
+      hline(dc, ai, bi, ai);          // top
+      vline(dc, ai, ai, mi);          // left
+      hline(dc, ai, bi + 1, mi);      // bottom
+      vline(dc, bi, ai, mi + 1);      // right
+    }
+    return;
+  }
+
+  if (owner_->screen_image.IsOk()) {
+    const int origin = f - (23 * s) / 2;
+    dc.DrawBitmap(owner_->screen_image, origin - m.dx() - 1, origin - m.dy() - 1, false);
+  }
+
+  // The marker stands out against the room: the inverse of its terrain in
+  // full channels, white where there is no room.
+  wxColour marker = *wxWHITE;
+  const map_cell& room = m.grid().at(map_centre, map_centre);
+  if (room.seed != 0) {
+    const rgba base = terrain_palette(room.terrain).base;
+    marker = wxColour(base.red < 176 ? 255 : 0, base.green < 176 ? 255 : 0, base.blue < 176 ? 255 : 0);
+  }
+  dc.SetPen(wxPen(marker));
+  for (int h = s / 2; h >= s / 2 - 1 && h > 0; --h) {
+    dc.DrawLine(f, f - h, f + h, f);
+    dc.DrawLine(f + h, f, f, f + h);
+    dc.DrawLine(f, f + h, f - h, f);
+    dc.DrawLine(f - h, f, f, f - h);
+  }
+
+  if (!compass_shown) return;
+  dc.SetFont(shared_text_font());
+  dc.SetTextBackground(*wxBLACK);
+  const int exits = m.exit_mask();
+  for (const compass_arrow& arrow : compass_arrows(v)) {
+    const compass_direction& d = compass_directions()[size_t(arrow.direction)];
+    const bool exists = (exits & d.exit_bit) != 0;
+    const bool hover = arrow.direction == hovered;
+    const wxColour outline = hover ? (exists ? wxColour(0, 255, 0) : wxColour(255, 64, 64)) : wxColour(96, 96, 96);
+    const wxColour label = hover ? *wxWHITE : (exists ? wxColour(0, 255, 0) : wxColour(96, 96, 96));
+    const auto corners = arrow_polygon(arrow.centre.x, arrow.centre.y, arrow.angle, arrow.size);
+    wxPoint points[7];
+    for (size_t i = 0; i < corners.size(); ++i) points[i] = wxPoint(corners[i].x, corners[i].y);
+    dc.SetPen(*wxBLACK_PEN);
+    for (const wxPoint shift : {wxPoint(1, 1), wxPoint(-1, 1), wxPoint(1, -1), wxPoint(-1, -1), wxPoint(1, 0),
+                                wxPoint(-1, 0), wxPoint(0, 1), wxPoint(0, -1)})
+      for (size_t i = 0; i < 7; ++i)
+        dc.DrawLine(points[i] + shift, points[(i + 1) % 7] + shift);
+    dc.SetPen(wxPen(outline));
+    dc.SetBrush(wxBrush(wxColour(32, 32, 32)));
+    dc.DrawPolygon(7, points, 0, 0, wxODDEVEN_RULE);
+    const wxString text(d.label.data(), d.label.size());
+    const wxSize extent = dc.GetTextExtent(text);
+    dc.SetTextForeground(label);
+    dc.DrawText(text, arrow.centre.x - extent.x / 2, arrow.centre.y - extent.y / 2);
+  }
+}
+
+void kest_automap_renderer::on_mouse(wxMouseEvent& event) {
+  if (!logged_in()) return;
+  const map_model& m = owner_->model;
+  const int a = compass_hit_test(event.GetX(), event.GetY(), m.view_size(), m.cell_size());
+  if (event.Entering() || event.Leaving()) {
+    compass_shown = event.Entering();
+    hovered = a;
+    redraw_now();
+    return;
+  }
+  if (event.LeftDown() && a >= 1 && a <= 10 && main_frame)
+    main_frame->process_command(compass_directions()[size_t(a)].command, true);
+  if (a != hovered) {
+    hovered = a;
+    redraw_now();
+  }
+}
+
+kest_automap_display::kest_automap_display(wxWindow* parent, int stored_cell_size, const wxString& name)
+    : kest_embedded_window(parent, wxID_ANY, wxDefaultPosition, wxSize(1, 1), 0, name),
+      model(stored_cell_size),
+      image(model.image_side(), model.image_side()) {
+  renderer = new kest_automap_renderer(this, name + " renderer");
+  model.set_hooks({[this] { repaint_image(); }, [this] { renderer->redraw_now(); }});
+  apply_cell_size();
+  bind_focus_redirect(this);
+  // The map animates on every main tick for as long as it exists.
+  start_ticking();
+}
+
+void kest_automap_display::repaint_image() {
+  const int side = model.image_side();
+  if (image.width() != side || image.height() != side) image = kest_bitmap(side, side);
+  paint_map(image, model.grid(), model.cell_size(), logged_in());
+  screen_image = to_wx_bitmap(image);
+}
+
+void kest_automap_display::apply_cell_size() {
+  repaint_image();
+  const wxSize own = own_size();
+  resize_panel(own.x, own.y);
+}
+
+void kest_automap_display::layout(bool) {
+  const int v = model.view_size();
+  renderer->place_panel(1, 22, v, v);
+  redraw_now();
+}
+
+bool kest_automap_display::tick(int) {
+  model.step();
+  return true;
+}
+
+void kest_automap_display::draw(wxDC& dc) {
+  const wxSize size = GetSize();
+  const int w = size.x, h = size.y;
+  crisp(dc);
+  dc.SetFont(shared_text_font());
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(*wxBLACK_BRUSH);
+  dc.DrawRectangle(1, 1, w - 2, h - 2);
+  const wxSize combat = dc.GetTextExtent("Combat!");
+  const int y = (20 - combat.y) / 2 + 1;
+  const int centred = std::max(5, w / 2 - combat.x / 2);
+  if (logged_in() && !model.combat()) {
+    dc.SetTextForeground(*wxWHITE);
+    dc.DrawText(wxString::FromUTF8(model.area_name()), 4, y);
+  } else if (logged_in()) {
+    dc.SetTextForeground(wxColour(255, 128, 128));
+    dc.DrawText("Combat!", centred, y);
+  } else {
+    dc.SetTextForeground(*wxWHITE);
+    dc.DrawText("  Map  ", centred, y);
+  }
+  const rgb border = current_button_theme().panel_border();
+  dc.SetBrush(wxBrush(wxColour(border.red(), border.green(), border.blue())));
+  hline(dc, 0, w, 0);
+  vline(dc, 0, 0, h);
+  hline(dc, 0, w, h - 1);
+  vline(dc, w - 1, 0, h);
+  hline(dc, 0, w, 21);
+  dc.SetBrush(*wxBLACK_BRUSH);
+  for (const wxPoint p : {wxPoint(0, 0), wxPoint(w - 1, 0), wxPoint(0, h - 1), wxPoint(w - 1, h - 1)})
+    dc.DrawRectangle(p.x, p.y, 1, 1);
+}
+
+kest_automap_frame::kest_automap_frame(wxWindow* main_frame, const wxString& title)
+    : kest_frame(main_frame, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+                 wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxFRAME_FLOAT_ON_PARENT | wxCLIP_CHILDREN) {
+  SetBackgroundColour(*wxBLACK);
+  Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
+    // Closing the window switches the map off; the window itself stays.
+    if (event.CanVeto()) event.Veto();
+    if (::main_frame) ::main_frame->set_automap_shown(false);
+  });
+}

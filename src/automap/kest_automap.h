@@ -1,0 +1,52 @@
+// The automap on screen: the framed panel with its title strip, the view of
+// the map image with the player's marker and the compass, and the small
+// window that holds the panel when it is not docked.
+#pragma once
+
+#include <wx/bitmap.h>
+
+#include "app/kest_frame.h"
+#include "automap/kest_bitmap.h"
+#include "automap/map_model.h"
+#include "display/kest_embedded_window.h"
+
+class kest_automap_display;
+
+class kest_automap_renderer : public kest_embedded_window {
+ public:
+  kest_automap_renderer(kest_automap_display* owner, const wxString& name);
+  void layout(bool) override { redraw_now(); }
+  void draw(wxDC& dc) override;
+
+  bool compass_shown = false;
+  int hovered = 0;
+
+ private:
+  void on_mouse(wxMouseEvent& event);
+  kest_automap_display* owner_;
+};
+
+class kest_automap_display : public kest_embedded_window {
+ public:
+  kest_automap_display(wxWindow* parent, int stored_cell_size, const wxString& name);
+  void layout(bool size_changed) override;
+  bool tick(int elapsed_ms) override;
+  void draw(wxDC& dc) override;
+
+  // The panel's own size for the current cell size.
+  wxSize own_size() const { return {model.display_width(), model.display_height()}; }
+  // After a size operation: new image, new panel size.
+  void apply_cell_size();
+  // Paints the map image from the grid at the current cell size.
+  void repaint_image();
+
+  map_model model;
+  kest_bitmap image;
+  wxBitmap screen_image;  // the image as the toolkit draws it
+  kest_automap_renderer* renderer = nullptr;
+};
+
+class kest_automap_frame : public kest_frame {
+ public:
+  kest_automap_frame(wxWindow* main_frame, const wxString& title);
+};
