@@ -20,6 +20,9 @@ constexpr RoomId X = no_room;
 //   Ropewalk (10)       Riverside Wharf (3)  Fishmarket (8)
 //
 // The watchtower (5) is above the square, the cellar (6) below the wharf.
+// The moor and the old tower lie north of the gate, Hollow Wood west of the
+// graveyard, the river and Lake Varn south of the wharf; map_data.cpp has
+// every room's place.
 //
 // Exits in the order north, northeast, east, southeast, south, southwest,
 // west, northwest, up, down.
@@ -34,7 +37,7 @@ constexpr Room rooms[] = {
     {1, "The North Gate", "Varnholm Town", Colour::white,
      "Two iron-bound doors stand open to the moorland beyond.  A bored guard\n"
      "leans on his halberd and counts the crows; he has reached forty-one.",
-     {X, X, 7, X, 0, X, 9, X, X, X}},
+     {11, X, 7, X, 0, X, 9, X, X, X}},
     {2, "The Smithy", "Varnholm Town", Colour::red,
      "Heat rolls out of the forge in waves.  Horseshoes, hinges and one very\n"
      "ambitious sword hang from the rafters; the anvil rings even when nobody\n"
@@ -43,7 +46,7 @@ constexpr Room rooms[] = {
     {3, "The Riverside Wharf", "Varnholm Docks", Colour::cyan,
      "Grey water slaps against tarred pilings.  Fishing boats bob at their\n"
      "moorings, and a trapdoor in the planking opens onto a cellar below.",
-     {0, X, 8, X, X, X, 10, X, X, 6}},
+     {0, X, 8, X, 24, X, 10, X, X, 6}},
     {4, "The Temple Garden", "Varnholm Town", Colour::green,
      "Neat rows of herbs grow between white gravel paths.  A moss-covered\n"
      "statue of the harvest goddess watches over a small pond full of lazy\n"
@@ -75,11 +78,95 @@ constexpr Room rooms[] = {
     {9, "The Old Graveyard", "Varnholm Town", Colour::white,
      "Lichen-covered headstones lean at tired angles in the long grass.  Most\n"
      "of the names have worn away; one reads only \"Here lies a demo\".",
-     {X, X, 1, 0, 4, X, X, X, X, X}},
+     {X, X, 1, 0, 4, X, 18, X, X, X}},
     {10, "The Ropewalk", "Varnholm Docks", Colour::green,
      "A long, low shed where hemp is twisted into rope for the boats.  Coils\n"
      "of it hang from pegs the whole length of the wall.",
      {4, 0, 3, X, X, X, X, X, X, X}},
+
+    // ---- north of the gate: the moor and the old tower
+    {11, "The Moor Road", "Varnholm Moor", Colour::yellow,
+     "A rutted road runs north from the town gate into open heather.  Behind\n"
+     "you the gate stands open; ahead the land rises towards a lonely tower.",
+     {12, X, X, X, 1, X, X, X, X, X}},
+    {12, "A Milestone on the Moor Road", "Varnholm Moor", Colour::yellow,
+     "A lichened milestone reads \"Varnholm 1\" on one face and nothing at all\n"
+     "on the other.  Sheep tracks wander off west; to the east the ground\n"
+     "turns black and wet.",
+     {13, X, 15, X, 11, X, 14, X, X, X}},
+    {13, "The High Moor", "Varnholm Moor", Colour::magenta,
+     "Wind hisses through the heather.  The road ends at a stile; a path runs\n"
+     "northeast to the old tower, another northwest to a ring of stones.",
+     {X, 16, X, X, 12, X, X, 17, X, X}},
+    {14, "A Heather Slope", "Varnholm Moor", Colour::magenta,
+     "A sheep trail zig-zags down the slope towards the dark line of a wood\n"
+     "to the southwest.",
+     {X, X, 12, X, X, 19, X, X, X, X}},
+    {15, "The Black Bog", "Varnholm Moor", Colour::blue,
+     "Peat water oozes around your boots.  Somewhere out in the mire a bird\n"
+     "laughs at you; the only firm ground is the road to the west.",
+     {X, X, X, X, X, X, 12, X, X, X}},
+    {16, "The Old Tower", "The Old Tower", Colour::white,
+     "A round hall of rough grey stone.  The open door looks southwest over\n"
+     "the moor, and worn steps spiral up into the dark.",
+     {X, X, X, X, X, 13, X, X, 20, X}},
+    {17, "The Standing Stones", "Varnholm Moor", Colour::magenta,
+     "Nine grey stones lean together in a ring.  The grass inside the ring is\n"
+     "short and green, as if somebody mowed it last night.",
+     {X, X, X, 13, X, X, X, X, X, X}},
+    // ---- west of the graveyard: Hollow Wood
+    {18, "The Forest Edge", "Hollow Wood", Colour::green,
+     "Beech and birch crowd up to the graveyard wall; its lychgate stands open\n"
+     "to the east.  A trail leads north and west into the trees.",
+     {19, X, 9, X, X, X, 21, X, X, X}},
+    {19, "A Woodcutter's Clearing", "Hollow Wood", Colour::green,
+     "Stumps and a neat stack of logs; an axe is sunk in a chopping block.\n"
+     "Through a gap in the trees a trail climbs northeast onto the moor.",
+     {X, 14, X, X, 18, X, 22, X, X, X}},
+    {20, "The Old Tower, Upper Room", "The Old Tower", Colour::white,
+     "Dusty shelves and a broken loom.  The steps go on up to the roof and\n"
+     "down to the hall.",
+     {X, X, X, X, X, X, X, X, 23, 16}},
+    {21, "Deep in Hollow Wood", "Hollow Wood", Colour::green,
+     "Old trees shut out the sky.  Something rustles in the undergrowth and\n"
+     "then thinks better of it.",
+     {22, X, 18, X, X, X, X, X, X, X}},
+    {22, "Among the Old Beeches", "Hollow Wood", Colour::green,
+     "Grey trunks rise like the pillars of a hall.  Beech mast crunches under\n"
+     "every step.",
+     {X, X, 19, X, 21, X, X, X, X, X}},
+    {23, "Top of the Old Tower", "The Old Tower", Colour::cyan,
+     "The roof of the tower, ringed by a crumbling parapet.  The moor, the\n"
+     "wood and the town lie spread out below you.",
+     {X, X, X, X, X, X, X, X, X, 20}},
+    // ---- south of the wharf: the river and the lake
+    {24, "The Ford", "River Varn", Colour::cyan,
+     "Flat stones make a crossing where the river runs wide and shallow.  The\n"
+     "wharf is just to the north.",
+     {3, X, 25, X, X, X, 26, X, X, X}},
+    {25, "The River Varn", "River Varn", Colour::blue,
+     "You wade waist-deep in cold brown water that tugs you gently east,\n"
+     "towards the lake.",
+     {X, X, 27, X, X, X, 24, X, X, X}},
+    {26, "The Mill Race", "River Varn", Colour::blue,
+     "The water quickens here, drawn west into the race of the watermill.",
+     {X, X, 24, X, X, X, 28, X, X, X}},
+    {27, "The Lake Shore", "River Varn", Colour::yellow,
+     "A strip of pale sand where the river opens into Lake Varn.  A storehouse\n"
+     "stands to the north; the water stretches away to the southeast.",
+     {29, X, X, 30, X, X, 25, X, X, X}},
+    {28, "The Watermill", "River Varn", Colour::yellow,
+     "The great wheel creaks and splashes; the millstones grumble overhead and\n"
+     "flour hangs in the air like mist.",
+     {X, X, 26, X, X, X, X, X, X, X}},
+    {29, "The Salt Store", "Varnholm Docks", Colour::white,
+     "Sacks of salt are piled to the rafters.  The door to the fishmarket in\n"
+     "the west wall is barred from the other side.",
+     {X, X, X, X, 27, X, X, X, X, X}},
+    {30, "Lake Varn", "River Varn", Colour::blue,
+     "You swim in deep, still water.  Far below, something large and pale\n"
+     "turns over and is gone.",
+     {X, X, X, X, X, X, X, 27, X, X}},
 };
 
 constexpr int opposite_index(int d) { return d < 8 ? (d + 4) % 8 : (d == 8 ? 9 : 8); }
@@ -133,6 +220,8 @@ Dir opposite(Dir d) { return static_cast<Dir>(opposite_index(static_cast<int>(d)
 int exit_bit(Dir d) { return 1 << static_cast<int>(d); }
 
 RoomId World::start_room() const { return 0; }
+
+int World::room_count() const { return static_cast<int>(std::size(rooms)); }
 
 const Room& World::room(RoomId id) const {
   assert(id >= 0 && id < static_cast<RoomId>(std::size(rooms)));

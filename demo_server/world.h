@@ -42,6 +42,7 @@ struct Room {
 class World {
  public:
   RoomId start_room() const;
+  int room_count() const;  // ids are 0 .. room_count() - 1
   const Room& room(RoomId id) const;  // id must be valid
   RoomId exit(RoomId from, Dir d) const;
   int exit_mask(RoomId id) const;

@@ -1,0 +1,101 @@
+// The map panel in the frame: compass clicks walk through a real loopback
+// server, and the panel docks and floats.
+#include <wx/uiaction.h>
+
+#include "automap/compass.h"
+#include "automap/kest_automap.h"
+#include "gui/frame_fixture.h"
+
+namespace {
+
+int count_pixels(const wxBitmap& bitmap, const wxColour& colour) {
+  const wxImage image = bitmap.ConvertToImage();
+  int n = 0;
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x)
+      if (image.GetRed(x, y) == colour.Red() && image.GetGreen(x, y) == colour.Green() &&
+          image.GetBlue(x, y) == colour.Blue())
+        ++n;
+  return n;
+}
+
+void click(kest_mw* frame, int id) {
+  wxCommandEvent e(wxEVT_MENU, id);
+  frame->GetEventHandler()->ProcessEvent(e);
+}
+
+}  // namespace
+
+TEST_F(frame_test, CompassClickWalksAndHoverLightsTheExit) {
+  connect();
+  log_in("Aldric");
+  server.send(";sdirs;on AB;edirs;");  // exit mask 1: north only
+  ASSERT_TRUE(pump_until([&] { return frame->automap->model.exit_mask() == 1; }));
+  kest_automap_renderer* view = frame->automap->renderer;
+  const int v = frame->automap->model.view_size();
+  ASSERT_TRUE(view->IsShownOnScreen());
+  wxUIActionSimulator sim;
+  // Straight above the centre: north.
+  sim.MouseMove(view->ClientToScreen(wxPoint(v / 2, v / 2 - 50)));
+  ASSERT_TRUE(pump_until([&] { return view->compass_shown && view->hovered == 7; }));
+  EXPECT_GT(count_pixels(view->back_buffer(), wxColour(0, 255, 0)), 20) << "north exists: a green outline";
+  EXPECT_EQ(count_pixels(view->back_buffer(), wxColour(255, 64, 64)), 0);
+  sim.MouseClick();
+  pump_for(300);
+  EXPECT_EQ(received(), "north\n");
+  // The down arrow in the bottom right corner.
+  sim.MouseMove(view->ClientToScreen(wxPoint(84 * v / 100 + 2, 84 * v / 100 + 2)));
+  ASSERT_TRUE(pump_until([&] { return view->hovered == 9; }));
+  EXPECT_GT(count_pixels(view->back_buffer(), wxColour(255, 64, 64)), 20) << "no way down: a red outline";
+  sim.MouseClick();
+  pump_for(300);
+  EXPECT_EQ(received(), "down\n");
+  // The player's own room is no direction.
+  sim.MouseMove(view->ClientToScreen(wxPoint(v / 2, v / 2)));
+  ASSERT_TRUE(pump_until([&] { return view->hovered == 0; }));
+  sim.MouseClick();
+  pump_for(150);
+  EXPECT_EQ(received(), "");
+}
+
+TEST_F(frame_test, MapIgnoresTheMouseBeforeLogin) {
+  connect();
+  kest_automap_renderer* view = frame->automap->renderer;
+  const int v = frame->automap->model.view_size();
+  wxUIActionSimulator sim;
+  sim.MouseMove(view->ClientToScreen(wxPoint(v / 2, 10)));
+  pump_for(100);
+  sim.MouseClick();
+  pump_for(100);
+  EXPECT_FALSE(view->compass_shown);
+  EXPECT_EQ(received(), "");
+}
+
+TEST_F(frame_test, UndockingMovesThePanelToItsOwnWindowAndBack) {
+  open_frame(refused_port());
+  ASSERT_TRUE(frame->settings().automap_docked);
+  EXPECT_EQ(frame->automap->GetParent(), frame);
+  click(frame, 12410);  // Docked Map
+  EXPECT_EQ(frame->automap->GetParent(), frame->automap_frame);
+  EXPECT_TRUE(frame->automap_frame->IsShown());
+  EXPECT_EQ(frame->automap_frame->GetClientSize(), frame->automap->own_size());
+  click(frame, 12411);  // Big Map: cell size 15, view 273
+  EXPECT_EQ(frame->automap_frame->GetClientSize(), wxSize(275, 296));
+  frame->automap_frame->Close();  // closing it switches the map off
+  EXPECT_EQ(frame->settings().automap_display, 0);
+  EXPECT_FALSE(frame->automap_frame->IsShown());
+  EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(12411));
+  click(frame, 12409);  // Automap on again: the window comes back
+  EXPECT_TRUE(frame->automap_frame->IsShown());
+  click(frame, 12410);  // docked again
+  EXPECT_EQ(frame->automap->GetParent(), frame);
+  EXPECT_FALSE(frame->automap_frame->IsShown());
+}
+
+TEST_F(frame_test, EmbeddedLayoutPutsTheMapInTheTextArea) {
+  open_frame(refused_port());
+  click(frame, 12350);  // Embedded
+  EXPECT_EQ(frame->automap->GetParent(), frame->main_window->text);
+  click(frame, 12352);  // Left Bottom
+  EXPECT_EQ(frame->automap->GetParent(), frame);
+}
