@@ -5,7 +5,9 @@
 #include <charconv>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
+#include "map_tags.h"
 #include "tags.h"
 #include "texts.h"
 
@@ -15,6 +17,8 @@ namespace {
 
 // Pause inside the split tags that follow a room or a lightning bolt.
 constexpr milliseconds split_delay{30};
+// Time between the blows of a fight, and after the last one until it ends.
+constexpr milliseconds fight_round{250};
 
 // ---- the command table ---------------------------------------------------------
 // To add a command: write a handler below and add one row to `commands`.
@@ -65,14 +69,19 @@ bool abbreviates(std::string_view word, const Command& cmd) {
 void walk(Context& c, Dir d) {
   const RoomId to = c.game.world().exit(c.player.room, d);
   if (to == no_room) {
-    c.out.colour(Colour::red).line("Alas, you cannot go that way.").reset();
+    if (c.game.map().door(c.player.room, d) == border::red_bar)
+      c.out.colour(Colour::red).line("The door is barred from the other side.").reset();
+    else
+      c.out.colour(Colour::red).line("Alas, you cannot go that way.").reset();
+    // The automap jolts against the wall instead of getting a new map.
+    if (const auto index = bump_index(d)) walkfail(c.out, *index);
     return;
   }
   c.out.colour(Colour::white).text("You walk ").text(dir_name(d)).line(".").reset();
   Message gone;
   gone.colour(Colour::white).text(c.player.name).text(" leaves ").text(dir_name(d)).line(".").reset();
   c.game.tell_room(c.player.room, &c.player, gone);
-  c.game.move_to(c.player, to, c.out);
+  c.game.move_to(c.player, to, c.out, d);
   Message came;
   came.colour(Colour::white)
       .text(c.player.name)
@@ -168,6 +177,32 @@ void cmd_lightning(Context& c) {
   c.out.colour(Colour::blue).line("Thunder rolls over the moors.").reset();
 }
 
+// "fight": a short scuffle with whatever lives in the area, for the
+// automap's combat title.  The blows come a moment apart, the end of the
+// fight a moment after the last one.
+std::string_view foe_in(std::string_view area) {
+  static constexpr std::pair<std::string_view, std::string_view> foes[] = {
+      {"Varnholm Moor", "a moor wolf"},
+      {"Hollow Wood", "a wild boar"},
+      {"River Varn", "an angry pike"},
+      {"The Old Tower", "a restless ghost"},
+  };
+  for (const auto& [where, foe] : foes)
+    if (where == area) return foe;
+  return "a straw training dummy";
+}
+
+void cmd_fight(Context& c) {
+  const std::string_view foe = foe_in(c.game.world().room(c.player.room).area);
+  c.out.colour(Colour::red, true).text("You attack ").text(foe).line("!").reset();
+  combat_starts(c.out);
+  c.out.pause(fight_round).colour(Colour::yellow).text("You hit ").text(foe).line(" hard.").reset();
+  c.out.pause(fight_round).colour(Colour::red).text("You take a nasty blow from ").text(foe).line(".").reset();
+  c.out.pause(fight_round).colour(Colour::green, true).text("You drive off ").text(foe).line(".").reset();
+  c.out.pause(fight_round);
+  combat_ends(c.out);
+}
+
 void usage(Message& out, std::string_view text) { out.colour(Colour::red).line(text).reset(); }
 
 // "event <payload>": any event tag, e.g. "event colorflash 000000 ffffff 3".
@@ -216,6 +251,7 @@ void cmd_recall(Context& c) {
     return;
   }
   c.out.colour(Colour::magenta, true).line("You close your eyes and pray; the world spins...").reset();
+  // Prayer is no walk: the map shows the square at once.
   c.game.move_to(c.player, c.game.world().start_room(), c.out);
 }
 
@@ -262,6 +298,7 @@ constexpr Command commands[] = {
     {"scroll", 4, cmd_scroll, "print 150 numbered lines ('scroll N' for N)"},
     {"flash", 5, cmd_flash, "flash the screen red"},
     {"lightning", 5, cmd_lightning, "call down a two-coloured flash"},
+    {"fight", 2, cmd_fight, "pick a fight with the local wildlife"},
     {"event", 5, cmd_event, "send an event tag: event <word> <argument>"},
     {"config", 4, cmd_config, "switch a client feature: config <feature> <action>"},
     {"version", 4, cmd_version, "the server's version"},
@@ -427,7 +464,7 @@ void Game::tell_room(RoomId room, const Player* except, const Message& m) {
   }
 }
 
-void Game::show_room(const Player& p, Message& out) const {
+void Game::show_room(Player& p, Message& out, std::optional<Dir> walked) const {
   const Room& r = world_.room(p.room);
   out.colour(r.colour, true).text(r.name).reset();
   out.colour(Colour::white, Intensity::dim).text(" [").text(r.area).line("]").reset();
@@ -444,14 +481,18 @@ void Game::show_room(const Player& p, Message& out) const {
     if (other == &p || other->room != p.room) continue;
     out.colour(Colour::magenta).text(other->name).line(" is standing here.").reset();
   }
+  // Every third map is cut in the middle of its payload, on purpose.
+  const std::string payload = map_payload(map_, p.room, walked);
+  const bool split = p.maps_sent++ % 3 == 2;
+  map_tag(out, payload, split ? payload.size() / 2 : 0, split_delay);
   // The area name tag is cut in the middle of its name, after the text that
   // precedes it, on purpose.
   room_state(out, r.area, world_.exit_mask(p.room), split_delay);
 }
 
-void Game::move_to(Player& p, RoomId to, Message& out) {
+void Game::move_to(Player& p, RoomId to, Message& out, std::optional<Dir> walked) {
   p.room = to;
-  show_room(p, out);
+  show_room(p, out, walked);
   const Room& r = world_.room(to);
   if (!r.arrival_flash.empty()) colour_flash(out, r.arrival_flash);
 }

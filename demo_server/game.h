@@ -4,10 +4,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "map_data.h"
 #include "protocol.h"
 #include "world.h"
 
@@ -21,13 +23,15 @@ struct Player {
   // The version word of the client's identification line.
   std::string client_version;
   RoomId room = no_room;
+  // Maps sent so far: every third one is cut across two writes.
+  int maps_sent = 0;
   // Delivers a message to this player's connection.
   std::function<void(const Message&)> send;
 };
 
 class Game {
  public:
-  explicit Game(const World& world) : world_(world) {}
+  explicit Game(const World& world) : world_(world), map_(world) {}
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
@@ -43,16 +47,21 @@ class Game {
 
   // ---- helpers for the command handlers ----
   const World& world() const { return world_; }
+  const MapData& map() const { return map_; }
   const std::vector<Player*>& players() const { return players_; }
   // Text to everybody in `room` except `except`, each followed by a prompt.
   void tell_room(RoomId room, const Player* except, const Message& m);
-  void show_room(const Player& p, Message& out) const;
+  // The room's text, then its map, area name and exits.  `walked` is the
+  // direction just taken: the client slides the map in from that side (or,
+  // for up and down, grows or shrinks it); none for login, look and recall.
+  void show_room(Player& p, Message& out, std::optional<Dir> walked = std::nullopt) const;
   // Moves the player and shows the new room, with its arrival flash if any.
-  void move_to(Player& p, RoomId to, Message& out);
+  void move_to(Player& p, RoomId to, Message& out, std::optional<Dir> walked = std::nullopt);
   static void prompt(Message& out);
 
  private:
   const World& world_;
+  MapData map_;
   std::vector<Player*> players_;
 };
 

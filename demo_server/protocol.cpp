@@ -145,6 +145,16 @@ Message& Message::split_tag(std::string_view name, std::string_view payload,
   return *this;
 }
 
+Message& Message::split_payload_tag(std::string_view name, std::string_view payload,
+                                    std::size_t payload_chars, milliseconds delay) {
+  const std::string wire = payload_tag(name, payload);
+  const std::size_t cut = 3 + name.size() + std::min(payload_chars, clean_payload(payload).size());
+  tail() += wire.substr(0, cut);
+  pause(delay);
+  tail() += wire.substr(cut);
+  return *this;
+}
+
 Message& Message::raw(std::string_view bytes) {
   tail() += bytes;
   return *this;

@@ -38,6 +38,10 @@ inline constexpr std::string_view event = "event";
 inline constexpr std::string_view dirs = "dirs";
 inline constexpr std::string_view areaname = "areaname";
 inline constexpr std::string_view config = "config";
+inline constexpr std::string_view map = "map";
+inline constexpr std::string_view walkfail = "walkfail";
+inline constexpr std::string_view combat = "combat";
+inline constexpr std::string_view ncombat = "ncombat";
 }  // namespace tag
 
 // ---- colours ----------------------------------------------------------------
@@ -109,6 +113,10 @@ class Message {
   // write after `delay`.
   Message& split_tag(std::string_view name, std::string_view payload,
                      std::size_t name_chars, milliseconds delay);
+  // The same, cut after the first `payload_chars` characters of the
+  // (cleaned) payload instead.
+  Message& split_payload_tag(std::string_view name, std::string_view payload,
+                             std::size_t payload_chars, milliseconds delay);
   Message& raw(std::string_view bytes);  // unescaped wire bytes
   Message& pause(milliseconds delay);    // what follows goes in a later write
   Message& append(const Message& other);

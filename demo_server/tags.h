@@ -1,8 +1,9 @@
 // The out-of-band half of the demo world's answers: the tags that drive the
 // client's panels and effects (area name, exit buttons, colour flashes,
 // feature switches).  Each helper appends complete tags to a Message and no
-// game text; the text half lives in texts.h and game.cpp.  Later panels (map,
-// status bars, buttons) get their helpers here too.
+// game text; the text half lives in texts.h and game.cpp.  The automap's
+// tags are in map_tags.h; later panels (status bars, buttons) get their
+// helpers here.
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/frame_layout.h"
 #include "app/kest_mw.h"
 
 kest_ansi_scrollbar::kest_ansi_scrollbar(wxWindow* parent)
@@ -166,6 +167,23 @@ kest_main_window::kest_main_window(wxWindow* parent, const wxFont& font)
 void kest_main_window::layout(bool size_changed) {
   show_scroll_bar(scroll_bar_enabled);
   kest_ansi_display::layout(size_changed);
-  // The automap and group panels that float over the text area are placed
-  // here once they exist.
+  if (!automap || !main_frame) return;
+  const wxSize area = text->GetSize();
+  const wxSize map = automap->GetSize();
+  main_window_overlay_input in{main_frame->settings()};
+  in.text_area = {area.x, area.y};
+  in.logged_in = main_frame->logged_in;
+  in.has_automap = true;
+  // Half of the default ten-pixel gap: the map sits as far from the edges
+  // as the other overlays.
+  in.automap_margin = 5;
+  in.automap = {map.x, map.y};
+  in.automap_in_text_area = automap->GetParent() == text;
+  in.group_in_text_area = group && group->GetParent() == text;
+  const main_window_overlay overlay = compute_main_window_overlay(in);
+  if (overlay.automap.placed) {
+    const panel_rect& r = overlay.automap.rect;
+    automap->place_panel(r.x, r.y, r.width, r.height);
+    automap->Show(overlay.automap.shown);
+  }
 }

@@ -40,9 +40,10 @@ void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
       break;
     }
     case tag_kind::dirs: {
-      const dirs_word dirs = parse_dirs(data);
-      if (dirs.exits) exit_mask = *dirs.exits;
+      // The map reads the exits word (a malformed one gives no exits rather
+      // than stray bits); the direction buttons take the same mask.
       automap->model.apply_dirs(data);
+      exit_mask = automap->model.exit_mask();
       automap->renderer->redraw_now();
       break;
     }

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <cstdlib>
+#include <algorithm>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -71,6 +73,22 @@ std::set<point> pixels_of(const kest_bitmap& b, rgba c) {
   for (int y = 0; y < b.height(); ++y)
     for (int x = 0; x < b.width(); ++x)
       if (b.pixel(x, y) == c) out.insert({x, y});
+  return out;
+}
+
+// The pixels of a 45-degree line, both ends included.
+std::set<point> diagonal(int x1, int y1, int x2, int y2) {
+  std::set<point> out;
+  const int n = std::abs(x2 - x1), sx = x2 > x1 ? 1 : -1, sy = y2 > y1 ? 1 : -1;
+  for (int i = 0; i <= n; ++i) out.insert({x1 + i * sx, y1 + i * sy});
+  return out;
+}
+
+std::set<point> whites_in(const kest_bitmap& b, int x1, int y1, int x2, int y2) {
+  std::set<point> out;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x)
+      if (b.pixel(x, y) == white) out.insert({x, y});
   return out;
 }
 
@@ -140,22 +158,112 @@ TEST(MapRender, LoneRoomIsATileBlendedIntoBlackWithItsTexture) {
   EXPECT_EQ(count(b, grass, 118, 118, 136, 136), 19 * 19 - 22);
 }
 
+TEST(MapRender, TextureHasASpeckleForEvery32PixelsOfTheTile) {
+  // (2s - 3)^2 / 32 of each colour: 1, 3, 11 and 22. With seed 7 a few land
+  // on the same pixel; dark ones are drawn last and win.
+  struct row {
+    int cell, light, dark;
+  };
+  const row rows[] = {{5, 1, 1}, {7, 2, 3}, {11, 11, 11}, {15, 19, 21}};
+  for (const row& r : rows) {
+    map_grid g = square_corners();
+    add_room(g, 11, 11, 10, 7);
+    const kest_bitmap b = paint(g, r.cell);
+    SCOPED_TRACE(testing::Message() << "cell size " << r.cell);
+    EXPECT_EQ(count(b, stone_light), r.light);
+    EXPECT_EQ(count(b, terrain_palette(10).dark), r.dark);
+  }
+}
+
 TEST(MapRender, OpenCornersOfALoneRoomCarryPassagesShadedIntoBlack) {
+  // Walls on the borders change nothing: a corner with a passage has no
+  // stubs, and the passage's sides are walled because the side rooms are
+  // missing.
+  for (int32_t border : {map_link::none, map_link::opening}) {
+    map_grid g = lone_room(map_link::none);
+    for (auto [x, y] : {point{11, 10}, point{11, 12}, point{10, 11}, point{12, 11}}) g.at(x, y).link = border;
+    const kest_bitmap b = paint(g);
+    SCOPED_TRACE(testing::Message() << "borders " << border);
+    // NW corner: a NW-SE passage running from black outside to the tile.
+    EXPECT_EQ(b.pixel(116, 111), white);
+    EXPECT_EQ(b.pixel(121, 116), white);
+    EXPECT_EQ(b.pixel(113, 118), white);
+    EXPECT_EQ(b.pixel(118, 114), rgba(0, 54, 0));
+    EXPECT_EQ(b.pixel(117, 117), rgba(0, 85, 0)) << "the passage is drawn over the corner patch";
+    EXPECT_EQ(b.pixel(118, 116), rgba(0, 76, 0)) << "passage, where a wall stub would run";
+    // SE corner: the same passage, from the tile out into black.
+    EXPECT_EQ(b.pixel(140, 136), rgba(0, 73, 0));
+    // NE corner: the other diagonal.
+    EXPECT_EQ(b.pixel(135, 114), white);
+    EXPECT_EQ(b.pixel(136, 114), rgba(0, 73, 0));
+    // Nothing in the corners around the room, where no room touches.
+    EXPECT_EQ(count(b, white, 0, 0, 253, 105), 0);
+  }
+}
+
+TEST(MapRender, PassageWallsAreFourDiagonalsOnEachSide) {
   const kest_bitmap b = paint(lone_room(map_link::none));
-  // NW corner: a NW-SE passage running from black outside to the tile,
-  // walled on both sides because neither side room exists.
-  EXPECT_EQ(b.pixel(116, 111), white);
-  EXPECT_EQ(b.pixel(121, 116), white);
-  EXPECT_EQ(b.pixel(113, 118), white);
-  EXPECT_EQ(b.pixel(118, 114), rgba(0, 54, 0));
-  EXPECT_EQ(b.pixel(117, 117), rgba(0, 85, 0)) << "the passage is drawn over the corner patch";
-  // SE corner: the same passage, from the tile out into black.
-  EXPECT_EQ(b.pixel(140, 136), rgba(0, 73, 0));
-  // NE corner: the other diagonal.
-  EXPECT_EQ(b.pixel(135, 114), white);
-  EXPECT_EQ(b.pixel(136, 114), rgba(0, 73, 0));
-  // Nothing in the corners around the room, where no room touches.
-  EXPECT_EQ(count(b, white, 0, 0, 253, 105), 0);
+  auto lines = [](std::initializer_list<std::set<point>> parts) {
+    std::set<point> out;
+    for (const auto& p : parts) out.insert(p.begin(), p.end());
+    return out;
+  };
+  // NW corner (115, 115): the NW-SE passage, its NE and SW sides.
+  EXPECT_EQ(whites_in(b, 106, 106, 125, 125),
+            lines({diagonal(116, 111, 121, 116), diagonal(117, 111, 121, 115), diagonal(118, 111, 121, 114),
+                   diagonal(118, 110, 122, 114), diagonal(111, 116, 116, 121), diagonal(111, 117, 115, 121),
+                   diagonal(111, 118, 114, 121), diagonal(110, 118, 114, 122)}));
+  // NE corner (137, 115): the NE-SW passage, its NW and SE sides.
+  EXPECT_EQ(whites_in(b, 128, 106, 147, 125),
+            lines({diagonal(133, 116, 138, 111), diagonal(133, 115, 137, 111), diagonal(133, 114, 136, 111),
+                   diagonal(132, 114, 136, 110), diagonal(138, 121, 143, 116), diagonal(139, 121, 143, 117),
+                   diagonal(140, 121, 143, 118), diagonal(140, 122, 144, 118)}));
+  // Its shading runs from the room (SW) at one end to black (NE) at the
+  // other, the outermost line too.
+  EXPECT_EQ(b.pixel(137, 121), grass);
+  EXPECT_EQ(b.pixel(140, 118), rgba(0, 73, 0));
+}
+
+TEST(MapRender, PassageSideIsWalledWhereItsRoomIsWalledOffOnBothBorders) {
+  enum border { up = 1, down = 2, left = 4, right = 8 };
+  struct row {
+    bool nw_se;
+    int borders;
+    bool first_side, second_side;  // NE and SW sides, or NW and SE sides
+  };
+  const row rows[] = {
+      {true, up | right, true, false},   {true, down | left, false, true},
+      {true, up | left, false, false},   {true, up | down | left | right, true, true},
+      {false, up | left, true, false},   {false, down | right, false, true},
+      {false, up | right, false, false}, {false, 0, false, false},
+  };
+  for (const row& r : rows) {
+    map_grid g = square_corners();
+    for (auto [x, y] : {point{11, 11}, point{13, 11}, point{11, 13}, point{13, 13}}) add_room(g, x, y, 10, x + y);
+    g.at(12, 12).link = r.nw_se ? corner(map_link::none, map_link::closed) : corner(map_link::closed, map_link::none);
+    if (r.borders & up) g.at(12, 11).link = map_link::opening;
+    if (r.borders & down) g.at(12, 13).link = map_link::opening;
+    if (r.borders & left) g.at(11, 12).link = map_link::opening;
+    if (r.borders & right) g.at(13, 12).link = map_link::opening;
+    const kest_bitmap b = paint(g);
+    SCOPED_TRACE(testing::Message() << (r.nw_se ? "NW-SE" : "NE-SW") << " borders " << r.borders);
+    const point first = r.nw_se ? point{141, 136} : point{135, 136};
+    const point second = r.nw_se ? point{134, 141} : point{140, 141};
+    EXPECT_EQ(b.pixel(first.first, first.second) == white, r.first_side);
+    EXPECT_EQ(b.pixel(second.first, second.second) == white, r.second_side);
+  }
+}
+
+TEST(MapRender, CornerPatchTakesEveryQuarterStepTruncated) {
+  // Terrain 2 (128, 90, 34) in the NW of corner (12, 12), black elsewhere.
+  // Blue shows the truncation: the left edge starts at 34 - 8 and moves by
+  // -8 a row, and each row steps by a truncated quarter of its width.
+  const kest_bitmap b = paint(lone_room(map_link::closed, 2));
+  const std::vector<std::pair<point, rgba>> expected = {
+      {{137, 137}, rgba(72, 51, 20)}, {{138, 137}, rgba(48, 34, 14)}, {{139, 137}, rgba(24, 17, 8)},
+      {{137, 138}, rgba(48, 35, 14)}, {{139, 139}, rgba(8, 6, 4)},
+  };
+  for (auto [p, c] : expected) EXPECT_EQ(b.pixel(p.first, p.second), c) << p.first << "," << p.second;
 }
 
 TEST(MapRender, SquareCornersLeaveOpeningsOfOneCellInWalls) {
@@ -214,6 +322,7 @@ TEST(MapRender, DoorwaysFillTheOpeningByKind) {
       for (int i : {122, 132}) {
         EXPECT_EQ(at(i, 116), r.middle_end) << i;
         EXPECT_EQ(at(i, 115), r.outer) << i;
+        EXPECT_EQ(at(i, 117) == white, r.kind == map_link::closed) << i << " inner line";
       }
       EXPECT_EQ(at(121, 115) == white, r.kind != map_link::none) << "stub";
       EXPECT_EQ(at(133, 115) == white, r.kind != map_link::none) << "stub";
@@ -223,29 +332,45 @@ TEST(MapRender, DoorwaysFillTheOpeningByKind) {
 
 TEST(MapRender, DiagonalBarsNeedBothSidesOfThePassage) {
   struct row {
+    bool nw_se;
     int32_t kind;
-    bool sw_room;  // a room beside the passage, open to it
-    rgba across;   // on the bar's two lines
+    bool side_room;  // a room beside the passage, open to it
+    rgba across;     // on the bar's two lines
   };
   const row rows[] = {
-      {map_link::opening, false, stone},
-      {map_link::green_bar, false, map_colour::green_bar},
-      {map_link::red_bar, false, map_colour::red_bar},
-      {map_link::green_bar, true, stone},
+      {true, map_link::opening, false, stone},
+      {true, map_link::green_bar, false, map_colour::green_bar},
+      {true, map_link::red_bar, false, map_colour::red_bar},
+      {true, map_link::green_bar, true, stone},
+      {false, map_link::opening, false, stone},
+      {false, map_link::green_bar, false, map_colour::green_bar},
+      {false, map_link::red_bar, false, map_colour::red_bar},
+      {false, map_link::red_bar, true, stone},
   };
   for (const row& r : rows) {
     map_grid g = square_corners();
-    add_room(g, 11, 11, 10, 7);
-    add_room(g, 13, 13, 10, 9);
-    if (r.sw_room) add_room(g, 11, 13, 10, 5);
-    g.at(12, 12).link = corner(r.kind, map_link::closed);
+    // Corner (12, 12) between the passage's rooms; the side room is SW of
+    // a NW-SE passage, NW of a NE-SW one.
+    if (r.nw_se) {
+      add_room(g, 11, 11, 10, 7);
+      add_room(g, 13, 13, 10, 9);
+      if (r.side_room) add_room(g, 11, 13, 10, 5);
+      g.at(12, 12).link = corner(r.kind, map_link::closed);
+    } else {
+      add_room(g, 13, 11, 10, 7);
+      add_room(g, 11, 13, 10, 9);
+      if (r.side_room) add_room(g, 11, 11, 10, 5);
+      g.at(12, 12).link = corner(map_link::closed, r.kind);
+    }
     const kest_bitmap b = paint(g);
-    SCOPED_TRACE(testing::Message() << "kind " << r.kind << (r.sw_room ? " beside a room" : ""));
+    SCOPED_TRACE(testing::Message() << (r.nw_se ? "NW-SE" : "NE-SW") << " kind " << r.kind
+                                    << (r.side_room ? " beside a room" : ""));
+    // Both bars cross the corner's middle on these two pixels.
     EXPECT_EQ(b.pixel(138, 138), r.across);
     EXPECT_EQ(b.pixel(139, 138), r.across);
-    // The NE side is walled either way; the SW one only without the room.
-    EXPECT_EQ(b.pixel(141, 136), white);
-    EXPECT_EQ(b.pixel(134, 141) == white, !r.sw_room);
+    // One side is walled either way, the other only without the room.
+    EXPECT_EQ(b.pixel(r.nw_se ? 141 : 140, r.nw_se ? 136 : 141), white);
+    EXPECT_EQ(b.pixel(r.nw_se ? 134 : 135, r.nw_se ? 141 : 136) == white, !r.side_room);
   }
 }
 
@@ -257,6 +382,7 @@ TEST(MapRender, RoadsAndTrailsJoinMarkedNeighbours) {
     int32_t markers_a, markers_b, boundary;
     way expected;
   };
+  // Markers: 2 road, 4 trail, 1 special, 8 exit up.
   const row rows[] = {
       {"road west", {9, 11}, 2, 2, map_link::none, road},
       {"road behind an opening", {9, 11}, 2, 2 | 1, map_link::opening, road},
@@ -299,35 +425,95 @@ TEST(MapRender, RoadRunsFromCentreToCentreAndEndsOnTheCentreLine) {
   for (auto [p, c] : expected) EXPECT_EQ(b.pixel(p.first, p.second), c) << p.first << "," << p.second;
 }
 
-TEST(MapRender, TrailIsOneDottedLineThatWanders) {
+TEST(MapRender, RoadWobblesAcrossThreeRowsAndEndsOnTheCentreLine) {
   map_grid g = square_corners();
-  add_room(g, 9, 11, 10, 3, map_marker::trail);
-  add_room(g, 11, 11, 10, 7, map_marker::road);
-  // Seed 3 xor 7: every one of the 22 columns gets its dot, and the wobble
-  // moves it down by one for two stretches but never at the ends.
-  std::set<point> expected;
-  for (int x = 105; x <= 126; ++x) expected.insert({x, (x >= 108 && x <= 118) || x == 123 || x == 124 ? 128 : 127});
-  EXPECT_EQ(pixels_of(paint(g), map_colour::road_dark), expected);
+  add_room(g, 9, 11, 10, 1, map_marker::road);
+  add_room(g, 11, 11, 10, 52, map_marker::road);
+  // Seed 1 xor 52 takes the wobble through every offset, and each of its
+  // four jumps shows in the offsets.
+  const int offsets[22] = {1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 2};
+  std::set<point> dark = {{104, 127}, {127, 127}, {128, 127}}, light = {{127, 126}, {127, 128}};
+  for (int i = 0; i < 22; ++i) {
+    const int x = 105 + i, top = 127 - offsets[i];
+    light.insert({x, top});
+    dark.insert({x, top + 1});
+    light.insert({x, top + 2});
+  }
+  const kest_bitmap b = paint(g);
+  EXPECT_EQ(pixels_of(b, map_colour::road_dark), dark);
+  EXPECT_EQ(pixels_of(b, map_colour::road_light), light);
+}
+
+TEST(MapRender, TrailIsOneDottedLineThatWanders) {
+  struct row {
+    const char* name;
+    point first, second;  // west or upper room first
+    int first_seed, second_seed;
+    std::vector<point> dots;
+  };
+  // Seeds 5 and 7: 19 of the 22 columns get a dot; the wobble takes the
+  // trail over all three rows, but the two dots at each end stay on the
+  // centre line.
+  const std::vector<point> east_west = {
+      {105, 127}, {106, 127}, {107, 128}, {108, 128}, {109, 128}, {110, 127}, {111, 127},
+      {112, 126}, {113, 126}, {115, 126}, {116, 126}, {117, 126}, {118, 126}, {121, 126},
+      {122, 126}, {123, 126}, {124, 126}, {125, 127}, {126, 127}};
+  std::vector<point> north_south;
+  // Upper seed 7, lower 3: the trail drifts one to the west, but the two
+  // dots at each end stay on the centre line.
+  for (int y = 127; y <= 148; ++y) north_south.push_back({y >= 130 && y <= 146 ? 126 : 127, y});
+  const std::vector<row> rows = {
+      {"east-west", {9, 11}, {11, 11}, 5, 7, east_west},
+      {"north-south", {11, 11}, {11, 13}, 7, 3, north_south},
+  };
+  for (const row& r : rows) {
+    map_grid g = square_corners();
+    add_room(g, r.first.first, r.first.second, 10, r.first_seed, map_marker::trail);
+    add_room(g, r.second.first, r.second.second, 10, r.second_seed, map_marker::road);
+    EXPECT_EQ(pixels_of(paint(g), map_colour::road_dark), std::set<point>(r.dots.begin(), r.dots.end())) << r.name;
+  }
 }
 
 TEST(MapRender, DiagonalRoadIsADarkStaircaseBetweenLightEdges) {
-  map_grid g = square_corners();
-  add_room(g, 13, 11, 10, 7, map_marker::road);
-  add_room(g, 11, 13, 10, 5, map_marker::road);
-  g.at(12, 12).link = corner(map_link::none, map_link::none);
-  const kest_bitmap b = paint(g);
-  // From the SW centre (127, 149) to the NE centre (149, 127): the middle
-  // diagonal all dark, and at every step the generator darkens exactly one
-  // of the two edge pixels beside it.
-  for (int i = 0; i <= 22; ++i) EXPECT_EQ(b.pixel(127 + i, 149 - i), map_colour::road_dark) << i;
-  for (int i = 0; i < 22; ++i) {
-    const rgba above = b.pixel(127 + i, 148 - i), right = b.pixel(128 + i, 149 - i);
-    EXPECT_TRUE((above == map_colour::road_dark && right == map_colour::road_light) ||
-                (above == map_colour::road_light && right == map_colour::road_dark))
-        << i;
+  struct row {
+    const char* name;
+    point from, to;      // the two road rooms
+    point start;         // centre of the room the staircase starts from
+    int step_x;          // its step along x; it always climbs one row
+    const char* pattern; // per step: the extra dark pixel above ('a') or sideways ('s')
+  };
+  // Both diagonals seed from the NE and SW rooms: here NE (13, 11) seed 3
+  // and SW (11, 13) seed 4 when they are not the road's own rooms.
+  const row rows[] = {
+      {"NE-SW", {13, 11}, {11, 13}, {127, 149}, +1, "sssaaasasasassasassasa"},  // 5 xor 2 * 7
+      {"NW-SE", {11, 11}, {13, 13}, {149, 149}, -1, "assasssaasaassaaaasaaa"},  // 2 * 3 xor 4
+  };
+  for (const row& r : rows) {
+    map_grid g = square_corners();
+    const bool ne_sw = r.step_x > 0;
+    add_room(g, 13, 11, 10, ne_sw ? 7 : 3, ne_sw ? map_marker::road : 0);
+    add_room(g, 11, 13, 10, ne_sw ? 5 : 4, ne_sw ? map_marker::road : 0);
+    if (!ne_sw) {
+      add_room(g, 11, 11, 10, 7, map_marker::road);
+      add_room(g, 13, 13, 10, 9, map_marker::road);
+    }
+    g.at(12, 12).link = corner(map_link::none, map_link::none);
+    const kest_bitmap b = paint(g);
+    SCOPED_TRACE(r.name);
+    // From one centre to the other: the middle diagonal all dark, and at
+    // every step one of the light edge pixels beside it darkened.
+    for (int i = 0; i <= 22; ++i)
+      EXPECT_EQ(b.pixel(r.start.first + i * r.step_x, r.start.second - i), map_colour::road_dark) << i;
+    for (int i = 0; i < 22; ++i) {
+      const int x = r.start.first + i * r.step_x, y = r.start.second - i;
+      const bool above = r.pattern[i] == 'a';
+      EXPECT_EQ(b.pixel(x, y - 1), above ? map_colour::road_dark : map_colour::road_light) << i;
+      EXPECT_EQ(b.pixel(x + r.step_x, y), above ? map_colour::road_light : map_colour::road_dark) << i;
+    }
+    // The light edges reach one pixel past each centre.
+    EXPECT_EQ(b.pixel(r.start.first - r.step_x, r.start.second), map_colour::road_light);
+    EXPECT_EQ(b.pixel(r.start.first + 23 * r.step_x, r.start.second - 22), map_colour::road_light);
   }
-  EXPECT_EQ(b.pixel(126, 149), map_colour::road_light);
-  EXPECT_EQ(b.pixel(150, 127), map_colour::road_light);
 }
 
 // A diagonal way is held back by the closed half of the other diagonal of

@@ -21,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include "automap/map_model.h"
 #include "game.h"
+#include "map_data.h"
+#include "map_tags.h"
 #include "session.h"
 #include "world.h"
 
@@ -454,7 +457,9 @@ TEST(DemoServer, WalksTheTenKeypadDirections) {
     ASSERT_TRUE(got) << c.buffer();
     EXPECT_NE(got->find("You walk"), std::string::npos) << *got;
     EXPECT_NE(got->find(step.room), std::string::npos) << *got;
-    if (step.tag) EXPECT_NE(got->find(step.tag), std::string::npos) << *got;
+    if (step.tag) {
+      EXPECT_NE(got->find(step.tag), std::string::npos) << *got;
+    }
     const bool flash_expected = step.tag && std::string_view(step.tag).starts_with(";sevent;");
     EXPECT_EQ(got->find(";sevent;") != std::string::npos, flash_expected) << *got;
   }
@@ -627,6 +632,251 @@ TEST(DemoSession, SplitTagsAreQueuedAsTimedPieces) {
   EXPECT_TRUE(bolt.ends_with(";sev")) << bolt;
   EXPECT_EQ(s.out().take_due(t1 + 29ms), "");
   EXPECT_TRUE(s.out().take_due(t1 + 30ms).starts_with("ent;colorflash ffffff 000040 5 000000 8;eevent;"));
+
+  // The login's map and the next one go whole, the third is cut inside its
+  // payload; the halves still make one map.
+  const auto t2 = t1 + 1000ms;
+  s.receive("east\n", t2);
+  const std::string second_map = s.out().take_due(t2 + 60ms);
+  EXPECT_NE(second_map.find(";smap;B"), std::string::npos) << second_map;
+  EXPECT_NE(second_map.find(";emap;"), std::string::npos) << second_map;
+  const auto t3 = t2 + 1000ms;
+  s.receive("west\n", t3);
+  const std::string before_cut = s.out().take_due(t3);
+  const auto open = before_cut.find(";smap;D");
+  ASSERT_NE(open, std::string::npos) << before_cut;
+  EXPECT_EQ(before_cut.find(";emap;"), std::string::npos) << "the third map should be cut";
+  EXPECT_EQ(s.out().take_due(t3 + 29ms), "");
+  const std::string after_cut = s.out().take_due(t3 + 30ms);
+  const auto close = after_cut.find(";emap;");
+  ASSERT_NE(close, std::string::npos) << after_cut;
+  const std::string payload = before_cut.substr(open + 6) + after_cut.substr(0, close);
+  demo::MapData map(world);
+  EXPECT_EQ(payload, demo::map_payload(map, world.start_room(), demo::Dir::west));
+}
+
+// ---- the automap's payloads, read back with the client's own decoder -----------------
+
+// The payload of the first map tag in a stretch of output.
+std::optional<std::string> map_payload_in(const std::string& s) {
+  const auto open = s.find(";smap;");
+  if (open == std::string::npos) return std::nullopt;
+  const auto close = s.find(";emap;", open);
+  if (close == std::string::npos) return std::nullopt;
+  return s.substr(open + 6, close - open - 6);
+}
+
+// Grid cell of a room seen from `centre`, or nothing when out of view.
+std::optional<std::pair<int, int>> cell_of(const demo::MapData& map, demo::RoomId centre,
+                                           demo::RoomId room) {
+  const demo::Place c = map.room(centre).at, r = map.room(room).at;
+  const int dx = r.x - c.x, dy = r.y - c.y;
+  if (r.level != c.level || dx < -5 || dx > 5 || dy < -5 || dy > 5) return std::nullopt;
+  return std::pair{map_centre + 2 * dx, map_centre + 2 * dy};
+}
+
+TEST(DemoMap, MapDataAgreesWithTheWorld) {
+  demo::World world;
+  EXPECT_EQ(demo::MapData(world).check(), "");
+}
+
+TEST(DemoMap, EveryRoomInViewIsWhereTheWorldPutsIt) {
+  demo::World world;
+  demo::MapData map(world);
+  for (demo::RoomId centre = 0; centre < world.room_count(); ++centre) {
+    SCOPED_TRACE(world.room(centre).name);
+    const decoded_map got = decode_map(demo::map_payload(map, centre, std::nullopt));
+    map_grid expected_rooms;
+    for (demo::RoomId r = 0; r < world.room_count(); ++r) {
+      const auto cell = cell_of(map, centre, r);
+      if (!cell) continue;
+      map_cell& e = expected_rooms.at(cell->first, cell->second);
+      e.terrain = map.room(r).terrain;
+      e.markers = map.markers(r);
+      e.seed = map.seed(r);
+    }
+    for (int y = 1; y < map_cells; y += 2) {
+      for (int x = 1; x < map_cells; x += 2) {
+        map_cell room = got.grid.at(x, y);
+        room.link = 0;
+        ASSERT_EQ(room, expected_rooms.at(x, y)) << "room cell (" << x << ", " << y << ")";
+      }
+    }
+    EXPECT_EQ(got.move, map_move::none);
+    EXPECT_FALSE(got.has_transition_code);
+  }
+}
+
+TEST(DemoMap, NorthGateDecodesToItsWallsDoorsAndRoads) {
+  demo::World world;
+  demo::MapData map(world);
+  constexpr demo::RoomId north_gate = 1;
+  ASSERT_EQ(world.room(north_gate).name, "The North Gate");
+  const map_grid grid = decode_map(demo::map_payload(map, north_gate, std::nullopt)).grid;
+
+  // The gatehouse in the middle: stone, on the road.
+  EXPECT_EQ(grid.at(11, 11).terrain, demo::terrain::stone);
+  EXPECT_EQ(grid.at(11, 11).markers, map_marker::road);
+  EXPECT_NE(grid.at(11, 11).seed, 0);
+
+  struct Border {
+    const char* what;
+    int x, y;
+    int32_t link;
+  };
+  const Border borders[] = {
+      {"the open gate to the moor road", 11, 10, map_link::green_bar},
+      {"the doorway south to the square", 11, 12, map_link::opening},
+      {"the doorway east to the baker's", 12, 11, map_link::opening},
+      {"the baker's back wall, nothing north of it", 13, 10, map_link::closed},
+      {"open moor west of the road, nothing there", 10, 9, map_link::none},
+      {"the smithy's east wall", 14, 13, map_link::closed},
+      {"the salt store's barred door, east of the fishmarket", 14, 15, map_link::red_bar},
+      {"the fishmarket and the river, without a way between", 13, 16, map_link::closed},
+      {"the square and the wharf, one street", 11, 14, map_link::none},
+  };
+  for (const Border& b : borders) EXPECT_EQ(grid.at(b.x, b.y).link, b.link) << b.what;
+
+  struct Corner {
+    const char* what;
+    int x, y;
+    int32_t nwse, nesw;
+  };
+  const Corner corners[] = {
+      // The lane from the square to the baker's; the gate and the smithy
+      // are not joined.
+      {"northeast of the square", 12, 12, map_link::closed, map_link::opening},
+      // Open ground all round (no rooms on the other diagonal): no corner.
+      {"the tower door on the diagonal", 12, 4, map_link::none, map_link::green_bar},
+      {"the path to the standing stones", 10, 4, map_link::none, map_link::none},
+      {"between the gate and the moor road", 12, 10, map_link::closed, map_link::closed},
+  };
+  for (const Corner& c : corners) {
+    EXPECT_EQ(grid.nwse_kind(c.x, c.y), c.nwse) << c.what;
+    EXPECT_EQ(grid.nesw_kind(c.x, c.y), c.nesw) << c.what;
+  }
+
+  struct Room {
+    const char* what;
+    int x, y;
+    int32_t terrain, markers;
+  };
+  const Room rooms[] = {
+      {"the market square, with the ladder up", 11, 13, demo::terrain::cobbles,
+       map_marker::road | map_marker::exit_up},
+      {"the wharf, with the trapdoor down", 11, 15, demo::terrain::planks,
+       map_marker::road | map_marker::exit_down},
+      {"the moor road", 11, 9, demo::terrain::heather, map_marker::road},
+      {"the old tower's hall", 13, 3, demo::terrain::stone, map_marker::exit_up},
+      {"the standing stones", 9, 3, demo::terrain::moor_grass, map_marker::special | map_marker::trail},
+      {"the forest edge", 7, 11, demo::terrain::light_forest, map_marker::trail},
+      {"the river", 13, 17, demo::terrain::river, 0},
+      {"the ford", 11, 17, demo::terrain::ford, map_marker::road},
+      {"the lake", 17, 19, demo::terrain::lake, 0},
+  };
+  for (const Room& r : rooms) {
+    EXPECT_NE(grid.at(r.x, r.y).seed, 0) << r.what;
+    EXPECT_EQ(grid.at(r.x, r.y).terrain, r.terrain) << r.what;
+    EXPECT_EQ(grid.at(r.x, r.y).markers, r.markers) << r.what;
+  }
+  // Nothing north of the graveyard, and nothing five rooms south of the gate.
+  EXPECT_EQ(grid.at(9, 9).seed, 0);
+  for (int x = 1; x < map_cells; x += 2) EXPECT_EQ(grid.at(x, 21).seed, 0) << x;
+}
+
+TEST(DemoMap, MovementCodesFollowTheDirectionWalked) {
+  demo::World world;
+  demo::MapData map(world);
+  const std::pair<demo::Dir, map_move> cases[] = {
+      {demo::Dir::north, map_move::north},         {demo::Dir::east, map_move::east},
+      {demo::Dir::south, map_move::south},         {demo::Dir::west, map_move::west},
+      {demo::Dir::northeast, map_move::northeast}, {demo::Dir::southeast, map_move::southeast},
+      {demo::Dir::southwest, map_move::southwest}, {demo::Dir::northwest, map_move::northwest},
+  };
+  for (const auto& [dir, move] : cases) {
+    SCOPED_TRACE(std::string(demo::dir_name(dir)));
+    EXPECT_EQ(decode_map(demo::map_payload(map, 0, dir)).move, move);
+    // The wall bump uses the same numbering.
+    EXPECT_EQ(demo::bump_index(dir).value_or(-1), static_cast<int>(move));
+  }
+  // Climbing shows the other storey without sliding, growing up and
+  // shrinking down; the watchtower's map shows its own storey only.
+  const decoded_map up = decode_map(demo::map_payload(map, 5, demo::Dir::up));
+  EXPECT_EQ(up.move, map_move::none);
+  EXPECT_EQ(up.transition_step, 1);
+  EXPECT_EQ(up.grid.at(11, 11).markers, map_marker::exit_down);
+  for (const auto& [x, y] : {std::pair{11, 13}, std::pair{13, 11}, std::pair{11, 9}})
+    EXPECT_EQ(up.grid.at(x, y).seed, 0) << "a ground-floor room at " << x << ", " << y;
+  EXPECT_EQ(decode_map(demo::map_payload(map, 0, demo::Dir::down)).transition_step, 9);
+}
+
+TEST(DemoMap, WalkingSendsMapsAndBumpingSendsWalkfail) {
+  ServerProcess server(/*once=*/true);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client c(server.port());
+  const auto login = log_in(c, "Jorunn");
+  ASSERT_TRUE(login);
+  // Logging in is no walk: the map is shown without sliding.
+  const auto first = map_payload_in(*login);
+  ASSERT_TRUE(first) << *login;
+  EXPECT_EQ(decode_map(*first).move, map_move::none);
+  EXPECT_EQ(decode_map(*first).grid.at(11, 11).terrain, demo::terrain::cobbles);
+
+  // East to the smithy: the map slides in from the east, before the area
+  // name and the exits.
+  const auto east = ask(c, "e");
+  ASSERT_TRUE(east) << c.buffer();
+  const auto payload = map_payload_in(*east);
+  ASSERT_TRUE(payload) << *east;
+  const decoded_map smithy = decode_map(*payload);
+  EXPECT_EQ(smithy.move, map_move::east);
+  EXPECT_EQ(smithy.grid.at(11, 11).terrain, demo::terrain::soot);
+  EXPECT_EQ(smithy.grid.at(12, 11).link, map_link::closed);  // nothing east of the smithy
+  const auto map_at = east->find(";smap;");
+  EXPECT_LT(map_at, east->find(";sdirs;"));
+  EXPECT_LT(map_at, east->find(";sareaname;"));
+
+  struct Bump {
+    const char* command;
+    const char* walkfail;  // the whole tag, or nullptr for none
+    const char* text;
+  };
+  const Bump bumps[] = {
+      {"east", ";swalkfail;1;ewalkfail;", "cannot go that way"},
+      {"ne", ";swalkfail;4;ewalkfail;", "cannot go that way"},
+      {"s", nullptr, nullptr},  // to the fishmarket
+      {"e", ";swalkfail;1;ewalkfail;", "barred"},
+      {"nw", nullptr, nullptr},  // back to the square
+      {"down", nullptr, "cannot go that way"},  // no wall to bump into
+  };
+  for (const Bump& b : bumps) {
+    SCOPED_TRACE(b.command);
+    const auto got = ask(c, b.command);
+    ASSERT_TRUE(got) << c.buffer();
+    if (!b.text) {
+      EXPECT_TRUE(map_payload_in(*got)) << *got;
+      continue;
+    }
+    EXPECT_NE(got->find(b.text), std::string::npos) << *got;
+    const std::vector<std::string> expected =
+        b.walkfail ? std::vector<std::string>{b.walkfail} : std::vector<std::string>{};
+    EXPECT_EQ(tags_in(*got), expected) << "a failed step sends no map";
+  }
+}
+
+TEST(DemoMap, FightSendsCombatThenNcombat) {
+  ServerProcess server(/*once=*/true);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client c(server.port());
+  ASSERT_TRUE(log_in(c, "Katla"));
+  const auto fight = ask(c, "fight");
+  ASSERT_TRUE(fight) << c.buffer();
+  EXPECT_EQ(tags_in(*fight), (std::vector<std::string>{";tcombat;", ";tncombat;"})) << *fight;
+  const std::string during =
+      fight->substr(fight->find(";tcombat;"), fight->find(";tncombat;") - fight->find(";tcombat;"));
+  EXPECT_NE(during.find("You hit"), std::string::npos) << during;
+  EXPECT_TRUE(has_colour(during)) << during;
+  EXPECT_TRUE(escapes_single_parameter(*fight));
 }
 
 }  // namespace

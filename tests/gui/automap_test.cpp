@@ -93,9 +93,15 @@ TEST_F(frame_test, UndockingMovesThePanelToItsOwnWindowAndBack) {
 }
 
 TEST_F(frame_test, EmbeddedLayoutPutsTheMapInTheTextArea) {
-  open_frame(refused_port());
+  connect();
   click(frame, 12350);  // Embedded
   EXPECT_EQ(frame->automap->GetParent(), frame->main_window->text);
+  EXPECT_FALSE(frame->automap->IsShown()) << "hidden until login";
+  log_in("Aldric");
+  EXPECT_TRUE(frame->automap->IsShown());
+  const wxRect r = frame->automap->GetRect();
+  EXPECT_EQ(r.GetRight() + 1 + 10, frame->main_window->text->GetSize().x) << "top right corner, 10 pixels in";
+  EXPECT_EQ(r.y, 10);
   click(frame, 12352);  // Left Bottom
   EXPECT_EQ(frame->automap->GetParent(), frame);
 }

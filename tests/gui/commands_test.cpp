@@ -32,12 +32,18 @@ TEST_F(frame_test, ClientCommandsAndTheirShortestForms) {
   connect();
   for (const auto& c : cases) {
     frame->process_command(c.shortest, true);
-    if (c.shows) EXPECT_TRUE(contains(shown(), c.shows)) << c.shortest;
+    if (c.shows) {
+      EXPECT_TRUE(contains(shown(), c.shows)) << c.shortest;
+    }
     if (c.too_short) frame->process_command(c.too_short, true);
     const std::string sent = received();
-    if (c.too_short) EXPECT_EQ(sent, std::string(c.too_short) + "\n") << c.shortest;
-    else if (std::string(c.shortest) == "//debugfil") EXPECT_EQ(sent, "//debugfil\n");
-    else EXPECT_EQ(sent, "") << c.shortest << " is the client's own";
+    if (c.too_short) {
+      EXPECT_EQ(sent, std::string(c.too_short) + "\n") << c.shortest;
+    } else if (std::string(c.shortest) == "//debugfil") {
+      EXPECT_EQ(sent, "//debugfil\n");
+    } else {
+      EXPECT_EQ(sent, "") << c.shortest << " is the client's own";
+    }
   }
 }
 
