@@ -157,8 +157,16 @@ void kest_automap_display::layout(bool) {
   redraw_now();
 }
 
-bool kest_automap_display::tick(int) {
+bool kest_automap_display::tick(int elapsed) {
   model.step();
+  // The flash counts inside this tick: the map never leaves the tick list.
+  if (steps_left > 0) {
+    count_step(elapsed);
+    if (steps_left != drawn_step) {
+      drawn_step = steps_left;
+      redraw_now();
+    }
+  }
   return true;
 }
 
@@ -184,7 +192,9 @@ void kest_automap_display::draw(wxDC& dc) {
     dc.DrawText("  Map  ", centred, y);
   }
   const rgb border = current_button_theme().panel_border();
-  dc.SetBrush(wxBrush(wxColour(border.red(), border.green(), border.blue())));
+  wxColour outline(border.red(), border.green(), border.blue());
+  if (flashing()) outline = steps_left % 2 ? *wxWHITE : *wxBLACK;
+  dc.SetBrush(wxBrush(outline));
   hline(dc, 0, w, 0);
   vline(dc, 0, 0, h);
   hline(dc, 0, w, h - 1);

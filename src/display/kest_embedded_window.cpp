@@ -106,6 +106,16 @@ void kest_embedded_window::start_countdown(int steps, int step) {
   }
 }
 
+void kest_embedded_window::flash() {
+  drawn_step = 0;
+  steps_left = 16;
+  elapsed_ms = 0;
+  step_ms = 200;
+  start_ticking();
+  drawn_step = steps_left;
+  redraw_now();
+}
+
 void kest_embedded_window::count_step(int elapsed) {
   elapsed_ms += elapsed;
   if (elapsed_ms >= step_ms) {

@@ -30,6 +30,11 @@ class kest_embedded_window : public wxWindow {
   void redraw_now();
   void start_ticking();
   void start_countdown(int steps, int step_ms);
+  // Blinks the panel's outline: sixteen 200 ms phases, cutting short any
+  // countdown that was running.
+  void flash();
+  // While flashing: the outline is white on odd phases, black on even ones.
+  bool flashing() const { return steps_left > 0; }
   bool on_tick_list() const;
 
   const wxBitmap& back_buffer() const { return *back_buffer_; }

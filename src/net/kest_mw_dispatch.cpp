@@ -127,8 +127,9 @@ void kest_mw::apply_config_switch(const config_switch& c) {
   };
   switch (c.feature) {
     case config_feature::automap:
-      if (enable || flash) s.automap_display = 1;
-      else if (disable) s.automap_display = 0;
+      if ((enable || flash) && !s.automap_display) set_automap_shown(true);
+      else if (disable && s.automap_display) set_automap_shown(false);
+      if (flash) automap->flash();
       break;
     case config_feature::hint_buttons:
       set_switch(s.hint_button_enable);

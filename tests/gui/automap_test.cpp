@@ -105,3 +105,22 @@ TEST_F(frame_test, EmbeddedLayoutPutsTheMapInTheTextArea) {
   click(frame, 12352);  // Left Bottom
   EXPECT_EQ(frame->automap->GetParent(), frame);
 }
+
+TEST_F(frame_test, ConfigTagSwitchesAndFlashesTheMap) {
+  connect();
+  log_in("Aldric");
+  server.send(";sconfig;automap disable;econfig;");
+  ASSERT_TRUE(pump_until([&] { return frame->settings().automap_display == 0; }));
+  EXPECT_FALSE(frame->automap->IsShown());
+  EXPECT_FALSE(frame->GetMenuBar()->IsChecked(12409));
+  server.send(";sconfig;automap flash;econfig;");
+  ASSERT_TRUE(pump_until([&] { return frame->automap->flashing(); }));
+  EXPECT_TRUE(frame->automap->IsShown());
+  EXPECT_EQ(frame->automap->steps_left, 16);
+  const wxImage even = frame->automap->back_buffer().ConvertToImage();
+  EXPECT_EQ(wxColour(even.GetRed(5, 0), even.GetGreen(5, 0), even.GetBlue(5, 0)), *wxBLACK) << "phase 16: black";
+  ASSERT_TRUE(pump_until([&] { return frame->automap->steps_left == 15; }));
+  const wxImage odd = frame->automap->back_buffer().ConvertToImage();
+  EXPECT_EQ(wxColour(odd.GetRed(5, 0), odd.GetGreen(5, 0), odd.GetBlue(5, 0)), *wxWHITE) << "phase 15: white";
+  ASSERT_TRUE(pump_until([&] { return !frame->automap->flashing(); }, 5000));
+}
