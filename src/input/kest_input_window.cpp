@@ -13,6 +13,12 @@
 
 namespace {
 
+// Control "+" and "-": the font size, or with Shift the channel window's height.
+void size_step(kest_mw& mw, bool shift, int step) {
+  if (shift) mw.change_channel_height(step);
+  else mw.change_font_size(step);
+}
+
 // Longest line handed to the interpreter; the rest of a huge paste is cut.
 constexpr size_t max_line = 4999;
 
@@ -263,15 +269,11 @@ void kest_line_edit::on_key_down(wxKeyEvent& event) {
       case '+':
       case WXK_ADD:
       case WXK_NUMPAD_ADD:
-        if (shift) mw.change_channel_height(+1);
-        else mw.change_font_size(+1);
-        return;
+        return size_step(mw, shift, +1);
       case '-':
       case WXK_SUBTRACT:
       case WXK_NUMPAD_SUBTRACT:
-        if (shift) mw.change_channel_height(-1);
-        else mw.change_font_size(-1);
-        return;
+        return size_step(mw, shift, -1);
       default:
         break;
     }
@@ -382,16 +384,12 @@ void kest_line_edit::on_char(wxKeyEvent& event) {
       case '=':
       case WXK_ADD:
       case WXK_NUMPAD_ADD:
-        if (shift) mw.change_channel_height(+1);
-        else mw.change_font_size(+1);
-        return;
+        return size_step(mw, shift, +1);
       case '-':
       case '_':
       case WXK_SUBTRACT:
       case WXK_NUMPAD_SUBTRACT:
-        if (shift) mw.change_channel_height(-1);
-        else mw.change_font_size(-1);
-        return;
+        return size_step(mw, shift, -1);
       case '[':
       case ']':
         mw.change_map_size(key == ']' ? +1 : -1);

@@ -8,17 +8,6 @@
 
 namespace {
 
-int count_pixels(const wxBitmap& bitmap, const wxColour& colour) {
-  const wxImage image = bitmap.ConvertToImage();
-  int n = 0;
-  for (int y = 0; y < image.GetHeight(); ++y)
-    for (int x = 0; x < image.GetWidth(); ++x)
-      if (image.GetRed(x, y) == colour.Red() && image.GetGreen(x, y) == colour.Green() &&
-          image.GetBlue(x, y) == colour.Blue())
-        ++n;
-  return n;
-}
-
 void click(kest_mw* frame, int id) {
   wxCommandEvent e(wxEVT_MENU, id);
   frame->GetEventHandler()->ProcessEvent(e);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/image.h>
 
 #include <string>
 
@@ -25,6 +27,18 @@ bool pump_until(F done, int timeout_ms = 3000) {
 
 inline void pump_for(int ms) {
   pump_until([] { return false; }, ms);
+}
+
+// How many pixels of a panel's back buffer have exactly this colour.
+inline int count_pixels(const wxBitmap& bitmap, const wxColour& colour) {
+  const wxImage image = bitmap.ConvertToImage();
+  int n = 0;
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x)
+      if (image.GetRed(x, y) == colour.Red() && image.GetGreen(x, y) == colour.Green() &&
+          image.GetBlue(x, y) == colour.Blue())
+        ++n;
+  return n;
 }
 
 // Everything a display has recorded since it was last cleared.
