@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/random.h"
+#include "common/random.h"
 #include "automap/map_model.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/random.h"
+#include "common/random.h"
 #include "automap/kest_bitmap.h"
 #include "config/themes.h"
 

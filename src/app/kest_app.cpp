@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "app/kest_mw.h"
-#include "app/random.h"
+#include "common/random.h"
 #include "config/kest_config_store.h"
 #include "config/preferences.h"
 

@@ -7,10 +7,11 @@
 #include "automap/kest_automap.h"
 #include "display/kest_ansi_display.h"
 #include "input/kest_input_window.h"
-#include "app/random.h"
+#include "common/random.h"
 #include "common/words.h"
 #include "config/identifier.h"
 #include "config/preferences.h"
+#include "display/kest_textctrl.h"
 #include "net/socket_layer.h"
 
 kest_mw* main_frame = nullptr;
@@ -33,11 +34,15 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
   bind_background_handlers();
   main_window = new kest_main_window(this, shared_text_font());
   main_window->init_display_colours(shared_text_font());
+  main_window->text->open_link = [this](std::string_view address) { set_pending_address(address); };
+  main_window->on_following_changed = [this](kest_ansi_display& display) { following_changed(&display); };
+  main_window->place_overlays = [this] { place_main_window_overlays(); };
   current_output = main_window;
-  input = new kest_input_window(this, wxID_ANY, "main input window");
-  automap_frame = new kest_automap_frame(this, "Varnholm Map");
-  automap = new kest_automap_display(this, settings().automap_size, "main automap");
-  main_window->automap = automap;
+  input = new kest_input_window(this, wxID_ANY, "main input window", *this, *main_window);
+  automap_frame = new kest_automap_frame(this, "Varnholm Map", [this] { set_automap_shown(false); });
+  automap = new kest_automap_display(this, settings().automap_size, "main automap", *this, *this);
+  // Every setting change, from any path, comes back here to be applied.
+  shared_preferences.set_observer([this](int32_t profile::*field) { apply_setting_change(field); });
 
   build_menus();
   apply_settings();
@@ -72,16 +77,12 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
 }
 
 kest_mw::~kest_mw() {
+  shared_preferences.set_observer(nullptr);
   main_timer.Stop();
   ping_timer.Stop();
   save_timer.Stop();
   if (server_socket != -1) net_close(server_socket);
   if (main_frame == this) main_frame = nullptr;
-}
-
-wxFont& shared_text_font() {
-  static wxFont font(10, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false);
-  return font;
 }
 
 // The main window above the input line. The full arrangement of panels,
@@ -123,6 +124,29 @@ void kest_mw::layout_frame() {
   main_window->follow();
   const panel_rect& i = layout.input.rect;
   input->place_panel(i.x, i.y, i.width, i.height);
+}
+
+void kest_mw::place_main_window_overlays() {
+  kest_textctrl* area = main_window->text;
+  if (automap->GetParent() != area) return;
+  const wxSize text = area->GetSize();
+  const wxSize map = automap->GetSize();
+  main_window_overlay_input in{settings()};
+  in.text_area = {text.x, text.y};
+  in.logged_in = logged_in;
+  in.has_automap = true;
+  // Half of the default ten-pixel gap: the map sits as far from the edges
+  // as the other overlays.
+  in.automap_margin = 5;
+  in.automap = {map.x, map.y};
+  in.automap_in_text_area = true;
+  in.group_in_text_area = false;
+  const main_window_overlay overlay = compute_main_window_overlay(in);
+  if (overlay.automap.placed) {
+    const panel_rect& r = overlay.automap.rect;
+    automap->place_panel(r.x, r.y, r.width, r.height);
+    automap->Show(overlay.automap.shown);
+  }
 }
 
 void kest_mw::place_automap() {

@@ -2,7 +2,8 @@
 // and the three timers that drive the client.
 #pragma once
 
-#include "app/kest_frame.h"
+#include "display/kest_frame.h"
+#include "display/text_font.h"
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 
@@ -11,19 +12,19 @@
 #include <string_view>
 
 #include "app/background.h"
-#include "app/browser_address.h"
+#include "common/browser_address.h"
 #include "app/frame_layout.h"
 #include "config/profile.h"
 #include "net/stream_parser.h"
+#include "input/kest_input_window.h"
 #include "net/tag_routes.h"
 
 class kest_ansi_display;
 class kest_automap_display;
 class kest_automap_frame;
 class kest_main_window;
-class kest_input_window;
 
-class kest_mw : public kest_frame {
+class kest_mw : public kest_frame, public focus_home, public input_host {
  public:
   static constexpr int main_timer_id = 12463;
   static constexpr int ping_timer_id = 12464;
@@ -64,8 +65,8 @@ class kest_mw : public kest_frame {
 
   // ---- every outgoing line: local echo, the client's own commands, the
   // server. `echo` is true for typed lines, command buttons and map clicks.
-  void process_command(std::string_view line, bool echo);
-  void send_break();
+  void process_command(std::string_view line, bool echo) override;
+  void send_break() override;
   void send_abort();
   // "//history": the input line lists its recent lines.
   void print_history();
@@ -82,20 +83,14 @@ class kest_mw : public kest_frame {
   void request_exit_confirmed();
   void request_disconnect_confirmed();
 
-  // The current profile's settings: the preferences store's current profile,
-  // or built-in defaults while there is none (no configuration directory).
+  // The settings in force (the preferences store's current profile or its
+  // built-in defaults). Read here; changed only through the store's setters,
+  // whose changes come back to `apply_setting_change`.
   profile& settings();
-  const profile& settings() const { return const_cast<kest_mw*>(this)->settings(); }
-
-  // Changes one setting of the current profile and applies it: menu mark,
-  // panels, layout. Equal values change nothing beyond the menu mark.
-  void set_setting(int32_t profile::*field, int32_t value);
-  void flip_setting(int32_t profile::*field) { set_setting(field, settings().*field ? 0 : 1); }
-#define VARNHOLM_SETTING_ACCESSORS(key)                              \
-  int32_t get_##key() const { return settings().key; }               \
-  void set_##key(int32_t value) { set_setting(&profile::key, value); }
-  VARNHOLM_PROFILE_INTEGER_KEYS(VARNHOLM_SETTING_ACCESSORS)
-#undef VARNHOLM_SETTING_ACCESSORS
+  const profile& settings() const override;
+  // Applies one changed setting: its menu mark, then what the key touches.
+  void apply_setting_change(int32_t profile::*field);
+  bool is_logged_in() const override { return logged_in; }
   // Sound output on or off, kept beside the profiles.
   void set_system_audio_enable(int32_t value);
 
@@ -107,6 +102,9 @@ class kest_mw : public kest_frame {
   void apply_theme(bool force);
   void replace_panels();
   void set_automap_shown(bool shown);
+  // A Control shortcut of the input line.
+  void perform(const shortcut& action) override;
+  void print_notice(std::string_view text) override;
   // Reparents the map panel (docked in the frame or the main window's text
   // area, or in its own window) and shows or hides it from the settings.
   void place_automap();
@@ -137,7 +135,7 @@ class kest_mw : public kest_frame {
   kest_ansi_display* find_popup_display(std::string_view name);
 
   // ---- focus and panels
-  void focus_input();
+  void focus_input() override;
   void following_changed(kest_ansi_display* display);
   void layout_frame();
 
@@ -163,7 +161,7 @@ class kest_mw : public kest_frame {
   void change_input_height(int step);
   void change_channel_height(int step);
   // The channel window's current display; null while there is none.
-  kest_ansi_display* channel_display();
+  kest_ansi_display* channel_display() override;
 
   int server_socket = -1;
   bool logged_in = false;
@@ -192,8 +190,10 @@ class kest_mw : public kest_frame {
 
   void send_control_line(char control);
 
+  void place_main_window_overlays();
+  void flash(flash_target target);
+
   bool ready = false;
-  profile settings_;
   client_size_memory size_memory;
   std::unique_ptr<stream_sink> sink;
   stream_parser parser;
@@ -215,8 +215,6 @@ class kest_mw : public kest_frame {
 // destroyed.
 extern kest_mw* main_frame;
 
-// The fixed-pitch font the text panels share.
-wxFont& shared_text_font();
 
 // Opens an address with the desktop's default handler ("http://" added when
 // the text has no scheme). Always reports success, as the desktop gives no

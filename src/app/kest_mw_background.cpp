@@ -6,7 +6,7 @@
 #include <wx/mstream.h>
 #include <wx/settings.h>
 
-#include "app/environment.h"
+#include "common/environment.h"
 #include "app/kest_mw.h"
 #include "app/logo_png.h"
 #include "automap/kest_bitmap_wx.h"

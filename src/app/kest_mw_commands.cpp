@@ -2,9 +2,9 @@
 // commands, the words understood while disconnected, and the server.
 #include <ctime>
 
-#include "app/environment.h"
+#include "common/environment.h"
 #include "app/kest_mw.h"
-#include "app/random.h"
+#include "common/random.h"
 #include "common/words.h"
 #include "display/debug_fill.h"
 #include "display/kest_ansi_display.h"

@@ -8,91 +8,17 @@
 #include <cstdio>
 
 #include "app/kest_mw.h"
+#include "app/menu_ids.h"
 #include "config/kest_config_store.h"
 #include "config/preferences.h"
+#include "config/setting_effects.h"
 #include "config/themes.h"
 #include "display/kest_ansi_display.h"
 #include "automap/kest_automap.h"
+#include "input/input_keys.h"
 #include "input/kest_input_window.h"
 
 namespace {
-
-enum menu_id : int {
-  id_connect = 12345,
-  id_disconnect = 12346,
-  id_save_log = 12347,
-  id_exit = 12348,
-  id_clear = 12349,
-  id_layout_embedded = 12350,
-  id_layout_left_top = 12351,
-  id_layout_left_bottom = 12352,
-  id_popup_buttons = 12353,
-  id_hint_buttons = 12354,
-  id_direction_buttons = 12355,
-  id_fkey_buttons = 12356,
-  id_status_bar = 12357,
-  id_sky_bar = 12358,
-  id_hp_bar = 12359,
-  id_exp_bar = 12360,
-  id_enemy_bar = 12361,
-  id_group_off = 12362,
-  id_group_horizontal = 12363,
-  id_group_vertical = 12364,
-  id_channel_window = 12365,
-  id_channel_dupe = 12366,
-  id_colour_flash = 12367,
-  id_pushthrough = 12368,
-  id_separator = 12369,
-  id_local_echo = 12370,
-  id_keypad = 12371,
-  id_main_scrollbar = 12372,
-  id_locking = 12373,
-  id_url_linking = 12374,
-  id_compact = 12375,
-  id_sounds = 12376,
-  id_defaults = 12377,
-  id_background_first = 12378,  // .. 12386
-  id_button_first = 12387,      // .. 12395
-  id_style_first = 12396,       // .. 12400
-  id_default_theme = 12401,
-  id_font_default = 12402,
-  id_font_zmud = 12403,
-  id_font_gmud = 12404,
-  id_font_bright = 12405,
-  id_bigger_font = 12406,
-  id_smaller_font = 12407,
-  id_change_font = 12408,
-  id_automap = 12409,
-  id_docked = 12410,
-  id_big_map = 12411,
-  id_medium_map = 12412,
-  id_small_map = 12413,
-  id_grow_map = 12414,
-  id_shrink_map = 12415,
-  id_keyboard_help = 12416,
-  id_basic_commands = 12417,
-  id_more_commands = 12418,
-  id_web_site = 12419,
-  id_forums = 12420,
-  id_help_search = 12422,
-  id_maps = 12423,
-  id_shops = 12424,
-  id_spells = 12425,
-  id_quests = 12426,
-  id_rules = 12428,
-  id_all_commands = 12429,
-  id_socials = 12430,
-  id_faq = 12431,
-  id_changes = 12432,
-  id_about = 12433,
-  id_updates = 12434,
-  id_not_connected = 12461,
-};
-
-// The colour schemes in menu order, by their stored numbers.
-constexpr const char* colour_labels[] = {"Red", "Brown", "Yellow", "YGreen", "Green", "Cyan", "Blue", "Purple", "Grey"};
-constexpr int colour_values[] = {2, 40, 0, 50, 60, 70, 1, 80, 90};
-constexpr const char* style_labels[] = {"None", "Solid", "Maze1", "Maze2", "Bubbles"};
 
 struct toggle {
   int id;
@@ -123,6 +49,17 @@ constexpr toggle toggles[] = {
     {id_docked, &profile::automap_docked},
 };
 
+// The "Font Colors" items by palette number; their ids do not follow the
+// menu order.
+int font_colour_item(int value) {
+  switch (value) {
+    case 1: return id_font_bright;
+    case 2: return id_font_zmud;
+    case 3: return id_font_gmud;
+    default: return id_font_default;
+  }
+}
+
 // Radio groups: item ids and the setting value each one stands for.
 struct radio_item {
   int id;
@@ -139,29 +76,24 @@ const std::vector<radio_group>& radio_groups() {
     g.push_back({&profile::current_layout, {{id_layout_embedded, 0}, {id_layout_left_top, 1}, {id_layout_left_bottom, 2}}});
     g.push_back({&profile::group_status_display, {{id_group_off, 0}, {id_group_vertical, 1}, {id_group_horizontal, 2}}});
     radio_group buttons{&profile::current_theme, {}}, background{&profile::current_background_theme, {}};
-    for (int i = 0; i < 9; ++i) {
-      buttons.items.push_back({id_button_first + i, colour_values[i]});
-      background.items.push_back({id_background_first + i, colour_values[i]});
+    int n = 0;
+    for (const theme_choice& c : colour_choices()) {
+      buttons.items.push_back({id_button_first + n, c.value});
+      background.items.push_back({id_background_first + n, c.value});
+      ++n;
     }
     g.push_back(buttons);
     g.push_back(background);
     radio_group styles{&profile::theme_bg_setting, {}};
-    for (int i = 0; i < 5; ++i) styles.items.push_back({id_style_first + i, i});
+    n = 0;
+    for (const theme_choice& c : background_style_choices()) styles.items.push_back({id_style_first + n++, c.value});
     g.push_back(styles);
-    g.push_back({&profile::font_colors_setting, {{id_font_default, 0}, {id_font_zmud, 2}, {id_font_gmud, 3}, {id_font_bright, 1}}});
+    radio_group fonts{&profile::font_colors_setting, {}};
+    for (const theme_choice& c : font_colour_choices()) fonts.items.push_back({font_colour_item(c.value), c.value});
+    g.push_back(fonts);
     return g;
   }();
   return groups;
-}
-
-// Keys whose change moves or shows panels.
-bool affects_layout(int32_t profile::*field) {
-  for (auto f : {&profile::hint_button_enable, &profile::direction_button_enable, &profile::fkey_button_display,
-                 &profile::popup_display, &profile::status_bar, &profile::sky_bar, &profile::exp_display,
-                 &profile::hpbar_enable, &profile::enemy_hpbar_enable, &profile::group_status_display,
-                 &profile::channel_window_enable})
-    if (f == field) return true;
-  return false;
 }
 
 kest_config_store& platform_store() {
@@ -171,10 +103,8 @@ kest_config_store& platform_store() {
 
 }  // namespace
 
-profile& kest_mw::settings() {
-  profile* p = shared_preferences.current();
-  return p ? *p : settings_;
-}
+profile& kest_mw::settings() { return shared_preferences.settings(); }
+const profile& kest_mw::settings() const { return shared_preferences.settings(); }
 
 void kest_mw::build_menus() {
   auto* file = new wxMenu;
@@ -229,22 +159,24 @@ void kest_mw::build_menus() {
   auto* themes = new wxMenu;
   auto* buttons = new wxMenu;
   auto* background = new wxMenu;
-  for (int i = 0; i < 9; ++i) {
-    buttons->AppendRadioItem(id_button_first + i, colour_labels[i]);
-    background->AppendRadioItem(id_background_first + i, colour_labels[i]);
+  int n = 0;
+  for (const theme_choice& c : colour_choices()) {
+    buttons->AppendRadioItem(id_button_first + n, wxString(c.label.data(), c.label.size()));
+    background->AppendRadioItem(id_background_first + n, wxString(c.label.data(), c.label.size()));
+    ++n;
   }
   themes->AppendSubMenu(buttons, "Button Colors");
   themes->AppendSubMenu(background, "Background Colors");
   auto* styles = new wxMenu;
-  for (int i = 0; i < 5; ++i) styles->AppendRadioItem(id_style_first + i, style_labels[i]);
+  n = 0;
+  for (const theme_choice& c : background_style_choices())
+    styles->AppendRadioItem(id_style_first + n++, wxString(c.label.data(), c.label.size()));
   themes->AppendSubMenu(styles, "Background Styles");
   themes->Append(id_default_theme, "Default Color/Background");
   themes->AppendSeparator();
   auto* fonts = new wxMenu;
-  fonts->AppendRadioItem(id_font_default, "Default");
-  fonts->AppendRadioItem(id_font_zmud, "ZMud Font Colors");
-  fonts->AppendRadioItem(id_font_gmud, "GMud Font Colors");
-  fonts->AppendRadioItem(id_font_bright, "Bright Font Colors");
+  for (const theme_choice& c : font_colour_choices())
+    fonts->AppendRadioItem(font_colour_item(c.value), wxString(c.label.data(), c.label.size()));
   themes->AppendSubMenu(fonts, "Font Colors");
   themes->Append(id_bigger_font, "Bigger Font");
   themes->Append(id_smaller_font, "Smaller Font");
@@ -329,27 +261,51 @@ void kest_mw::update_map_size_items() {
   for (int id : {id_big_map, id_medium_map, id_small_map, id_grow_map, id_shrink_map}) bar->Enable(id, on);
 }
 
-void kest_mw::set_setting(int32_t profile::*field, int32_t value) {
-  profile& s = settings();
-  if (s.*field == value) {
-    update_menu_marks();
-    return;
-  }
-  s.*field = value;
+void kest_mw::apply_setting_change(int32_t profile::*field) {
   update_menu_marks();
-  if (field == &profile::compact_mode) {
-    apply_font();
-  } else if (field == &profile::mw_scrollbar_enable || field == &profile::url_hotlinking) {
-    apply_settings();
-  } else if (field == &profile::current_layout) {
-    replace_panels();
-  } else if (field == &profile::current_theme) {
-    apply_theme(false);
-  } else if (field == &profile::current_background_theme || field == &profile::theme_bg_setting) {
-    apply_theme(true);
-  } else if (affects_layout(field)) {
-    layout_frame();
-    Refresh();
+  const profile& s = settings();
+  switch (effect_of(field)) {
+    case setting_effect::none:
+      break;
+    case setting_effect::font:
+      if (field == &profile::font_size) {
+        shared_text_font().SetPointSize(s.font_size);
+        main_window->follow();
+      }
+      apply_font();
+      break;
+    case setting_effect::panels:
+    case setting_effect::palette:
+      apply_settings();
+      break;
+    case setting_effect::replace_panels:
+      replace_panels();
+      break;
+    case setting_effect::button_theme:
+      apply_theme(false);
+      break;
+    case setting_effect::background_theme:
+      apply_theme(true);
+      break;
+    case setting_effect::automap_shown:
+      apply_automap_visibility();
+      layout_frame();
+      break;
+    case setting_effect::automap_place:
+      place_automap();
+      layout_frame();
+      Refresh();
+      break;
+    case setting_effect::automap_size:
+      automap->model.set_map_size(s.automap_size);
+      automap->apply_cell_size();
+      layout_frame();
+      Refresh();
+      break;
+    case setting_effect::layout:
+      layout_frame();
+      Refresh();
+      break;
   }
 }
 
@@ -395,12 +351,7 @@ void kest_mw::replace_panels() {
   Refresh();
 }
 
-void kest_mw::set_automap_shown(bool shown) {
-  settings().automap_display = shown ? 1 : 0;
-  update_menu_marks();
-  apply_automap_visibility();
-  layout_frame();
-}
+void kest_mw::set_automap_shown(bool shown) { shared_preferences.set_automap_display(shown ? 1 : 0); }
 
 void kest_mw::flip_automap() { set_automap_shown(!settings().automap_display); }
 
@@ -411,50 +362,57 @@ void kest_mw::toggle_popup(int) {
 void kest_mw::flip_feature(int n) {
   switch (n) {
     case 1: flip_automap(); break;
-    case 2: set_setting(&profile::group_status_display, settings().group_status_display ? 0 : 1); break;
-    case 3: flip_setting(&profile::hpbar_enable); break;
-    case 4: flip_setting(&profile::enemy_hpbar_enable); break;
-    case 5: flip_setting(&profile::exp_display); break;
-    case 7: flip_setting(&profile::fkey_button_display); break;
-    case 8: flip_setting(&profile::popup_display); break;
-    case 9: flip_setting(&profile::mw_scrollbar_enable); break;
+    // Any group mode counts as on: the flip turns it off.
+    case 2: shared_preferences.flip(&profile::group_status_display); break;
+    case 3: shared_preferences.flip(&profile::hpbar_enable); break;
+    case 4: shared_preferences.flip(&profile::enemy_hpbar_enable); break;
+    case 5: shared_preferences.flip(&profile::exp_display); break;
+    case 7: shared_preferences.flip(&profile::fkey_button_display); break;
+    case 8: shared_preferences.flip(&profile::popup_display); break;
+    case 9: shared_preferences.flip(&profile::mw_scrollbar_enable); break;
     default: break;
   }
 }
 
 void kest_mw::change_font_size(int step) {
-  wxFont& font = shared_text_font();
-  const int size = font.GetPointSize();
+  const int size = shared_text_font().GetPointSize();
   if (step < 0 && size <= 3) {
-    font.SetPointSize(3);
+    // At the floor the step only pins the font at 3; nothing is measured
+    // again.
+    shared_text_font().SetPointSize(3);
     return;
   }
-  font.SetPointSize(size + (step > 0 ? 1 : -1));
-  main_window->follow();
-  apply_font();
+  shared_preferences.set_font_size(next_font_size(size, step));
 }
 
 void kest_mw::change_map_size(int step) {
-  if (step > 0) automap->model.grow_map();
-  else automap->model.shrink_map();
-  automap->apply_cell_size();
-  settings().automap_size = automap->model.cell_size();
-  layout_frame();
-  Refresh();
+  // The model knows the size's bounds; the setting takes what it allows.
+  map_model sizes(settings().automap_size);
+  if (step > 0) sizes.grow_map();
+  else sizes.shrink_map();
+  shared_preferences.set_automap_size(sizes.cell_size());
 }
 
 void kest_mw::change_input_height(int step) {
-  int32_t& h = settings().input_height;
-  h = step > 0 ? h + 12 : std::max(24, h - 12);
-  layout_frame();
-  Refresh();
+  shared_preferences.set_input_height(next_input_height(settings().input_height, step));
 }
 
 void kest_mw::change_channel_height(int step) {
-  int32_t& h = settings().channel_window_height;
-  if (step > 0) h = std::min(80, h + 5);
-  else h = h >= 15 ? h - 5 : 10;
-  layout_frame();
+  shared_preferences.set_channel_window_height(next_channel_height(settings().channel_window_height, step));
+}
+
+void kest_mw::perform(const shortcut& action) {
+  switch (action.action) {
+    case frame_action::none: break;
+    case frame_action::flip_automap: flip_automap(); break;
+    case frame_action::toggle_popup: toggle_popup(action.argument); break;
+    case frame_action::flip_feature: flip_feature(action.argument); break;
+    case frame_action::font_size: change_font_size(action.argument); break;
+    case frame_action::channel_height: change_channel_height(action.argument); break;
+    case frame_action::input_height: change_input_height(action.argument); break;
+    case frame_action::map_size: change_map_size(action.argument); break;
+    case frame_action::send_abort: send_abort(); break;
+  }
 }
 
 kest_ansi_display* kest_mw::channel_display() { return nullptr; }  // the channel window comes later
@@ -514,19 +472,14 @@ void kest_mw::on_menu(int id) {
     if (id == id_automap) return flip_automap();
     if (id == id_docked) {
       if (!settings().automap_display) set_automap_shown(true);
-      settings().automap_docked = settings().automap_docked ? 0 : 1;
-      update_menu_marks();
-      place_automap();
-      layout_frame();
-      Refresh();
-      return;
+      return shared_preferences.flip(&profile::automap_docked);
     }
-    return flip_setting(t.field);
+    return shared_preferences.flip(t.field);
   }
   for (const radio_group& g : radio_groups()) {
     for (const radio_item& item : g.items) {
       if (item.id != id) continue;
-      set_setting(g.field, item.value);
+      shared_preferences.change(g.field, item.value);
       if (g.field == &profile::font_colors_setting) {
         select_palette(palette_id(item.value));
         begin_notice();
@@ -575,19 +528,16 @@ void kest_mw::on_menu(int id) {
     case id_exit: request_exit_confirmed(); break;
     case id_sounds: set_system_audio_enable(shared_preferences.system_audio_enable ? 0 : 1); break;
     case id_defaults:
-      if (shared_preferences.reset_to_defaults()) {
-        apply_settings();
-        replace_panels();
-      } else {
-        settings_.reset_to_defaults();
-        apply_settings();
-        replace_panels();
-      }
+      // Many keys at once: everything is applied again rather than key by
+      // key.
+      if (!shared_preferences.reset_to_defaults()) settings().reset_to_defaults();
+      apply_settings();
+      replace_panels();
       break;
     case id_default_theme:
-      set_setting(&profile::current_theme, 0);
-      set_setting(&profile::current_background_theme, 70);
-      set_setting(&profile::theme_bg_setting, 3);
+      shared_preferences.set_current_theme(0);
+      shared_preferences.set_current_background_theme(70);
+      shared_preferences.set_theme_bg_setting(3);
       break;
     case id_bigger_font: change_font_size(1); break;
     case id_smaller_font: change_font_size(-1); break;
@@ -595,11 +545,7 @@ void kest_mw::on_menu(int id) {
     case id_big_map:
     case id_medium_map:
     case id_small_map:
-      automap->model.set_map_size(id == id_big_map ? 15 : id == id_medium_map ? 11 : 7);
-      automap->apply_cell_size();
-      settings().automap_size = automap->model.cell_size();
-      layout_frame();
-      Refresh();
+      shared_preferences.set_automap_size(id == id_big_map ? 15 : id == id_medium_map ? 11 : 7);
       break;
     case id_grow_map: change_map_size(1); break;
     case id_shrink_map: change_map_size(-1); break;

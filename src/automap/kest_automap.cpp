@@ -3,11 +3,11 @@
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
 
-#include "app/kest_mw.h"
 #include "automap/compass.h"
 #include "automap/kest_bitmap_wx.h"
 #include "automap/map_renderer.h"
 #include "config/themes.h"
+#include "display/text_font.h"
 
 namespace {
 
@@ -18,8 +18,6 @@ void crisp(wxDC& dc) {
 
 void hline(wxDC& dc, int x1, int x2, int y) { dc.DrawRectangle(std::min(x1, x2), y, std::abs(x2 - x1), 1); }
 void vline(wxDC& dc, int x, int y1, int y2) { dc.DrawRectangle(x, std::min(y1, y2), 1, std::abs(y2 - y1)); }
-
-bool logged_in() { return main_frame && main_frame->logged_in; }
 
 }  // namespace
 
@@ -43,7 +41,7 @@ void kest_automap_renderer::draw(wxDC& dc) {
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.SetBrush(*wxBLACK_BRUSH);
   dc.DrawRectangle(0, 0, GetSize().x, GetSize().y);
-  if (!logged_in()) return;
+  if (!owner_->session.is_logged_in()) return;
 
   if (const int k = m.transition_step(); k != 0) {
     dc.SetBrush(*wxWHITE_BRUSH);
@@ -109,7 +107,7 @@ void kest_automap_renderer::draw(wxDC& dc) {
 }
 
 void kest_automap_renderer::on_mouse(wxMouseEvent& event) {
-  if (!logged_in()) return;
+  if (!owner_->session.is_logged_in()) return;
   const map_model& m = owner_->model;
   const int a = compass_hit_test(event.GetX(), event.GetY(), m.view_size(), m.cell_size());
   if (event.Entering() || event.Leaving()) {
@@ -118,18 +116,21 @@ void kest_automap_renderer::on_mouse(wxMouseEvent& event) {
     redraw_now();
     return;
   }
-  if (event.LeftDown() && a >= 1 && a <= 10 && main_frame)
-    main_frame->process_command(compass_directions()[size_t(a)].command, true);
+  if (event.LeftDown() && a >= 1 && a <= 10)
+    owner_->commands.process_command(compass_directions()[size_t(a)].command, true);
   if (a != hovered) {
     hovered = a;
     redraw_now();
   }
 }
 
-kest_automap_display::kest_automap_display(wxWindow* parent, int stored_cell_size, const wxString& name)
+kest_automap_display::kest_automap_display(wxWindow* parent, int stored_cell_size, const wxString& name,
+                                           command_sink& commands, const session_view& session)
     : kest_embedded_window(parent, wxID_ANY, wxDefaultPosition, wxSize(1, 1), 0, name),
       model(stored_cell_size),
-      image(model.image_side(), model.image_side()) {
+      image(model.image_side(), model.image_side()),
+      commands(commands),
+      session(session) {
   renderer = new kest_automap_renderer(this, name + " renderer");
   model.set_hooks({[this] { repaint_image(); }, [this] { renderer->redraw_now(); }});
   apply_cell_size();
@@ -141,7 +142,7 @@ kest_automap_display::kest_automap_display(wxWindow* parent, int stored_cell_siz
 void kest_automap_display::repaint_image() {
   const int side = model.image_side();
   if (image.width() != side || image.height() != side) image = kest_bitmap(side, side);
-  paint_map(image, model.grid(), model.cell_size(), logged_in());
+  paint_map(image, model.grid(), model.cell_size(), session.is_logged_in());
   screen_image = to_wx_bitmap(image);
 }
 
@@ -181,10 +182,10 @@ void kest_automap_display::draw(wxDC& dc) {
   const wxSize combat = dc.GetTextExtent("Combat!");
   const int y = (20 - combat.y) / 2 + 1;
   const int centred = std::max(5, w / 2 - combat.x / 2);
-  if (logged_in() && !model.combat()) {
+  if (session.is_logged_in() && !model.combat()) {
     dc.SetTextForeground(*wxWHITE);
     dc.DrawText(wxString::FromUTF8(model.area_name()), 4, y);
-  } else if (logged_in()) {
+  } else if (session.is_logged_in()) {
     dc.SetTextForeground(wxColour(255, 128, 128));
     dc.DrawText("Combat!", centred, y);
   } else {
@@ -205,13 +206,12 @@ void kest_automap_display::draw(wxDC& dc) {
     dc.DrawRectangle(p.x, p.y, 1, 1);
 }
 
-kest_automap_frame::kest_automap_frame(wxWindow* main_frame, const wxString& title)
-    : kest_frame(main_frame, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+kest_automap_frame::kest_automap_frame(wxWindow* parent, const wxString& title, std::function<void()> closed)
+    : kest_frame(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                  wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxFRAME_FLOAT_ON_PARENT | wxCLIP_CHILDREN) {
   SetBackgroundColour(*wxBLACK);
-  Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
-    // Closing the window switches the map off; the window itself stays.
+  Bind(wxEVT_CLOSE_WINDOW, [closed = std::move(closed)](wxCloseEvent& event) {
     if (event.CanVeto()) event.Veto();
-    if (::main_frame) ::main_frame->set_automap_shown(false);
+    if (closed) closed();
   });
 }

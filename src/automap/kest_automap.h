@@ -5,9 +5,12 @@
 
 #include <wx/bitmap.h>
 
-#include "app/kest_frame.h"
+#include <functional>
+
+#include "display/kest_frame.h"
 #include "automap/kest_bitmap.h"
 #include "automap/map_model.h"
+#include "common/panel_host.h"
 #include "display/kest_embedded_window.h"
 
 class kest_automap_display;
@@ -28,7 +31,10 @@ class kest_automap_renderer : public kest_embedded_window {
 
 class kest_automap_display : public kest_embedded_window {
  public:
-  kest_automap_display(wxWindow* parent, int stored_cell_size, const wxString& name);
+  // Compass clicks walk through `commands`; the compass and the map's
+  // colours wait for `session` to log in.
+  kest_automap_display(wxWindow* parent, int stored_cell_size, const wxString& name, command_sink& commands,
+                       const session_view& session);
   void layout(bool size_changed) override;
   bool tick(int elapsed_ms) override;
   void draw(wxDC& dc) override;
@@ -44,9 +50,13 @@ class kest_automap_display : public kest_embedded_window {
   kest_bitmap image;
   wxBitmap screen_image;  // the image as the toolkit draws it
   kest_automap_renderer* renderer = nullptr;
+  command_sink& commands;
+  const session_view& session;
 };
 
 class kest_automap_frame : public kest_frame {
  public:
-  kest_automap_frame(wxWindow* main_frame, const wxString& title);
+  // `closed` runs when the player closes the window: that switches the map
+  // off, and the window itself stays for the next time.
+  kest_automap_frame(wxWindow* parent, const wxString& title, std::function<void()> closed);
 };

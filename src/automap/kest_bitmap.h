@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/colour.h"
+#include "common/colour.h"
 
 // One colour with its alpha, each channel 0..255.
 struct rgba {

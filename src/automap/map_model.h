@@ -18,7 +18,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/random.h"
+#include "common/random.h"
 
 // ---- The grid --------------------------------------------------------------
 //

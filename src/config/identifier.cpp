@@ -1,6 +1,6 @@
 #include "config/identifier.h"
 
-#include "app/random.h"
+#include "common/random.h"
 
 std::string generate_identifier(random_generator& rng) {
   static constexpr char digits[] = "0123456789abcdef";

@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/environment.h"
-#include "app/random.h"
+#include "common/environment.h"
+#include "common/random.h"
 #include "config/file_replace.h"
 #include "config/identifier.h"
 #include "config/key_value_store.h"
@@ -191,6 +191,23 @@ int32_t preferences::get(int32_t profile::*field) const {
   return p ? p->*field : 0;
 }
 
+profile& preferences::settings() {
+  profile* p = current();
+  return p ? *p : fallback_;
+}
+
+const profile& preferences::settings() const {
+  const profile* p = current();
+  return p ? *p : fallback_;
+}
+
+void preferences::change(int32_t profile::*field, int32_t value) {
+  profile& s = settings();
+  if (s.*field == value) return;
+  s.*field = value;
+  if (observer_) observer_(field);
+}
+
 bool preferences::set(int32_t profile::*field, int32_t value) {
   profile* p = current();
   if (!p || p->*field == value) return false;
@@ -203,12 +220,14 @@ bool preferences::set(int32_t profile::*field, int32_t value) {
 void preferences::load(key_value_store& kv) { load(kv, config_directory); }
 
 void preferences::load(key_value_store& kv, const directory_resolver& resolve_directory) {
-  // Back to the state before any load; the seams stay.
+  // Back to the state before any load; the seams and the observer stay.
   file_system* fs = fs_;
   random_generator* rng = rng_;
+  change_observer observer = std::move(observer_);
   *this = preferences();
   fs_ = fs;
   rng_ = rng;
+  observer_ = std::move(observer);
 
   read_key_value_store(kv);
   config_dir = resolve_directory(kv.read_text(key_config_dir).value_or(""));

@@ -94,6 +94,27 @@ class preferences {
   // True when the value changed; nothing happens without a current profile.
   bool set(int32_t profile::*field, int32_t value);
 
+  // The settings in force: the current profile, or built-in defaults while
+  // there is none (no configuration directory), which then work the same
+  // for this run but are never saved.
+  profile& settings();
+  const profile& settings() const;
+
+  // The one path of every setting change: menus, the server's "config" tag,
+  // keys and docking all come here. A changed value is told to the observer,
+  // which applies it (menu mark, panels, layout); an equal value changes
+  // nothing.
+  void change(int32_t profile::*field, int32_t value);
+  void flip(int32_t profile::*field) { change(field, settings().*field ? 0 : 1); }
+  using change_observer = std::function<void(int32_t profile::*field)>;
+  void set_observer(change_observer observer) { observer_ = std::move(observer); }
+
+#define VARNHOLM_SETTING_ACCESSORS(key)                          \
+  int32_t get_##key() const { return settings().key; }           \
+  void set_##key(int32_t value) { change(&profile::key, value); }
+  VARNHOLM_PROFILE_INTEGER_KEYS(VARNHOLM_SETTING_ACCESSORS)
+#undef VARNHOLM_SETTING_ACCESSORS
+
   // The configuration file's bytes for the present state.
   std::string config_file_bytes() const;
 
@@ -128,6 +149,8 @@ class preferences {
 
   std::vector<profile> profiles_;
   std::optional<size_t> current_;
+  profile fallback_;
+  change_observer observer_;
   // The file exists but could not be read: a save must not replace it with
   // defaults.
   bool keep_unreadable_file_ = false;

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "display/colour.h"
+#include "common/colour.h"
 
 // The eight appearances of an owner-drawn button; each has a border, a fill
 // and a text colour.

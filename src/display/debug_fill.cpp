@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/random.h"
+#include "common/random.h"
 #include "display/text_store.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display/colour.h"
+#include "common/colour.h"
 
 class text_store;
 

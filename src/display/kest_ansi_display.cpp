@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "app/frame_layout.h"
-#include "app/kest_mw.h"
 
 kest_ansi_scrollbar::kest_ansi_scrollbar(wxWindow* parent)
     : wxScrollBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL, wxDefaultValidator, "scrollBar") {
@@ -48,7 +46,7 @@ void kest_ansi_display::set_scroll_bar(int position, int thumb, int range) {
 
 void kest_ansi_display::following_changed() {
   redraw_now();
-  if (main_frame) main_frame->following_changed(this);
+  if (on_following_changed) on_following_changed(*this);
 }
 
 void kest_ansi_display::layout(bool) {
@@ -167,23 +165,5 @@ kest_main_window::kest_main_window(wxWindow* parent, const wxFont& font)
 void kest_main_window::layout(bool size_changed) {
   show_scroll_bar(scroll_bar_enabled);
   kest_ansi_display::layout(size_changed);
-  if (!automap || !main_frame) return;
-  const wxSize area = text->GetSize();
-  const wxSize map = automap->GetSize();
-  main_window_overlay_input in{main_frame->settings()};
-  in.text_area = {area.x, area.y};
-  in.logged_in = main_frame->logged_in;
-  in.has_automap = true;
-  // Half of the default ten-pixel gap: the map sits as far from the edges
-  // as the other overlays.
-  in.automap_margin = 5;
-  in.automap = {map.x, map.y};
-  in.automap_in_text_area = automap->GetParent() == text;
-  in.group_in_text_area = group && group->GetParent() == text;
-  const main_window_overlay overlay = compute_main_window_overlay(in);
-  if (overlay.automap.placed) {
-    const panel_rect& r = overlay.automap.rect;
-    automap->place_panel(r.x, r.y, r.width, r.height);
-    automap->Show(overlay.automap.shown);
-  }
+  if (place_overlays) place_overlays();
 }

@@ -6,6 +6,8 @@
 
 #include <wx/scrolbar.h>
 
+#include <functional>
+
 #include "display/display_core.h"
 #include "display/kest_embedded_window.h"
 #include "display/kest_textctrl.h"
@@ -62,6 +64,9 @@ class kest_ansi_display : public kest_embedded_window, private scroll_events {
   scroll_model scroll;
   bool scroll_bar_shown = true;
   bool framed = true;
+  // Told when the display starts or stops following the newest text (the
+  // status bar's scroll lock shows it).
+  std::function<void(kest_ansi_display&)> on_following_changed;
 
  private:
   void repaint() override;
@@ -70,14 +75,15 @@ class kest_ansi_display : public kest_embedded_window, private scroll_events {
   void rebuild_from_render_list();
 };
 
-// The main frame's display; it also places the automap and group panels
-// when they float over its text area.
+// The main frame's display; the automap and group panels may float over its
+// text area.
 class kest_main_window : public kest_ansi_display {
  public:
   kest_main_window(wxWindow* parent, const wxFont& font);
   void layout(bool size_changed) override;
 
   bool scroll_bar_enabled = true;     // the "Main Scrollbar" option
-  kest_embedded_window* automap = nullptr;
-  kest_embedded_window* group = nullptr;
+  // Places the panels that float over the text area after each layout; the
+  // frame owns them and knows the settings that decide where they go.
+  std::function<void()> place_overlays;
 };

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "app/kest_mw.h"
 
 namespace {
 kest_embedded_window* tick_head = nullptr;
@@ -148,8 +147,8 @@ bool redirect_focus(wxWindow* window) {
   // style of popup frames: there the focus stays where the toolkit put it.
   constexpr long keep_focus_style = 0x0008;
   for (wxWindow* w = window; w; w = w->GetParent()) {
-    if (main_frame && w == main_frame) {
-      main_frame->focus_input();
+    if (auto* home = dynamic_cast<focus_home*>(w)) {
+      home->focus_input();
       return true;
     }
     if (w->GetWindowStyleFlag() & keep_focus_style) return false;

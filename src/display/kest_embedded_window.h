@@ -65,6 +65,16 @@ void tick_all(int elapsed_ms);
 // bars, windows floating on their parent).
 bool redirect_focus(wxWindow* window);
 
+// A top-level window whose keyboard focus belongs to one control (the main
+// frame's input line): focus that lands on its panels goes there.
+class focus_home {
+ public:
+  virtual void focus_input() = 0;
+
+ protected:
+  ~focus_home() = default;
+};
+
 // The SET_FOCUS handler the display panels share.
 void bind_focus_redirect(wxWindow* window);
 

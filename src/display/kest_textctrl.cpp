@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "app/kest_mw.h"
 #include "display/kest_ansi_display.h"
 
 namespace {
@@ -206,7 +205,7 @@ bool kest_textctrl::click_link(const text_position& at) {
   const std::string text = store.line_text(at.line);
   const link_span link = find_link(text, at.column);
   if (!link.found()) return false;
-  if (main_frame) main_frame->set_pending_address(std::string_view(text).substr(size_t(link.start), size_t(link.end - link.start + 1)));
+  if (open_link) open_link(std::string_view(text).substr(size_t(link.start), size_t(link.end - link.start + 1)));
   text_selection& s = store.selection;
   s.anchor_line = s.start_line = s.cursor_line = s.end_line = at.line;
   s.anchor_column = s.start_column = link.start;

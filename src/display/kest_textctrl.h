@@ -2,6 +2,9 @@
 // the mouse, copies to the clipboard and opens links.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 #include <wx/font.h>
 
 #include "display/display_core.h"
@@ -33,6 +36,9 @@ class kest_textctrl : public kest_embedded_window {
   kest_ansi_display* owner = nullptr;
   bool compact_mode = false;    // one pixel less per line
   bool url_hotlinking = true;   // clicking a link opens it
+  // Where a clicked link's address goes; the owner opens it later, so the
+  // click never waits on the desktop's browser.
+  std::function<void(std::string_view address)> open_link;
   int drag_speed = 0;
   bool link_click = false;
 

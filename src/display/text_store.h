@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display/colour.h"
+#include "common/colour.h"
 
 // One styled piece of a display line. `text` points into the store's own
 // text arena and is not NUL-terminated; it never holds a line feed.

@@ -1,5 +1,6 @@
 #include "input/input_keys.h"
 
+#include <algorithm>
 #include <cstdio>
 
 std::string_view walking_command(pad_key key) {
@@ -25,4 +26,51 @@ std::string function_key_alias(int number, bool control_or_meta, bool shift, boo
   char word[8];
   std::snprintf(word, sizeof word, "%sf%02d", control_or_meta ? "c" : shift ? "s" : "", number);
   return word;
+}
+
+shortcut control_shortcut(key_stage stage, int key, bool shift) {
+  const int up = +1, down = -1;
+  // "+" is a shifted key on many keyboards, so it steps the font with or
+  // without Shift; the channel height keeps Shift with "=" and the keypad.
+  switch (key) {
+    case '+': return {frame_action::font_size, up};
+    case '=':
+    case key_pad_add: return {shift ? frame_action::channel_height : frame_action::font_size, up};
+    case '-':
+    case '_':
+    case key_pad_subtract: return {shift ? frame_action::channel_height : frame_action::font_size, down};
+    case '[':
+    case ']':
+      // Shifted brackets arrive as braces in the character stage.
+      if (stage == key_stage::key_down && shift) return {frame_action::input_height, key == ']' ? up : down};
+      return {frame_action::map_size, key == ']' ? up : down};
+    case '{':
+    case '}': return {frame_action::input_height, key == '}' ? up : down};
+    default: break;
+  }
+  if (stage == key_stage::key_down) {
+    if (key == 'M') return {frame_action::flip_automap, 0};
+    if (key >= '0' && key <= '9') {
+      const int n = key - '0';
+      if (!shift) return {frame_action::toggle_popup, n == 0 ? 10 : n};
+      if (n == 1) return {frame_action::flip_automap, 0};
+      return {frame_action::flip_feature, n};  // 0 and 6 are flips of nothing
+    }
+  } else {
+    if (key == control_code('P')) return {frame_action::flip_feature, 3};  // the hit-point bar
+    if (key == '\\' || key == 28) return {frame_action::send_abort, 0};
+  }
+  return {};
+}
+
+int next_font_size(int size, int step) {
+  if (step > 0) return size + 1;
+  return size <= 3 ? 3 : size - 1;
+}
+
+int next_input_height(int height, int step) { return step > 0 ? height + 12 : std::max(24, height - 12); }
+
+int next_channel_height(int percent, int step) {
+  if (step > 0) return std::min(80, percent + 5);
+  return percent >= 15 ? percent - 5 : 10;
 }

@@ -6,18 +6,11 @@
 
 #include <algorithm>
 
-#include "app/kest_mw.h"
-#include "config/profile.h"
 #include "display/kest_ansi_display.h"
+#include "display/text_font.h"
 #include "input/input_keys.h"
 
 namespace {
-
-// Control "+" and "-": the font size, or with Shift the channel window's height.
-void size_step(kest_mw& mw, bool shift, int step) {
-  if (shift) mw.change_channel_height(step);
-  else mw.change_font_size(step);
-}
 
 // Longest line handed to the interpreter; the rest of a huge paste is cut.
 constexpr size_t max_line = 4999;
@@ -58,36 +51,26 @@ int plain_key(int code) {
   }
 }
 
-constexpr int control_code(char letter) { return letter - 'A' + 1; }
-
-kest_main_window* main_display() { return main_frame ? main_frame->main_window : nullptr; }
-
-void follow_main() {
-  if (kest_main_window* main = main_display(); main && !main->is_following()) main->follow();
-}
-
-// Control Q and Escape release the main window first, else the channel
-// window's current page. True when one of them was held.
-bool release_held_display() {
-  if (!main_frame) return false;
-  if (!main_frame->main_window->is_following()) {
-    main_frame->main_window->follow();
-    return true;
+// The keypad's own "+" and "-" as the shortcut table names them.
+int shortcut_key(int code) {
+  switch (code) {
+    case WXK_ADD:
+    case WXK_NUMPAD_ADD: return key_pad_add;
+    case WXK_SUBTRACT:
+    case WXK_NUMPAD_SUBTRACT: return key_pad_subtract;
+    default: return code;
   }
-  if (kest_ansi_display* channel = main_frame->channel_display(); channel && !channel->is_following()) {
-    channel->follow();
-    return true;
-  }
-  return false;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- editor
 
-kest_line_edit::kest_line_edit(wxWindow* parent)
+kest_line_edit::kest_line_edit(wxWindow* parent, input_host& host, kest_ansi_display& main)
     : wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                 wxTE_MULTILINE | wxTE_RICH2 | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxBORDER_NONE) {
+                 wxTE_MULTILINE | wxTE_RICH2 | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxBORDER_NONE),
+      host_(host),
+      main_(main) {
   SetFont(shared_text_font());
   restore_style();
   Bind(wxEVT_KEY_DOWN, &kest_line_edit::on_key_down, this);
@@ -121,10 +104,24 @@ void kest_line_edit::set_input_font(const wxFont& font) {
   restore_style();
 }
 
-void kest_line_edit::print_history() {
-  if (!main_frame) return;
-  main_frame->begin_notice();
-  main_frame->print_main(history.listing());
+void kest_line_edit::print_history() { host_.print_notice(history.listing()); }
+
+void kest_line_edit::follow_main() {
+  if (!main_.is_following()) main_.follow();
+}
+
+// Control Q and Escape release the main window first, else the channel
+// window's current page. True when one of them was held.
+bool kest_line_edit::release_held_display() {
+  if (!main_.is_following()) {
+    main_.follow();
+    return true;
+  }
+  if (kest_ansi_display* channel = host_.channel_display(); channel && !channel->is_following()) {
+    channel->follow();
+    return true;
+  }
+  return false;
 }
 
 std::string kest_line_edit::line_text() const {
@@ -163,16 +160,15 @@ bool kest_line_edit::whole_text_selected() const {
 }
 
 void kest_line_edit::submit() {
-  if (!main_frame) return;
   follow_main();
   const std::string text = line_text();
   const std::string line = text.substr(0, max_line);
   // Push-through keeps the line, selected: Enter sends it again and typing
   // replaces it.
-  if (main_frame->logged_in && main_frame->settings().cmd_pushthrough) SelectAll();
+  if (host_.is_logged_in() && host_.settings().cmd_pushthrough) SelectAll();
   else Clear();
   if (!line.empty() && !hidden_) history.add(text);
-  main_frame->process_command(line, true);
+  host_.process_command(line, true);
   restore_style();
 }
 
@@ -206,7 +202,7 @@ void kest_line_edit::history_forward() {
 
 void kest_line_edit::walk(std::string_view command) {
   follow_main();
-  main_frame->process_command(command, true);
+  host_.process_command(command, true);
 }
 
 void kest_line_edit::on_key_down(wxKeyEvent& event) {
@@ -219,9 +215,7 @@ void kest_line_edit::on_key_down(wxKeyEvent& event) {
   key_held = 1;
   previous_control = control ? 1 : 0;
   previous_key = key;
-  if (!main_frame) return event.Skip();
-  kest_mw& mw = *main_frame;
-  const profile& settings = mw.settings();
+  const profile& settings = host_.settings();
 
   pad_key pad{};
   if (settings.keypad_walking && !control && !shift && pad_key_of(key, pad)) {
@@ -254,34 +248,21 @@ void kest_line_edit::on_key_down(wxKeyEvent& event) {
         if (repeat_with_control) return;
         if (!HasSelection()) {
           Clear();
-          kest_textctrl* text = mw.main_window->text;
+          kest_textctrl* text = main_.text;
           if (text->store.selection.active) text->clear_selection();
-          else mw.send_break();
+          else host_.send_break();
         } else {
           const long caret = GetInsertionPoint();
           Copy();
           SetSelection(caret, caret);
         }
         return;
-      case 'M':
-        mw.flip_automap();
-        return;
-      case '+':
-      case WXK_ADD:
-      case WXK_NUMPAD_ADD:
-        return size_step(mw, shift, +1);
-      case '-':
-      case WXK_SUBTRACT:
-      case WXK_NUMPAD_SUBTRACT:
-        return size_step(mw, shift, -1);
       default:
         break;
     }
-    if (key >= '0' && key <= '9') {
-      const int n = key - '0';
-      if (!shift) mw.toggle_popup(n == 0 ? 10 : n);
-      else if (n == 1) mw.flip_automap();
-      else if (n != 0) mw.flip_feature(n);
+    if (const shortcut action = control_shortcut(key_stage::key_down, shortcut_key(key), shift);
+        action.action != frame_action::none) {
+      host_.perform(action);
       return;
     }
   }
@@ -298,12 +279,6 @@ void kest_line_edit::on_key_down(wxKeyEvent& event) {
     case WXK_END:
       if (caret_at_end()) return;
       break;
-    case '[':
-    case ']':
-      if (!control) break;
-      if (shift) mw.change_input_height(key == ']' ? +1 : -1);
-      else mw.change_map_size(key == ']' ? +1 : -1);
-      return;
     default:
       break;
   }
@@ -311,9 +286,7 @@ void kest_line_edit::on_key_down(wxKeyEvent& event) {
 }
 
 void kest_line_edit::on_char(wxKeyEvent& event) {
-  if (!main_frame) return event.Skip();
-  kest_mw& mw = *main_frame;
-  kest_main_window* main = mw.main_window;
+  kest_ansi_display* main = &main_;
   const int key = plain_key(event.GetKeyCode());
   const bool control = event.ControlDown();
   const bool shift = event.ShiftDown();
@@ -321,7 +294,7 @@ void kest_line_edit::on_char(wxKeyEvent& event) {
   switch (key) {
     case control_code('D'):
       Clear();
-      mw.send_break();
+      host_.send_break();
       return default_tail(event);
     case control_code('K'):
       Clear();
@@ -329,9 +302,6 @@ void kest_line_edit::on_char(wxKeyEvent& event) {
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
       return submit();
-    case control_code('P'):
-      mw.flip_feature(3);  // the hit-point bar, as Control Shift 3
-      return;
     case control_code('Q'):
       release_held_display();
       return;
@@ -347,10 +317,6 @@ void kest_line_edit::on_char(wxKeyEvent& event) {
       if (release_held_display()) return;
       Clear();
       main->text->clear_selection();
-      return;
-    case 28:
-      Clear();
-      mw.send_abort();
       return;
     case WXK_UP:
       if (!control) return history_back();
@@ -374,40 +340,20 @@ void kest_line_edit::on_char(wxKeyEvent& event) {
       break;
   }
 
-  if (control) {
-    switch (key) {
-      case '\\':
-        Clear();
-        mw.send_abort();
-        return;
-      case '+':
-      case '=':
-      case WXK_ADD:
-      case WXK_NUMPAD_ADD:
-        return size_step(mw, shift, +1);
-      case '-':
-      case '_':
-      case WXK_SUBTRACT:
-      case WXK_NUMPAD_SUBTRACT:
-        return size_step(mw, shift, -1);
-      case '[':
-      case ']':
-        mw.change_map_size(key == ']' ? +1 : -1);
-        return;
-      case '{':
-      case '}':
-        mw.change_input_height(key == '}' ? +1 : -1);
-        return;
-      default:
-        break;
-    }
+  // Control P and Control \ arrive as control characters, with or without
+  // the modifier flag.
+  if (const shortcut action = control_shortcut(key_stage::character, shortcut_key(key), shift);
+      action.action != frame_action::none && (control || key < 32)) {
+    if (action.action == frame_action::send_abort) Clear();
+    host_.perform(action);
+    return;
   }
 
-  if (key >= WXK_F1 && key <= WXK_F12 && mw.logged_in) {
+  if (key >= WXK_F1 && key <= WXK_F12 && host_.is_logged_in()) {
     const std::string word =
         function_key_alias(key - WXK_F1 + 1, control || event.MetaDown(), shift, event.AltDown());
     if (!word.empty()) {
-      mw.process_command(word, false);
+      host_.process_command(word, false);
       main->follow();
       return;
     }
@@ -418,7 +364,7 @@ void kest_line_edit::on_char(wxKeyEvent& event) {
 void kest_line_edit::default_tail(wxKeyEvent& event) {
   // "Any other key to unlock", unless the player asked for a scroll lock
   // that only Escape, Control Q, Enter or the bottom of the text release.
-  if (main_frame && !main_frame->settings().locking_scrollback_enable) follow_main();
+  if (!host_.settings().locking_scrollback_enable) follow_main();
   event.Skip();
 }
 
@@ -428,11 +374,10 @@ void kest_line_edit::on_key_up(wxKeyEvent& event) {
 }
 
 void kest_line_edit::on_wheel(wxMouseEvent& event) {
-  kest_main_window* main = main_display();
-  if (!main || event.GetWheelRotation() == 0) return;
-  main->hold();
-  if (event.GetWheelRotation() > 0) main->line_up(3);
-  else main->line_down(3);
+  if (event.GetWheelRotation() == 0) return;
+  main_.hold();
+  if (event.GetWheelRotation() > 0) main_.line_up(3);
+  else main_.line_down(3);
 }
 
 void kest_line_edit::on_paste(wxClipboardTextEvent& event) {
@@ -442,9 +387,10 @@ void kest_line_edit::on_paste(wxClipboardTextEvent& event) {
 
 // ---------------------------------------------------------------- window
 
-kest_input_window::kest_input_window(wxWindow* parent, wxWindowID id, const wxString& name)
+kest_input_window::kest_input_window(wxWindow* parent, wxWindowID id, const wxString& name, input_host& host,
+                                     kest_ansi_display& main)
     : kest_embedded_window(parent, id, wxDefaultPosition, wxSize(20, 20), wxBORDER_NONE, name),
-      editor(new kest_line_edit(this)) {
+      editor(new kest_line_edit(this, host, main)) {
   Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) { editor->SetFocus(); });
 }
 

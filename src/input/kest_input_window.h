@@ -9,12 +9,33 @@
 
 #include <string>
 
+#include "common/panel_host.h"
+#include "config/profile.h"
 #include "display/kest_embedded_window.h"
 #include "input/command_history.h"
+#include "input/input_keys.h"
+
+class kest_ansi_display;
+
+// What the input line needs from the frame it types into.
+class input_host : public command_sink, public session_view {
+ public:
+  virtual const profile& settings() const = 0;
+  virtual void perform(const shortcut& action) = 0;
+  virtual void send_break() = 0;
+  // A client message block in the main window ("//history").
+  virtual void print_notice(std::string_view text) = 0;
+  // The channel window's current display; null while there is none.
+  virtual kest_ansi_display* channel_display() = 0;
+
+ protected:
+  ~input_host() = default;
+};
 
 class kest_line_edit : public wxTextCtrl {
  public:
-  explicit kest_line_edit(wxWindow* parent);
+  // `main` is the display the scrolling keys move.
+  kest_line_edit(wxWindow* parent, input_host& host, kest_ansi_display& main);
 
   // Normal mode: white on black in the shared text font.
   void show_input();
@@ -56,12 +77,18 @@ class kest_line_edit : public wxTextCtrl {
   bool caret_at_end() const;
   bool whole_text_selected() const;
 
+  void follow_main();
+  bool release_held_display();
+
+  input_host& host_;
+  kest_ansi_display& main_;
   bool hidden_ = false;
 };
 
 class kest_input_window : public kest_embedded_window {
  public:
-  kest_input_window(wxWindow* parent, wxWindowID id, const wxString& name);
+  kest_input_window(wxWindow* parent, wxWindowID id, const wxString& name, input_host& host,
+                    kest_ansi_display& main);
 
   void layout(bool size_changed) override;
   bool tick(int elapsed_ms) override { return countdown_tick(elapsed_ms); }

@@ -3,8 +3,11 @@
 // button and "bf0" is nothing at all.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "config/profile.h"
 
 enum class tag_kind {
   unknown,
@@ -73,3 +76,13 @@ struct config_switch {
   config_action action = config_action::none;
 };
 config_switch parse_config(std::string_view payload);
+
+// What a "config" switch does: at most one setting changed through its
+// setter, then at most one panel flashed.
+enum class flash_target { none, automap, hint_buttons, status_display, popup_buttons, main_window, input_window };
+struct config_plan {
+  int32_t profile::*field = nullptr;  // null: no setting changes
+  int32_t value = 0;
+  flash_target flash = flash_target::none;
+};
+config_plan plan_config(const config_switch& c);

@@ -17,7 +17,7 @@
 #include <vector>
 #include <unistd.h>
 
-#include "app/random.h"
+#include "common/random.h"
 #include "config/file_replace.h"
 #include "config/key_value_store.h"
 
@@ -804,4 +804,31 @@ TEST_F(PrefSave, LinkedFileIsReplacedThroughTheLink) {
   EXPECT_TRUE(fs::is_symlink(cfg_path()));
   EXPECT_EQ(read_cfg(), prefs.config_file_bytes());
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// ---- the one path of setting changes
+
+TEST_F(ProfileSelect, SettersChangeTheCurrentProfileAndTellTheObserverOnlyOfChanges) {
+  std::vector<std::string> told;
+  prefs.set_observer([&](int32_t profile::*field) {
+    for (const profile_integer_key& k : profile_integer_keys())
+      if (k.field == field) told.emplace_back(k.key);
+  });
+  // Before load there is no profile: the built-in defaults take the change
+  // for this run.
+  prefs.set_hpbar_enable(0);
+  EXPECT_EQ(prefs.get_hpbar_enable(), 0);
+  EXPECT_EQ(prefs.current(), nullptr);
+
+  write_cfg(cfg("A", single("A", "<status_bar>0</status_bar>")));
+  load();
+  told.clear();
+  prefs.set_status_bar(0);  // already 0: nothing to apply
+  prefs.set_status_bar(1);
+  prefs.flip(&profile::automap_docked);
+  prefs.set_input_height(60);
+  EXPECT_EQ((std::vector<std::string>{"status_bar", "automap_docked", "input_height"}), told);
+  EXPECT_EQ(prefs.current()->status_bar, 1);
+  EXPECT_EQ(prefs.current()->automap_docked, 0);
+  EXPECT_EQ(prefs.get_input_height(), 60);
 }

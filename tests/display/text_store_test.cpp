@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/random.h"
+#include "common/random.h"
 #include "display/debug_fill.h"
 #include "display/object_pool.h"
 

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "app/environment.h"
+#include "common/environment.h"
 #include "app/logo_png.h"
 #include "input/kest_input_window.h"
 #include "automap/kest_automap.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/kest_mw.h"
+#include "config/preferences.h"
 #include "display/kest_ansi_display.h"
 #include "gui/gui_support.h"
 #include "net/socket_layer.h"
@@ -14,6 +15,14 @@
 
 class frame_test : public ::testing::Test {
  protected:
+  // Settings and the shared font are process-wide: every test starts from
+  // the defaults and leaves them so, whatever it changed or however it
+  // failed.
+  void SetUp() override { reset_globals(); }
+  void reset_globals() {
+    shared_preferences = preferences();
+    shared_text_font() = wxFont(10, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false);
+  }
   void open_frame(int port) {
     setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
     frame = new kest_mw("Varnholm", wxPoint(0, 0), wxSize(984, 728));
@@ -32,6 +41,7 @@ class frame_test : public ::testing::Test {
       pump_for(20);
     }
     unsetenv("VARNHOLM_SERVER");
+    reset_globals();
   }
   std::string shown() const { return recorded_text(*frame->main_window); }
   void log_in(const char* name) {

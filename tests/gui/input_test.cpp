@@ -4,6 +4,7 @@
 #include <wx/uiaction.h>
 
 #include "gui/frame_fixture.h"
+#include "gui/test_hosts.h"
 #include "input/kest_input_window.h"
 
 namespace {
@@ -276,7 +277,9 @@ TEST_F(InputLine, CaretKeysAtTheEdgesAreSwallowed) {
 
 TEST(InputWindow, FramesTheEditor) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "input", wxPoint(0, 0), wxSize(300, 120));
-  auto* input = new kest_input_window(frame, wxID_ANY, "main input window");
+  recording_host host;
+  auto* main = new kest_ansi_display(frame, wxID_ANY, *wxNORMAL_FONT, "main window");
+  auto* input = new kest_input_window(frame, wxID_ANY, "main input window", host, *main);
   frame->Show();
   struct row {
     int width, height;

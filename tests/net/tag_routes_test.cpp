@@ -91,3 +91,40 @@ TEST(TagRoutes, ConfigSwitch) {
     EXPECT_EQ(int(s.action), int(c.action)) << c.payload;
   }
 }
+
+TEST(tag_routes, ConfigPlanTable) {
+  struct row {
+    const char* payload;
+    int32_t profile::*field;
+    int32_t value;
+    flash_target flash;
+  };
+  const row rows[] = {
+      {"automap enable", &profile::automap_display, 1, flash_target::none},
+      {"automap disable", &profile::automap_display, 0, flash_target::none},
+      {"automap flash", &profile::automap_display, 1, flash_target::automap},
+      {"status_bar disable", &profile::hpbar_enable, 0, flash_target::none},
+      {"STATUS_BAR Flash", &profile::hpbar_enable, 1, flash_target::status_display},
+      {"hint_buttons disable", &profile::hint_button_enable, 0, flash_target::none},
+      {"hint_buttons flash", &profile::hint_button_enable, 1, flash_target::hint_buttons},
+      {"popup_buttons flash", &profile::popup_display, 1, flash_target::popup_buttons},
+      {"fkey_buttons enable", &profile::fkey_button_display, 1, flash_target::none},
+      {"fkey_buttons flash", nullptr, 0, flash_target::none},
+      {"direction_buttons disable", &profile::direction_button_enable, 0, flash_target::none},
+      {"direction_buttons flash", nullptr, 0, flash_target::none},
+      {"exp_bar disable", &profile::exp_display, 0, flash_target::none},
+      {"exp_bar flash", nullptr, 0, flash_target::none},
+      {"main_window enable", nullptr, 0, flash_target::none},
+      {"main_window flash", nullptr, 0, flash_target::main_window},
+      {"input_window flash", nullptr, 0, flash_target::input_window},
+      {"automap", nullptr, 0, flash_target::none},
+      {"automap toggle", nullptr, 0, flash_target::none},
+      {"nothing enable", nullptr, 0, flash_target::none},
+  };
+  for (const row& r : rows) {
+    const config_plan plan = plan_config(parse_config(r.payload));
+    EXPECT_EQ(plan.field, r.field) << r.payload;
+    if (r.field) EXPECT_EQ(plan.value, r.value) << r.payload;
+    EXPECT_EQ(plan.flash, r.flash) << r.payload;
+  }
+}

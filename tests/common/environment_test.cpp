@@ -1,11 +1,11 @@
-#include "app/environment.h"
+#include "common/environment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/browser_address.h"
+#include "common/browser_address.h"
 
 namespace {
 

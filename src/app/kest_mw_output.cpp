@@ -70,3 +70,9 @@ void kest_mw::begin_notice() {
 }
 
 void kest_mw::print_main(std::string_view text) { main_window->display_text(text); }
+
+void kest_mw::print_notice(std::string_view text) {
+  begin_notice();
+  print_main(text);
+  main_window->refresh_display();
+}

@@ -1,4 +1,4 @@
-#include "app/browser_address.h"
+#include "common/browser_address.h"
 
 std::string browser_address(std::string_view text) {
   if (text.find("://") != std::string_view::npos) return std::string(text);

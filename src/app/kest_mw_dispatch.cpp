@@ -8,7 +8,7 @@
 #include "common/words.h"
 #include "display/kest_ansi_display.h"
 #include "input/kest_input_window.h"
-#include "app/random.h"
+#include "common/random.h"
 #include "config/identifier.h"
 #include "config/preferences.h"
 #include "net/tag_routes.h"
@@ -117,48 +117,22 @@ void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
 }
 
 void kest_mw::apply_config_switch(const config_switch& c) {
-  profile& s = settings();
-  const bool enable = c.action == config_action::enable;
-  const bool disable = c.action == config_action::disable;
-  const bool flash = c.action == config_action::flash;
-  auto set_switch = [&](int32_t& value) {
-    if (enable || flash) value = 1;
-    else if (disable) value = 0;
-  };
-  switch (c.feature) {
-    case config_feature::automap:
-      if ((enable || flash) && !s.automap_display) set_automap_shown(true);
-      else if (disable && s.automap_display) set_automap_shown(false);
-      if (flash) automap->flash();
-      break;
-    case config_feature::hint_buttons:
-      set_switch(s.hint_button_enable);
-      break;
-    case config_feature::fkey_buttons:
-      if (enable) s.fkey_button_display = 1;
-      else if (disable) s.fkey_button_display = 0;
-      break;
-    case config_feature::status_bar:
-      set_switch(s.hpbar_enable);
-      break;
-    case config_feature::popup_buttons:
-      set_switch(s.popup_display);
-      break;
-    case config_feature::direction_buttons:
-      if (enable) s.direction_button_enable = 1;
-      else if (disable) s.direction_button_enable = 0;
-      break;
-    case config_feature::exp_bar:
-      if (enable) s.exp_display = 1;
-      else if (disable) s.exp_display = 0;
-      break;
-    case config_feature::main_window:
-    case config_feature::input_window:
-    case config_feature::none:
-      break;
+  const config_plan plan = plan_config(c);
+  if (plan.field) shared_preferences.change(plan.field, plan.value);
+  flash(plan.flash);
+}
+
+void kest_mw::flash(flash_target target) {
+  switch (target) {
+    case flash_target::automap: automap->flash(); break;
+    case flash_target::main_window: main_window->flash(); break;
+    case flash_target::input_window: input->flash(); break;
+    // The button bars and the status display flash once they exist.
+    case flash_target::hint_buttons:
+    case flash_target::status_display:
+    case flash_target::popup_buttons:
+    case flash_target::none: break;
   }
-  // Flashing a panel's outline arrives with the button base that draws it.
-  if (c.action != config_action::none) layout_frame();
 }
 
 void kest_mw::select_profile(const std::string& player) {

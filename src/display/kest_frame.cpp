@@ -1,10 +1,10 @@
-#include "app/kest_frame.h"
+#include "display/kest_frame.h"
 
 #include <wx/iconbndl.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
 
-#include "app/icon_png.h"
+#include "display/icon_png.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/environment.h"
+#include "common/environment.h"
 #include "app/kest_mw.h"
 #include "automap/kest_automap.h"
 #include "input/kest_input_window.h"

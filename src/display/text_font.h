@@ -1,0 +1,7 @@
+// The fixed-pitch font the text panels share; the font menu and the size
+// keys change it, and the panels measure again.
+#pragma once
+
+#include <wx/font.h>
+
+wxFont& shared_text_font();
