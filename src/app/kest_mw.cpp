@@ -182,6 +182,8 @@ void kest_mw::following_changed(kest_ansi_display*) {
 
 void kest_mw::main_tick() {
   if (!ready) return;
+  // What worker threads finished since the last tick.
+  handoff_.run_pending();
   poll_server();
   tick_all(main_tick_ms);
   std::string address;

@@ -13,6 +13,7 @@
 
 #include "app/background.h"
 #include "common/browser_address.h"
+#include "common/handoff_queue.h"
 #include "app/frame_layout.h"
 #include "config/profile.h"
 #include "net/stream_parser.h"
@@ -42,6 +43,8 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void main_tick();
   void periodic_save();
   void set_pending_address(std::string_view address) { pending_link.set(address); }
+  // Where worker threads hand results to the GUI thread; run on every tick.
+  handoff_queue& handoff() { return handoff_; }
 
   // ---- connection (the network step of every tick and its sequences)
   // `port_text` null: the default port; otherwise its leading number.
@@ -194,6 +197,7 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void flash(flash_target target);
 
   bool ready = false;
+  handoff_queue handoff_;
   client_size_memory size_memory;
   std::unique_ptr<stream_sink> sink;
   stream_parser parser;

@@ -8,6 +8,7 @@
 #include "common/words.h"
 #include "display/debug_fill.h"
 #include "display/kest_ansi_display.h"
+#include "input/client_commands.h"
 #include "input/kest_input_window.h"
 #include "net/socket_layer.h"
 
@@ -43,43 +44,44 @@ void kest_mw::process_command(std::string_view line, bool echo) {
     main_window->refresh_display();
   }
 
-  if (abbrev_match(line, "//commands", 3)) return show_command_help();
-  if (abbrev_match(line, "//help", 3)) return show_keyboard_help();
-  if (abbrev_match(line, "//echo", 3)) {
-    print_main("\n");
-    print_main(next_word(line));
-    main_window->refresh_display();
-    return;
+  switch (classify_client_command(line, logged_in)) {
+    case client_command::commands_help: return show_command_help();
+    case client_command::keyboard_help: return show_keyboard_help();
+    case client_command::echo:
+      print_main("\n");
+      print_main(next_word(line));
+      main_window->refresh_display();
+      return;
+    case client_command::send_break: return send_break();
+    case client_command::history: return print_history();
+    case client_command::quit: return request_exit();
+    case client_command::disconnect: return drop_connection("Disconnecting.");
+    case client_command::clear:
+      main_window->clear_display();
+      main_window->refresh_display();
+      return;
+    case client_command::debug_fill: {
+      render_list_figures figures;
+      figures.run_size = sizeof(render_run);
+      figures.runs = main_window->core.run_count();
+      debug_fill(main_window->text->store, shared_random, figures);
+      main_window->refresh_display();
+      return;
+    }
+    case client_command::icons:
+    case client_command::sound_test: {
+      const std::string rest(next_word(line));
+      dispatch_tag(word_match(line, "//icons") ? "icons" : "sound", rest.c_str(), 1);
+      main_window->refresh_display();
+      return;
+    }
+    case client_command::clear_channels:
+      // The channel window clears its tabs here once it exists.
+      main_window->refresh_display();
+      return;
+    case client_command::ping: return send_ping();
+    case client_command::none: break;
   }
-  if (abbrev_match(line, "//break", 3)) return send_break();
-  if (abbrev_match(line, "//history", 3)) return print_history();
-  if (abbrev_match(line, "//quit", 6) || abbrev_match(line, "//exit", 6)) return request_exit();
-  if (abbrev_match(line, "//disconnect", 6)) return drop_connection("Disconnecting.");
-  if (abbrev_match(line, "//clear", 4)) {
-    main_window->clear_display();
-    main_window->refresh_display();
-    return;
-  }
-  if (word_match(line, "//debugfill")) {
-    render_list_figures figures;
-    figures.run_size = sizeof(render_run);
-    figures.runs = main_window->core.run_count();
-    debug_fill(main_window->text->store, shared_random, figures);
-    main_window->refresh_display();
-    return;
-  }
-  if (word_match(line, "//icons") || word_match(line, "//soundtest")) {
-    const std::string rest(next_word(line));
-    dispatch_tag(word_match(line, "//icons") ? "icons" : "sound", rest.c_str(), 1);
-    main_window->refresh_display();
-    return;
-  }
-  if (word_match(line, "//chanclear")) {
-    // The channel window clears its tabs here once it exists.
-    main_window->refresh_display();
-    return;
-  }
-  if (logged_in && word_match(line, "bkping")) return send_ping();
 
   if (server_socket != -1) {
     net_send_line(server_socket, line);
@@ -87,11 +89,10 @@ void kest_mw::process_command(std::string_view line, bool echo) {
   }
   const std::string_view port = next_word(line);
   const std::string port_text(port.substr(0, port.find_first_of(" \t\n")));
-  if (abbrev_match(line, "connect", 0) || abbrev_match(line, "restart", 2) || abbrev_match(line, "start", 2) ||
-      abbrev_match(line, "login", 4)) {
-    start_connection(port.empty() ? nullptr : port_text.c_str());
-  } else if (abbrev_match(line, "quit", 3) || abbrev_match(line, "exit", 2)) {
-    request_exit();
+  switch (classify_offline_word(line)) {
+    case offline_word::connect: start_connection(port.empty() ? nullptr : port_text.c_str()); break;
+    case offline_word::quit: request_exit(); break;
+    case offline_word::none: break;
   }
 }
 

@@ -398,9 +398,11 @@ void text_store::append_text(std::string_view text) {
 }
 
 void text_store::rebuild_lines() {
+  // The selection is part of what the lock guards: a copy to the clipboard
+  // reads it together with the lines.
+  std::lock_guard lock(mutex_);
   clear_selection();
   repaint_requested = true;
-  std::lock_guard lock(mutex_);
 
   // Every byte is still in the lines, in order: a hard break stands for the
   // line feed it replaced, a soft break for nothing. Take the chunks out and
@@ -435,9 +437,11 @@ void text_store::rebuild_lines() {
 }
 
 void text_store::clear_store() {
+  // The selection is part of what the lock guards: a copy to the clipboard
+  // reads it together with the lines.
+  std::lock_guard lock(mutex_);
   clear_selection();
   repaint_requested = true;
-  std::lock_guard lock(mutex_);
   for (int i = 0; i <= last_line_; ++i) {
     release_chain(record(i).first);
     reset_record(record(i));
