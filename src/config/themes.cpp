@@ -157,15 +157,6 @@ std::span<const theme_choice> colour_choices() { return colours_in_menu_order; }
 std::span<const theme_choice> background_style_choices() { return style_choices; }
 std::span<const theme_choice> font_colour_choices() { return font_choices; }
 
-std::string_view font_colour_word(int value) {
-  switch (value) {
-    case 1: return "bright";
-    case 2: return "ZMud-style";
-    case 3: return "GMud-style";
-    default: return "default";
-  }
-}
-
 bool is_listed_colour(int value) { return listed_index(value) >= 0; }
 
 const button_theme& button_theme_for(int value) { return button_themes[table_index(value)]; }

@@ -49,9 +49,6 @@ std::span<const theme_choice> colour_choices();
 std::span<const theme_choice> background_style_choices();
 // "Font Colors", in menu order.
 std::span<const theme_choice> font_colour_choices();
-// How the notice after a font palette change names it ("default", "bright",
-// "ZMud-style", "GMud-style"); unknown values read as the default.
-std::string_view font_colour_word(int value);
 
 // Whether a stored colour number is one of the nine a menu item carries;
 // other numbers work (as Blue) but check no item.

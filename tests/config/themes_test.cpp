@@ -30,8 +30,6 @@ TEST(Themes, MenusListTheirEntriesInOrder) {
   EXPECT_EQ(labels_and_values(background_style_choices()), "None=0 Solid=1 Maze1=2 Maze2=3 Bubbles=4 ");
   EXPECT_EQ(labels_and_values(font_colour_choices()),
             "Default=0 ZMud Font Colors=2 GMud Font Colors=3 Bright Font Colors=1 ");
-  EXPECT_EQ(font_colour_word(3), "GMud-style");
-  EXPECT_EQ(font_colour_word(7), "default");
 }
 
 TEST(Themes, ButtonThemeSlotsByLabel) {

@@ -415,3 +415,10 @@ TEST_F(display_core_test, frozen_text_reaches_only_the_render_list_until_rebuilt
 }
 
 }  // namespace
+
+TEST(palette, NamesAsTheNoticeSaysThem) {
+  EXPECT_STREQ(palette_name(palette_id::standard), "default");
+  EXPECT_STREQ(palette_name(palette_id::bright), "bright");
+  EXPECT_STREQ(palette_name(palette_id::zmud), "ZMud-style");
+  EXPECT_STREQ(palette_name(palette_id::gmud), "GMud-style");
+}
