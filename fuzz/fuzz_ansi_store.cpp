@@ -98,7 +98,11 @@ class reference_display {
           state = 1;
           if (c == 'c') {
             reset_attributes();
-            for (int k = 0; k < 2 * store.visible_lines() + 1; ++k) emit("\n");
+            if (!at_line_start) emit("\n");
+            if (!frozen) {
+              while (store.last_line() < 2 * store.visible_lines() + 1) emit("\n");
+              store.mark_screen_start();
+            }
           }
         }
       } else if (c >= '0' && c <= '9') {
@@ -162,6 +166,7 @@ class reference_display {
   void clear_list() {
     commit();
     runs.clear();
+    at_line_start = true;
     pending.flags = current.flags = 0;
     current.code = 0;
     pending.colour = current.colour = colours::black;
@@ -179,6 +184,7 @@ class reference_display {
 
   text_store& store;
   bool frozen = false;
+  bool at_line_start = true;
   int state = 1, step = 0;
   uint32_t parameter = 0;
   int flags = 0, code = 0x37, applied_flags = -1, applied_code = -1;
@@ -193,6 +199,7 @@ class reference_display {
   }
   void record(std::string_view t) {
     if (t.empty()) return;
+    at_line_start = t.back() == '\n';
     if (current.flags != pending.flags || current.colour != pending.colour) commit();
     pending.text += t;
   }
@@ -238,6 +245,7 @@ void check_lines(const text_store& s) {
 
 void compare_stores(const text_store& a, const text_store& b) {
   require(a.last_line() == b.last_line(), "stores differ in line count");
+  require(a.screen_start() == b.screen_start(), "stores differ in the start of the screen");
   require(a.text_colour() == b.text_colour(), "stores differ in text colour");
   require(a.background_colour() == b.background_colour(), "stores differ in background");
   for (int n = 0; n <= a.last_line(); ++n) {

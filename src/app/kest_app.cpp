@@ -18,6 +18,7 @@ bool kest_app::OnInit() {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
 
   kest_config_store& store = static_cast<kest_config_store&>(kest_mw::platform_key_value_store());
+  shared_preferences.set_default_font(shared_text_font().GetNativeFontInfoDesc().utf8_string());
   shared_preferences.load(store);
   if (const profile* p = shared_preferences.current()) {
     wxFont& font = shared_text_font();

@@ -179,6 +179,10 @@ void kest_automap_display::draw(wxDC& dc) {
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.SetBrush(*wxBLACK_BRUSH);
   dc.DrawRectangle(1, 1, w - 2, h - 2);
+  // The view is a child window over this panel, yet the panel's redraw goes
+  // straight to the screen across it: the view's last picture goes into the
+  // panel's own at its place, so redrawing the frame or title keeps the map.
+  if (renderer && renderer->IsShown()) dc.DrawBitmap(renderer->back_buffer(), renderer->GetPosition(), false);
   const wxSize combat = dc.GetTextExtent("Combat!");
   const int y = (20 - combat.y) / 2 + 1;
   const int centred = std::max(5, w / 2 - combat.x / 2);

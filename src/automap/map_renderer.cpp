@@ -324,13 +324,13 @@ void painter::north_south_road(int x, int y) {
   }
 }
 
-// Mind the crossed halves: a NE-SW way is held back by a closed NW-SE half
-// of its corner and a NW-SE way by a closed NE-SW half, and both directions
-// seed from the NE and SW rooms (a NW-SE way between rooms that stand alone
-// gets seed 0). Change the two ways together or not at all.
+// Each diagonal way belongs to its own half of the corner (bits 0-5 are the
+// NW-SE half): a closed half holds back only its own way. A way's pattern
+// seeds from its own two rooms, the one it starts from (SW or SE) once and
+// the other one twice.
 void painter::ne_sw_road(int x, int y) {
   const way w = way_between(grid_, x + 1, y - 1, x - 1, y + 1);
-  if (w == way::none || grid_.nwse_kind(x, y) == map_link::closed) return;
+  if (w == way::none || grid_.nesw_kind(x, y) == map_link::closed) return;
   map_pattern_random random(seed(x - 1, y + 1) ^ (2u * seed(x + 1, y - 1)));
   const int X = line(x) + 1, Y = line(y) + 1, s = s_;
   if (w == way::road) {
@@ -350,8 +350,8 @@ void painter::ne_sw_road(int x, int y) {
 
 void painter::nw_se_road(int x, int y) {
   const way w = way_between(grid_, x - 1, y - 1, x + 1, y + 1);
-  if (w == way::none || grid_.nesw_kind(x, y) == map_link::closed) return;
-  map_pattern_random random((2u * seed(x + 1, y - 1)) ^ seed(x - 1, y + 1));
+  if (w == way::none || grid_.nwse_kind(x, y) == map_link::closed) return;
+  map_pattern_random random(seed(x + 1, y + 1) ^ (2u * seed(x - 1, y - 1)));
   const int X = line(x) + 1, Y = line(y) + 1, s = s_;
   if (w == way::road) {
     img_.draw_line(X + s + 1, Y + s, X - s, Y - s - 1, map_colour::road_light);

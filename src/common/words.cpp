@@ -21,7 +21,8 @@ bool word_match(std::string_view text, std::string_view keyword) {
     if (text_end || key_end) return text_end && key_end;
     if (fold(text[i]) != fold(keyword[i])) return false;
   }
-  return false;
+  // Only the first 400 characters are compared, and they agreed.
+  return true;
 }
 
 std::string_view next_word(std::string_view text) {

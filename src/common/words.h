@@ -11,8 +11,8 @@ constexpr bool is_word_end(char c) { return c == ' ' || c == '\t' || c == '\n'; 
 
 // The first word of `text` equals the first word of `keyword`, ASCII letters
 // compared without regard to case. Leading blanks are not skipped. Only the
-// first 400 bytes take part: two words that agree that far are unequal, which
-// keeps a hostile payload from costing more than a short compare.
+// first 400 characters take part: two words that agree that far match, and
+// a hostile payload never costs more than a short compare.
 bool word_match(std::string_view text, std::string_view keyword);
 
 // The text from its second word on (leading separators skipped, then the first

@@ -2,23 +2,64 @@
 
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/stdpaths.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
-kest_config_store::kest_config_store() {
+#include "config/file_replace.h"
+
+namespace {
+
+std::string platform_path() {
   // The XDG layout puts the file at $XDG_CONFIG_HOME/Varnholm.conf, beside
   // the configuration directory, instead of a dot file in the home folder.
   wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
   const wxString dir = wxStandardPaths::Get().GetUserConfigDir();
+  wxLogNull quiet;  // a folder that cannot be made shows up as a failed flush
   wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-  config_ = std::make_unique<wxFileConfig>("Varnholm", "", wxFileName(dir, "Varnholm.conf").GetFullPath(), "",
-                                           wxCONFIG_USE_LOCAL_FILE);
+  return wxFileName(dir, "Varnholm.conf").GetFullPath().utf8_string();
 }
 
-kest_config_store::~kest_config_store() {
-  if (config_) config_->Flush();
+// The file's lines without those the toolkit's parser cannot take: an entry
+// whose name is only blanks ("=value") stops it with an assertion.
+std::string usable_lines(const std::string& bytes) {
+  std::string out;
+  std::istringstream in(bytes);
+  for (std::string line; std::getline(in, line);) {
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos &&
+        std::all_of(line.begin(), line.begin() + std::ptrdiff_t(equals),
+                    [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }))
+      continue;
+    out += line;
+    out += '\n';
+  }
+  return out;
 }
+
+}  // namespace
+
+kest_config_store::kest_config_store() : kest_config_store(platform_path()) {}
+
+kest_config_store::kest_config_store(const std::string& path) : path_(path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const std::string usable = usable_lines(bytes);
+  wxMemoryInputStream stream(usable.data(), usable.size());
+  // What it still cannot parse it skips; its complaints go nowhere.
+  wxLogNull quiet;
+  config_ = std::make_unique<wxFileConfig>(stream, wxConvAuto());
+}
+
+kest_config_store::~kest_config_store() { flush(); }
 
 std::optional<std::string> kest_config_store::read_text(const std::string& key) {
   wxString value;
@@ -37,15 +78,32 @@ std::optional<int64_t> kest_config_store::read_int(const std::string& key) {
 }
 
 void kest_config_store::write_text(const std::string& key, const std::string& value) {
+  wxLogNull quiet;
   config_->Write(key, wxString::FromUTF8(value.data(), value.size()));
-  config_->Flush();
+  dirty_ = true;
 }
 
 void kest_config_store::write_int(const std::string& key, int64_t value) { write_text(key, std::to_string(value)); }
 
 void kest_config_store::delete_entry(const std::string& key) {
-  config_->DeleteEntry(key, false);
-  config_->Flush();
+  wxLogNull quiet;
+  if (config_->DeleteEntry(key, false)) dirty_ = true;
 }
 
 bool kest_config_store::exists(const std::string& key) { return config_->HasEntry(key); }
+
+bool kest_config_store::flush() {
+  if (!dirty_) return true;
+  wxMemoryOutputStream stream;
+  {
+    wxLogNull quiet;
+    if (!config_->Save(stream, wxConvUTF8)) return false;
+  }
+  std::string bytes(size_t(stream.GetSize()), '\0');
+  stream.CopyTo(bytes.data(), bytes.size());
+  // Until the new file is complete the old one stays as it was; what did not
+  // reach the disk stays pending for the next flush.
+  if (!replace_file_contents(path_, bytes)) return false;
+  dirty_ = false;
+  return true;
+}

@@ -22,6 +22,10 @@ class key_value_store {
   virtual void write_int(const std::string& key, int64_t value) = 0;
   virtual void delete_entry(const std::string& key) = 0;
   virtual bool exists(const std::string& key) = 0;
+  // Makes the writes so far permanent. False when they could not be written
+  // (a folder that is not writable, a full disk); they are tried again at the
+  // next flush. Never asks the user anything.
+  virtual bool flush() { return true; }
 };
 
 // Entries in a map: for tests, and for running without a platform store.

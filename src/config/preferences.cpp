@@ -159,10 +159,10 @@ profile read_profile(xml_reader& r) {
   return p;
 }
 
-void write_profile(xml_writer& w, const profile& p) {
+void write_profile(xml_writer& w, const profile& p, const std::string& default_font) {
   w.open_element("single_config", true);
   w.write_element("name", p.name);
-  w.write_element("font", p.font);
+  w.write_element("font", p.font.empty() ? default_font : p.font);
   for (const profile_integer_key& k : profile_integer_keys()) w.write_int_element(k.key, p.*k.field);
   w.open_element("popup_window_list", true);
   for (const popup_record& rec : p.popups) {
@@ -220,14 +220,17 @@ bool preferences::set(int32_t profile::*field, int32_t value) {
 void preferences::load(key_value_store& kv) { load(kv, config_directory); }
 
 void preferences::load(key_value_store& kv, const directory_resolver& resolve_directory) {
-  // Back to the state before any load; the seams and the observer stay.
+  // Back to the state before any load; the seams, the observer and the
+  // default font stay.
   file_system* fs = fs_;
   random_generator* rng = rng_;
   change_observer observer = std::move(observer_);
+  std::string font = std::move(default_font_);
   *this = preferences();
   fs_ = fs;
   rng_ = rng;
   observer_ = std::move(observer);
+  default_font_ = std::move(font);
 
   read_key_value_store(kv);
   config_dir = resolve_directory(kv.read_text(key_config_dir).value_or(""));
@@ -283,7 +286,10 @@ void preferences::remove_legacy_entries(key_value_store& kv) {
 void preferences::read_config_file() {
   std::string bytes;
   switch (read_whole_file(*config_dir + "/" + std::string(file_name), bytes)) {
-    case read_result::ok: parse_config(bytes); break;
+    case read_result::ok:
+      parse_config(bytes);
+      keep_bad_copy_ = !bytes.empty() && profiles_.empty();
+      break;
     case read_result::missing: break;
     case read_result::unreadable: keep_unreadable_file_ = true; break;
   }
@@ -328,6 +334,7 @@ void preferences::add_profile(profile p) {
 
 profile& preferences::add_default_profile() {
   profiles_.emplace_back();
+  profiles_.back().font = default_font_;
   return profiles_.back();
 }
 
@@ -362,7 +369,7 @@ std::string preferences::config_file_bytes() const {
   w.open_element("system_config_list", true);
   w.write_element("curr_config", current_name);
   w.write_int_element("system_audio_enable", system_audio_enable);
-  for (const profile& p : profiles_) write_profile(w, p);
+  for (const profile& p : profiles_) write_profile(w, p, default_font_);
   w.close_element(true);
   w.write_newline();
   return out;
@@ -383,8 +390,20 @@ bool preferences::save(key_value_store& kv) {
     }
   }
 
+  const bool kv_written = kv.flush();
+
   if (!config_dir || keep_unreadable_file_) return false;
-  return replace_file_contents(*config_dir + "/" + std::string(file_name), config_file_bytes(), *fs_);
+  const std::string path = *config_dir + "/" + std::string(file_name);
+  if (keep_bad_copy_) {
+    // The copy is taken from the disk as it is now, and until it is safely
+    // written the old file is not touched.
+    std::string old;
+    if (read_whole_file(path, old) == read_result::ok && !old.empty() &&
+        !replace_file_contents(path + std::string(bad_file_suffix), old, *fs_))
+      return false;
+    keep_bad_copy_ = false;
+  }
+  return replace_file_contents(path, config_file_bytes(), *fs_) && kv_written;
 }
 
 // ---- profiles at run time

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/profile.h"
@@ -38,6 +39,7 @@ class preferences {
   // The current profile name until a file or a login sets one.
   static constexpr std::string_view no_name = "NO_NAME";
   static constexpr std::string_view file_name = "varnholm.cfg";
+  static constexpr std::string_view bad_file_suffix = ".bad";
   static constexpr size_t vote_count = 8;
   static constexpr size_t identifier_length = 32;
 
@@ -53,11 +55,23 @@ class preferences {
   void load(key_value_store& kv);
 
   // Writes the key/value store, then replaces the configuration file as a
-  // whole. False when the file was not written (no directory known, the file
-  // could not be read at load and is kept for the user to recover, or the
-  // write failed); the previous file is then intact and the next save tries
-  // again.
+  // whole. False when the settings were not all saved: the key/value store
+  // could not be written, or the file was not (no directory known, the file
+  // could not be read at load and is kept for the user to recover, its
+  // unusable contents could not be kept aside, or the write failed). The
+  // previous file is then intact and the next save tries again. Never blocks
+  // or asks the user anything.
+  //
+  // A file that was there at load but yielded no profile is first copied to
+  // "varnholm.cfg.bad" (replacing an older copy), so the player can recover
+  // it; only then is it written over.
   bool save(key_value_store& kv);
+
+  // The description of the font the client starts with. New profiles take
+  // it, and a profile without a font of its own is saved with it. Kept
+  // across loads; set once at start-up, before the first load.
+  void set_default_font(std::string description) { default_font_ = std::move(description); }
+  const std::string& default_font() const { return default_font_; }
 
   // At login. The current profile name becomes the player name. The profile
   // of that name becomes current if there is one; otherwise the unnamed
@@ -154,6 +168,10 @@ class preferences {
   // The file exists but could not be read: a save must not replace it with
   // defaults.
   bool keep_unreadable_file_ = false;
+  // The file was read but gave no profile: copy it aside before the first
+  // save replaces it.
+  bool keep_bad_copy_ = false;
+  std::string default_font_;
   file_system* fs_;
   random_generator* rng_;
 };

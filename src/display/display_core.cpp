@@ -219,11 +219,18 @@ void display_core::display_text(std::string_view text) {
 
 void display_core::escape_function(unsigned char byte) {
   if (byte != 'c') return;
-  // A terminal reset: plain white, and enough blank lines to push what was
-  // on screen out of view.
+  // A terminal reset: plain white on a clear screen.
   reset_attributes();
-  const int feeds = 2 * store_.visible_lines() + 1;
-  for (int n = 0; n < feeds; ++n) emit("\n");
+  // Two screens of empty lines after every reset would let a flood of resets
+  // take unbounded memory. Instead the text so far ends its line and the view
+  // starts a fresh screen below it. Only a history shorter than two screens
+  // is padded with empty lines, once, so that the old text can still be
+  // scrolled back to; after that a reset costs at most one line feed.
+  if (!at_line_start_) emit("\n");
+  if (frozen) return;
+  const int history = 2 * store_.visible_lines() + 1;
+  for (int n = 0; n <= history && store_.last_line() < history; ++n) emit("\n");
+  store_.mark_screen_start();
 }
 
 void display_core::select_graphic_rendition(uint32_t parameter) {
@@ -278,6 +285,7 @@ void display_core::set_current_attributes(rgb colour, int code, int flags) {
 
 void display_core::record_text(std::string_view text) {
   if (text.empty()) return;
+  at_line_start_ = text.back() == '\n';
   // The code alone does not split a run: default and white look the same.
   if (current_.flags != pending_.flags || current_.colour != pending_.colour) commit_run();
   const size_t header = 1 + length_bytes(pending_length_ + text.size());
@@ -363,6 +371,7 @@ void display_core::clear_render_list() {
   attributes_.clear();
   attribute_slots_.fill(0);
   run_count_ = 0;
+  at_line_start_ = true;
   // The pending code is left as it was; the next resolve sets all of them.
   pending_.flags = current_.flags = attr::normal;
   current_.code = code_default;

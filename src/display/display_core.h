@@ -128,6 +128,7 @@ class display_core {
   text_store& store_;
 
   // Parser and attributes.
+  bool at_line_start_ = true;  // the text recorded so far ends with a line feed (or there is none)
   bool in_escape_ = false;
   bool reading_parameter_ = false;  // after "ESC ["
   uint32_t parameter_ = 0;

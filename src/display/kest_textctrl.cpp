@@ -80,7 +80,8 @@ void kest_textctrl::draw(wxDC& dc) {
   std::lock_guard<std::mutex> lock(store.mutex());
   dc.SetBackgroundMode(wxTRANSPARENT);
   if (!store.top_anchored) {
-    for (int n = store.view_line, y = size.y - lh - 1; n >= 0 && y > -lh; --n, y -= lh) draw_line(dc, n, y);
+    const int first = store.first_shown_line();
+    for (int n = store.view_line, y = size.y - lh - 1; n >= first && y > -lh; --n, y -= lh) draw_line(dc, n, y);
   } else if (size.y > 0) {
     for (int n = std::max(store.view_line, 0), y = 0; n <= store.last_line() && y < size.y; ++n, y += lh)
       draw_line(dc, n, y);

@@ -33,7 +33,7 @@ text_position hit_test(const text_store& store, int x, int y) {
     line = std::max(store.view_line, 0) + floor_div(y, height);
   else
     line = store.view_line + floor_div(y - (store.panel_height() - height), height);
-  line = std::min(std::max(line, 0), store.last_line());
+  line = std::min(std::max(line, store.first_shown_line()), store.last_line());
 
   const text_line* l = store.line(line);
   if (!l) return {store.last_line(), 0};

@@ -423,8 +423,13 @@ void text_store::rebuild_lines() {
   view_line = 0;
   const bool remeasure = widths_changed_;
   widths_changed_ = false;
+  const int old_screen_start = screen_start_;
+  screen_start_ = 0;
 
-  for (const old_line& o : old) {
+  for (size_t i = 0; i < old.size(); ++i) {
+    const old_line& o = old[i];
+    // The line that began the screen begins it again, at its new number.
+    if (int(i) == old_screen_start) screen_start_ = last_line_;
     for (text_chunk* c = o.first; c;) {
       text_chunk* next = c->next;
       c->next = nullptr;
@@ -450,6 +455,12 @@ void text_store::clear_store() {
   last_line_width_ = 0;
   column_ = 0;
   view_line = 0;
+  screen_start_ = 0;
   at_start_ = true;
   arena_.release();
+}
+
+void text_store::mark_screen_start() {
+  std::lock_guard lock(mutex_);
+  screen_start_ = last_line_;
 }

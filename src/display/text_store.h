@@ -85,6 +85,15 @@ class text_store {
   void rebuild_lines();  // re-wrap the whole history at the current panel width
   void clear_store();
 
+  // ---- the screen a terminal reset cleared. The newest line becomes the top
+  // of a fresh screen: lines before it are not drawn while a bottom-anchored
+  // view is at or below it, and scrolling back above it shows them as they
+  // were. A reset so needs no screenful of empty lines.
+  void mark_screen_start();
+  int screen_start() const { return screen_start_; }
+  // The first line the view may draw (and a click may hit).
+  int first_shown_line() const { return !top_anchored && view_line >= screen_start_ ? screen_start_ : 0; }
+
   // ---- lines, for drawing, hit tests, selection and links
   int last_line() const { return last_line_; }
   const text_line* line(int n) const;  // null when the line has no record
@@ -159,6 +168,7 @@ class text_store {
   int column_ = 0;
   int last_line_ = 0;
   int last_line_width_ = 0;  // pixel width of the newest line
+  int screen_start_ = 0;
   rgb text_colour_ = colours::white;
   rgb background_ = colours::black;
   rgb base_background_ = colours::black;

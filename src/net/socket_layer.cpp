@@ -46,6 +46,9 @@ bool net_startup() {
 }
 
 int net_open(const std::string& host, int port, std::string_view identifier) {
+  // Narrowed to 16 bits, a port out of range would connect somewhere else
+  // (70000 lands on 4464); port 0 is nobody's.
+  if (port < 1 || port > 65535) return -1;
   in_addr address{};
   if (!resolve(host, address)) return -1;
   const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -21,7 +21,8 @@ bool net_startup();
 
 // Resolves `host` (dotted IPv4 when it starts with a digit, else by name, first
 // IPv4 answer), connects synchronously, switches to non-blocking mode, resets
-// both buffers and queues the identification line. Returns the socket or -1.
+// both buffers and queues the identification line. Returns the socket or -1
+// (also for a port outside 1..65535).
 int net_open(const std::string& host, int port, std::string_view identifier);
 
 // Appends text and "\n" to the send queue; what does not fit is cut (and then

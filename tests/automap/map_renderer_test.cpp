@@ -477,26 +477,26 @@ TEST(MapRender, TrailIsOneDottedLineThatWanders) {
 TEST(MapRender, DiagonalRoadIsADarkStaircaseBetweenLightEdges) {
   struct row {
     const char* name;
-    point from, to;      // the two road rooms
     point start;         // centre of the room the staircase starts from
     int step_x;          // its step along x; it always climbs one row
     const char* pattern; // per step: the extra dark pixel above ('a') or sideways ('s')
   };
-  // Both diagonals seed from the NE and SW rooms: here NE (13, 11) seed 3
-  // and SW (11, 13) seed 4 when they are not the road's own rooms.
+  // Each diagonal seeds from its own two rooms: the one it starts from (SW
+  // or SE) seed 5 and the other one seed 7, so both draw the same staircase,
+  // mirrored. The rooms of the other diagonal are there too, unmarked, with
+  // seeds of their own that must not matter.
   const row rows[] = {
-      {"NE-SW", {13, 11}, {11, 13}, {127, 149}, +1, "sssaaasasasassasassasa"},  // 5 xor 2 * 7
-      {"NW-SE", {11, 11}, {13, 13}, {149, 149}, -1, "assasssaasaassaaaasaaa"},  // 2 * 3 xor 4
+      {"NE-SW", {127, 149}, +1, "sssaaasasasassasassasa"},  // 5 xor 2 * 7
+      {"NW-SE", {149, 149}, -1, "sssaaasasasassasassasa"},
   };
   for (const row& r : rows) {
     map_grid g = square_corners();
     const bool ne_sw = r.step_x > 0;
-    add_room(g, 13, 11, 10, ne_sw ? 7 : 3, ne_sw ? map_marker::road : 0);
-    add_room(g, 11, 13, 10, ne_sw ? 5 : 4, ne_sw ? map_marker::road : 0);
-    if (!ne_sw) {
-      add_room(g, 11, 11, 10, 7, map_marker::road);
-      add_room(g, 13, 13, 10, 9, map_marker::road);
-    }
+    const int road = map_marker::road;
+    add_room(g, 13, 11, 10, ne_sw ? 7 : 3, ne_sw ? road : 0);  // NE
+    add_room(g, 11, 13, 10, ne_sw ? 5 : 4, ne_sw ? road : 0);  // SW
+    add_room(g, 11, 11, 10, ne_sw ? 9 : 7, ne_sw ? 0 : road);  // NW
+    add_room(g, 13, 13, 10, ne_sw ? 6 : 5, ne_sw ? 0 : road);  // SE
     g.at(12, 12).link = corner(map_link::none, map_link::none);
     const kest_bitmap b = paint(g);
     SCOPED_TRACE(r.name);
@@ -516,27 +516,44 @@ TEST(MapRender, DiagonalRoadIsADarkStaircaseBetweenLightEdges) {
   }
 }
 
-// A diagonal way is held back by the closed half of the other diagonal of
-// its corner, not by its own.
-TEST(MapRender, DiagonalWaysLookAtTheOtherHalfOfTheirCorner) {
+TEST(MapRender, NorthWestRoomSeedShapesTheNorthWestToSouthEastRoad) {
+  auto nw_se_dark = [](int nw_seed) {
+    map_grid g = square_corners();
+    add_room(g, 11, 11, 10, nw_seed, map_marker::road);
+    add_room(g, 13, 13, 10, 5, map_marker::road);
+    g.at(12, 12).link = corner(map_link::none, map_link::none);
+    return pixels_of(paint(g), map_colour::road_dark);
+  };
+  EXPECT_NE(nw_se_dark(7), nw_se_dark(8));
+}
+
+// A diagonal way is held back by the closed half of its own diagonal of the
+// corner (bits 0-5 are the NW-SE half), whatever the other half is. The
+// corner's middle pixel lies on either staircase.
+TEST(MapRender, DiagonalWaysLookAtTheirOwnHalfOfTheCorner) {
   struct row {
     int32_t nwse, nesw;
     bool ne_sw_way, nw_se_way;
   };
   const row rows[] = {
       {map_link::none, map_link::none, true, true},
-      {map_link::closed, map_link::none, false, true},
-      {map_link::none, map_link::closed, true, false},
+      {map_link::closed, map_link::none, true, false},  // open NE-SW passage beside a square NW-SE half
+      {map_link::none, map_link::closed, false, true},  // square NE-SW half: no road across its wall
       {map_link::closed, map_link::closed, false, false},
   };
+  const point middle{line(12) + 1, line(12) + 1};
   for (const row& r : rows) {
     for (bool ne_sw : {true, false}) {
       map_grid g = square_corners();
-      add_room(g, ne_sw ? 13 : 11, 11, 10, 7, map_marker::trail);
-      add_room(g, ne_sw ? 11 : 13, 13, 10, 5, map_marker::trail);
+      add_room(g, ne_sw ? 13 : 11, 11, 10, 7, map_marker::road);
+      add_room(g, ne_sw ? 11 : 13, 13, 10, 5, map_marker::road);
       g.at(12, 12).link = corner(r.nwse, r.nesw);
       SCOPED_TRACE(testing::Message() << "halves " << r.nwse << "/" << r.nesw << (ne_sw ? " NE-SW" : " NW-SE"));
-      EXPECT_EQ(count(paint(g), map_colour::road_dark) > 0, ne_sw ? r.ne_sw_way : r.nw_se_way);
+      const kest_bitmap b = paint(g);
+      const bool way = ne_sw ? r.ne_sw_way : r.nw_se_way;
+      EXPECT_EQ(b.pixel(middle.first, middle.second) == map_colour::road_dark, way);
+      EXPECT_EQ(count(b, map_colour::road_dark) > 0, way);
+      EXPECT_EQ(count(b, map_colour::road_light) > 0, way);
     }
   }
 }

@@ -30,11 +30,27 @@ TEST(WordMatch, Table) {
   for (const auto& c : cases) EXPECT_EQ(word_match(c.text, c.keyword), c.match) << c.text << " / " << c.keyword;
 }
 
-TEST(WordMatch, ComparesAtMost400Bytes) {
-  const std::string a(400, 'a');
-  EXPECT_FALSE(word_match(a, a)) << "names that agree for 400 bytes are unequal";
-  const std::string b(399, 'a');
-  EXPECT_TRUE(word_match(b, b));
+TEST(WordMatch, WordsAgreeingOnTheirFirst400CharactersMatch) {
+  // At most 400 characters are compared; what follows them never counts.
+  const std::string a399(399, 'a'), a400(400, 'a'), a401(401, 'a'), a1000(1000, 'a');
+  struct long_case {
+    std::string text;
+    std::string keyword;
+    bool match;
+  };
+  const long_case cases[] = {
+      {a399, a399, true},
+      {a400, a400, true},
+      {a401, a401, true},
+      {a400, a1000, true},          // lengths differ only past the limit
+      {a400 + "b", a400 + "c", true},  // the 401st character is not compared
+      {a399 + "b", a399 + "c", false},  // the 400th still is
+      {a399, a400, false},          // one ends inside the limit, the other does not
+      {a400, a399, false},
+      {a400 + " x", a400, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(word_match(c.text, c.keyword), c.match) << c.text.size() << " / " << c.keyword.size();
 }
 
 TEST(WordMatch, StopsAtTheViewEnd) {

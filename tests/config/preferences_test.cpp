@@ -832,3 +832,121 @@ TEST_F(ProfileSelect, SettersChangeTheCurrentProfileAndTellTheObserverOnlyOfChan
   EXPECT_EQ(prefs.current()->automap_docked, 0);
   EXPECT_EQ(prefs.get_input_height(), 60);
 }
+
+// ---- a file that yielded nothing is kept beside the new one
+
+TEST_F(PrefSave, FileThatYieldedNoProfileIsKeptBesideTheFirstSave) {
+  const std::string garbage = "\x01\x02 not a settings file <<<>>> \xff";
+  struct keep_case {
+    const char* what;
+    std::optional<std::string> file;  // nothing: no file at all
+    bool kept;
+  };
+  const keep_case cases[] = {
+      {"garbage", garbage, true},
+      {"declaration only", declaration, true},
+      {"a list without profiles", cfg("Aldric", ""), true},
+      {"missing file", std::nullopt, false},
+      {"empty file", "", false},
+      {"a readable profile", cfg("Aldric", single("Aldric")), false},
+  };
+  const std::string bad = cfg_path() + ".bad";
+  for (const keep_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(cfg_path());
+    fs::remove(bad);
+    if (c.file) write_cfg(*c.file);
+    load();
+    ASSERT_TRUE(prefs.save(kv));
+    EXPECT_EQ(read_cfg(), prefs.config_file_bytes());
+    EXPECT_EQ(fs::exists(bad), c.kept);
+    if (!c.kept) continue;
+    std::ifstream in(bad, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), *c.file);
+    // Later saves write over the new file only.
+    std::ofstream(bad, std::ios::binary) << "moved on";
+    prefs.set(&profile::status_bar, 0);
+    ASSERT_TRUE(prefs.save(kv));
+    std::ifstream again(bad, std::ios::binary);
+    std::stringstream ss2;
+    ss2 << again.rdbuf();
+    EXPECT_EQ(ss2.str(), "moved on");
+  }
+}
+
+TEST_F(PrefSave, OnlyTheNewestBadFileIsKept) {
+  write_cfg("first garbage");
+  load();
+  ASSERT_TRUE(prefs.save(kv));
+  write_cfg("second garbage");
+  load();
+  ASSERT_TRUE(prefs.save(kv));
+  std::ifstream in(cfg_path() + ".bad", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(), "second garbage");
+  EXPECT_EQ(dir_entries(), (std::vector<std::string>{"varnholm.cfg", "varnholm.cfg.bad"}));
+}
+
+TEST_F(PrefSave, WhenTheBadFileCannotBeKeptTheOldFileIsNotReplaced) {
+  write_cfg("garbage that must survive");
+  load();
+  failing_file_system failing(failing_step::create);
+  prefs.use_file_system(failing);
+  EXPECT_FALSE(prefs.save(kv));
+  EXPECT_EQ(read_cfg(), "garbage that must survive");
+  EXPECT_EQ(dir_entries(), std::vector<std::string>{"varnholm.cfg"});
+  // With a working disk the next save keeps it and writes the new file.
+  prefs.use_file_system(system_file_system());
+  ASSERT_TRUE(prefs.save(kv));
+  EXPECT_EQ(dir_entries(), (std::vector<std::string>{"varnholm.cfg", "varnholm.cfg.bad"}));
+}
+
+// ---- the font a profile starts with
+
+TEST_F(PrefSave, ProfilesStartWithTheDefaultFontAndNeverSaveAnEmptyOne) {
+  prefs.set_default_font("DejaVu Sans Mono 10");
+  load();
+  ASSERT_NE(prefs.current(), nullptr);
+  EXPECT_EQ(prefs.current()->font, "DejaVu Sans Mono 10");
+  prefs.select_profile("Aldric");
+  ASSERT_TRUE(prefs.save(kv));
+  EXPECT_NE(read_cfg().find("<font>DejaVu Sans Mono 10</font>"), std::string::npos);
+
+  // A profile read with an empty font is saved with the default one.
+  write_cfg(cfg("Bryn", single("Bryn", "<font></font>")));
+  load();
+  EXPECT_EQ(prefs.current()->font, "");
+  ASSERT_TRUE(prefs.save(kv));
+  const std::string text = read_cfg();
+  EXPECT_NE(text.find("<font>DejaVu Sans Mono 10</font>"), std::string::npos);
+  EXPECT_EQ(text.find("<font></font>"), std::string::npos);
+
+  // A font the player picked is kept as it is.
+  prefs.store_font("Serif 12", 12);
+  ASSERT_TRUE(prefs.save(kv));
+  EXPECT_NE(read_cfg().find("<font>Serif 12</font>"), std::string::npos);
+}
+
+// ---- the key/value store failing
+
+namespace {
+// Keeps entries in memory but reports that they could not be written out,
+// as the platform store does when its folder is not writable.
+class unwritable_key_value_store : public memory_key_value_store {
+ public:
+  bool flush() override { return false; }
+};
+}  // namespace
+
+TEST_F(PrefSave, KeyValueStoreThatCannotBeWrittenFailsTheSave) {
+  unwritable_key_value_store bad_kv;
+  prefs.load(bad_kv, resolver());
+  prefs.select_profile("Aldric");
+  EXPECT_FALSE(prefs.save(bad_kv));
+  // The settings file is still written.
+  EXPECT_EQ(read_cfg(), prefs.config_file_bytes());
+  EXPECT_TRUE(prefs.save(kv));
+}

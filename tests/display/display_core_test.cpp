@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -305,14 +306,61 @@ TEST_F(display_core_test, chunked_stream_gives_the_same_lines_and_runs) {
   EXPECT_EQ(whole_lines[0], "The Square") << "the leading line feed was dropped";
 }
 
-TEST_F(display_core_test, escape_c_resets_and_pushes_the_screen_up) {
+TEST_F(display_core_test, escape_c_resets_and_starts_a_fresh_screen) {
+  // A history shorter than two screens is padded to two screens and a line.
   parse(bright_red_on + "x" + esc + "c");
   EXPECT_EQ(store.visible_lines(), 10);
-  EXPECT_EQ(store.last_line(), 21);
   EXPECT_EQ(core.flags(), attr::normal);
   EXPECT_EQ(core.colour_code(), code_white);
+  EXPECT_EQ(store.last_line(), 21);
   EXPECT_EQ((committed_runs()),
             (std::vector<run>{{"x", bright_red, attr::bright, 0x31}, {std::string(21, '\n'), normal_white, 0, 0x37}}));
+  // The newest line begins the screen: nothing before it is shown.
+  EXPECT_EQ(store.screen_start(), 21);
+  EXPECT_EQ(store.first_shown_line(), 21);
+  // A longer history gets no more empty lines: a reset at the start of a
+  // line adds nothing, one after text only ends its line.
+  parse(esc + "c" + esc + "c");
+  EXPECT_EQ(store.last_line(), 21);
+  parse("y\nz" + esc + "c");
+  EXPECT_EQ(store.last_line(), 23);
+  EXPECT_EQ(store.screen_start(), 23);
+  EXPECT_EQ(store.line_text(22), "z");
+  EXPECT_EQ(hit_test(store, 4, 0).line, 23) << "a click above the fresh screen hits nothing older";
+  // Scrolled back above the mark, the view shows the old lines again.
+  store.view_line = 22;
+  EXPECT_EQ(store.first_shown_line(), 0);
+}
+
+// A flood of resets holds no more memory than the same number of bytes of
+// ordinary text, however the resets are mixed with text.
+TEST_F(display_core_test, reset_flood_holds_no_more_than_ordinary_text) {
+  auto held = [](const std::string& unit, int count) {
+    text_store s;
+    std::array<int, 256> widths{};
+    widths.fill(8);
+    s.set_metrics(widths, 10);
+    s.set_panel_size(8000, 400);  // 40 lines to the screen
+    display_core c(s);
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i) bytes += unit;
+    for (int n = 0; n < count / 1000; ++n) c.parse_stream(bytes.data(), int(bytes.size()));
+    c.commit_run();
+    return s.memory_use().total() + c.render_list_bytes();
+  };
+  const int count = 100000;
+  const std::pair<std::string, std::string> cases[] = {
+      {esc + "c", "x\n"},
+      {"x" + esc + "c", "xy\n"},
+      {"x\n" + esc + "c", "xyz\n"},
+  };
+  for (const auto& [flood, ordinary] : cases) {
+    ASSERT_EQ(flood.size(), ordinary.size());
+    const size_t flood_bytes = held(flood, count), text_bytes = held(ordinary, count);
+    EXPECT_LE(flood_bytes, text_bytes) << "a flood of \"" << flood.substr(0, flood.size() - 2) << " ESC c\"";
+  }
+  // Resets alone keep nothing: a hundred thousand hold what a thousand do.
+  EXPECT_EQ(held(esc + "c", count), held(esc + "c", 1000));
 }
 
 TEST_F(display_core_test, text_received_only_for_bytes) {

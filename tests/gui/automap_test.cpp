@@ -113,3 +113,65 @@ TEST_F(frame_test, ConfigTagSwitchesAndFlashesTheMap) {
   EXPECT_EQ(wxColour(odd.GetRed(5, 0), odd.GetGreen(5, 0), odd.GetBlue(5, 0)), *wxWHITE) << "phase 15: white";
   ASSERT_TRUE(pump_until([&] { return !frame->automap->flashing(); }, 5000));
 }
+
+namespace {
+
+// What the screen shows of a window, read through the window itself.
+wxImage on_screen(wxWindow* w) {
+  const wxSize size = w->GetClientSize();
+  wxBitmap shot(size.x, size.y, 24);
+  {
+    wxMemoryDC mem(shot);
+    wxClientDC client(w);
+    mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
+  }
+  return shot.ConvertToImage();
+}
+
+int lit_pixels(const wxImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x) n += image.GetRed(x, y) || image.GetGreen(x, y) || image.GetBlue(x, y);
+  return n;
+}
+
+// A whole map of grass rooms, each with a seed, arriving without a move.
+std::string grass_map() {
+  std::string p = "@";
+  for (int i = 0; i < 12; ++i) p += std::string(11, '@') + "\n";
+  for (int i = 0; i < 11; ++i) p += std::string(12, '@') + "\n";
+  for (int i = 0; i < 24; ++i) p += std::string(12, '@') + "\n";
+  for (int i = 0; i < 11; ++i) {
+    for (int r = 0; r < 11; ++r) p += "E@H@";
+    p += "\n";
+  }
+  return p;
+}
+
+}  // namespace
+
+// The panel's frame and title are redrawn on their own many times (a fight
+// starting and ending, each flash step); the map inside must stay on screen.
+TEST_F(frame_test, MapStaysOnScreenWhenThePanelRedrawsItsFrame) {
+  connect();
+  log_in("Aldric");
+  server.send(";smap;" + grass_map() + ";emap;");
+  kest_automap_renderer* view = frame->automap->renderer;
+  const int area = view->GetClientSize().x * view->GetClientSize().y;
+  auto map_shown = [&] { return lit_pixels(on_screen(view)) > area / 2; };
+  ASSERT_TRUE(pump_until(map_shown)) << "the map on screen first";
+
+  server.send(";tcombat;");
+  ASSERT_TRUE(pump_until([&] { return frame->automap->model.combat(); }));
+  EXPECT_TRUE(pump_until(map_shown, 1000)) << "during the fight";
+
+  server.send(";tncombat;");
+  ASSERT_TRUE(pump_until([&] { return !frame->automap->model.combat(); }));
+  EXPECT_TRUE(pump_until(map_shown, 1000)) << "after the fight";
+
+  frame->automap->flash();
+  EXPECT_TRUE(map_shown()) << "as the flash starts";
+  const int step = frame->automap->steps_left;
+  ASSERT_TRUE(pump_until([&] { return frame->automap->steps_left != step; }));
+  EXPECT_TRUE(map_shown()) << "at the next flash step";
+}

@@ -115,3 +115,18 @@ TEST_F(display_test, FrozenDisplayShowsNothingUntilThawed) {
   EXPECT_EQ(display->text->store.line_text(0), "hidden");
   EXPECT_GT(count_pixels(display->text->back_buffer(), wxColour(0xFF, 0xFF, 0x55)), 10);
 }
+
+TEST_F(display_test, ResetClearsTheScreenAndScrollingBackShowsTheOldText) {
+  const wxColour bright_red(0xFF, 0x55, 0x55), green(0x00, 0xAA, 0x00);
+  show("\x1b[1m\x1b[31mHHHHMMMM\nHHHH");
+  ASSERT_GT(count_pixels(display->text->back_buffer(), bright_red), 20);
+  show("\x1b" "c");
+  EXPECT_EQ(count_pixels(display->text->back_buffer(), bright_red), 0) << "the screen is clear";
+  show("\x1b[32mHHHHMMMM\n");
+  EXPECT_EQ(count_pixels(display->text->back_buffer(), bright_red), 0);
+  EXPECT_GT(count_pixels(display->text->back_buffer(), green), 20) << "new text on the fresh screen";
+  display->hold();
+  display->scroll_by(-1000);
+  EXPECT_TRUE(pump_until([&] { return count_pixels(display->text->back_buffer(), bright_red) > 20; }))
+      << "the old text above it";
+}

@@ -118,3 +118,22 @@ TEST(SocketLayer, RefusedPortAndUnknownHostGiveMinusOne) {
   EXPECT_EQ(net_open("host.invalid", 23, identifier), -1);
   EXPECT_EQ(net_open("999.1.1.1", 23, identifier), -1);
 }
+
+TEST(SocketLayer, PortsOutsideTheTcpRangeFailInsteadOfWrapping) {
+  // Each of these would land on the listener's own port if the number were
+  // narrowed to 16 bits.
+  ASSERT_TRUE(net_startup());
+  loopback_server server;
+  const int p = server.port();
+  const int ports[] = {p + 65536, p - 65536, p + 3 * 65536, 0, -1, 65536};
+  for (int port : ports) {
+    const int s = net_open("127.0.0.1", port, identifier);
+    EXPECT_EQ(s, -1) << port;
+    if (s != -1) {
+      net_close(s);
+      ASSERT_TRUE(server.accept_client());
+      server.close_client();
+    }
+  }
+  net_reset_buffers();
+}
