@@ -55,7 +55,10 @@ for _ in $(seq 600); do
     connected=1
   fi
   if [ -z "$window" ]; then
-    for w in $(xwininfo -root -tree | awk -v c="(\"varnholm\" \"$wm_class\")" 'index($0, c) { print $1 }'); do
+    # The main frame (its title starts with "Varnholm"), not GTK's small
+    # client leader window (titled "varnholm").
+    for w in $(xwininfo -root -tree |
+               awk -v c="(\"varnholm\" \"$wm_class\")" 'index($0, c) && index($0, "\"Varnholm") { print $1 }'); do
       xprop -id "$w" _NET_WM_PID | grep -q "= $client\$" && window=$w
     done
   fi
@@ -63,7 +66,7 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 [ $connected = 1 ] || { cat "$tmp/client.out"; fail "the packaged client did not connect to $address"; }
-[ -n "$window" ] || { xwininfo -root -tree; fail "no window of class \"varnholm\", \"$wm_class\" from the client"; }
+[ -n "$window" ] || { xwininfo -root -tree; fail "no main window of class \"varnholm\", \"$wm_class\" from the client"; }
 xprop -id "$window" WM_CLASS
 
 # The demo server was started with --once: it ends when its one client goes.
