@@ -43,8 +43,8 @@ appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
 # The entry starts what was installed and shows the installed icon.
 grep -qx 'Exec=varnholm' "$entry" || fail "Exec does not start the installed program"
 grep -qx 'Icon=varnholm' "$entry" || fail "Icon does not name the installed icon"
-grep -q '<launchable type="desktop-id">varnholm.desktop</launchable>' "$metainfo" \
-  || fail "the metainfo does not launch the installed entry"
+# The metainfo and the entry together: its launchable is the installed entry.
+appstreamcli validate-tree --no-net "$prefix" || fail "appstreamcli validate-tree"
 newest=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -1)
 [ "$newest" = "$version" ] || fail "newest release in the metainfo is '$newest', the package is $version"
 
