@@ -11,6 +11,9 @@
 #include "config/preferences.h"
 
 bool kest_app::OnInit() {
+  // On X11 the window class comes from the application name; the launcher
+  // entry's StartupWMClass names it, whatever the program file is called.
+  SetAppName("Varnholm");
   shared_random.mix_in(uint32_t(std::time(nullptr)));
   // Downloads run wxHTTP on worker threads, which needs this on the GUI
   // thread first.
