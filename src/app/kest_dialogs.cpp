@@ -40,7 +40,10 @@ wxDialog* make_dialog(kest_mw* mw, const char* title, const char* message, const
 wxDialog* make_quit_dialog(kest_mw* mw) {
   wxDialog* d = make_dialog(mw, "Logoff Warning", quit_message, "&Exit Program");
   d->Bind(wxEVT_BUTTON, [mw, d](wxCommandEvent&) {
-    for (const char* line : {"", "recall", "quit -f", "recall", "quit -f"}) mw->process_command(line, false);
+    // Once the session has ended these lines would reach a new one: the
+    // empty first line alone reconnects.
+    if (mw->connected())
+      for (const char* line : {"", "recall", "quit -f", "recall", "quit -f"}) mw->process_command(line, false);
     d->Hide();
   }, wxID_OK);
   d->Bind(wxEVT_BUTTON, [mw, d](wxCommandEvent&) {
@@ -53,12 +56,14 @@ wxDialog* make_quit_dialog(kest_mw* mw) {
 wxDialog* make_disconnect_dialog(kest_mw* mw) {
   wxDialog* d = make_dialog(mw, "Disconnect Warning", disconnect_message, "&Disconnect");
   d->Bind(wxEVT_BUTTON, [mw, d](wxCommandEvent&) {
-    for (const char* line : {"", "recall", "quit", "recall"}) mw->process_command(line, false);
-    mw->process_command("quit", true);
+    if (mw->connected()) {
+      for (const char* line : {"", "recall", "quit", "recall"}) mw->process_command(line, false);
+      mw->process_command("quit", true);
+    }
     d->Hide();
   }, wxID_OK);
   d->Bind(wxEVT_BUTTON, [mw, d](wxCommandEvent&) {
-    mw->process_command("//disconnect", false);
+    if (mw->connected()) mw->process_command("//disconnect", false);
     d->Hide();
   }, wxID_NO);
   return d;

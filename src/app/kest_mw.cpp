@@ -81,7 +81,6 @@ kest_mw::~kest_mw() {
   main_timer.Stop();
   ping_timer.Stop();
   save_timer.Stop();
-  if (server_socket != -1) net_close(server_socket);
   if (main_frame == this) main_frame = nullptr;
 }
 
@@ -207,7 +206,7 @@ void kest_mw::exit_sequence() {
 }
 
 void kest_mw::request_exit_confirmed() {
-  if (server_socket != -1 && logged_in) {
+  if (connected() && logged_in) {
     process_command("quit -check", false);
     quit_dialog->Show();
   } else {
@@ -216,7 +215,7 @@ void kest_mw::request_exit_confirmed() {
 }
 
 void kest_mw::request_disconnect_confirmed() {
-  if (server_socket != -1 && logged_in) disconnect_dialog->Show();
+  if (connected() && logged_in) disconnect_dialog->Show();
 }
 
 void kest_mw::on_close(wxCloseEvent& event) {

@@ -16,6 +16,7 @@
 #include "common/handoff_queue.h"
 #include "app/frame_layout.h"
 #include "config/profile.h"
+#include "net/socket_layer.h"
 #include "net/stream_parser.h"
 #include "input/kest_input_window.h"
 #include "net/tag_routes.h"
@@ -62,6 +63,14 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void select_profile(const std::string& player);
   // The server assigns the installation identifier; empty: a new one.
   void set_uuid(std::string_view id);
+
+  // An established connection (not while an attempt is still running).
+  bool connected() const { return link_.connected(); }
+  bool connecting() const { return link_.connecting(); }
+  int server_socket() const { return link_.connected() ? link_.socket() : -1; }
+  // The link's buffers, for tests and the status bar.
+  const server_link& link() const { return link_; }
+  server_link& link() { return link_; }
 
   // Queues a line for the server when a connection exists.
   void send_line(std::string_view text);
@@ -166,7 +175,6 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   // The channel window's current display; null while there is none.
   kest_ansi_display* channel_display() override;
 
-  int server_socket = -1;
   bool logged_in = false;
   bool started = false;
   int quit_countdown = 0;
@@ -196,6 +204,9 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void place_main_window_overlays();
   void flash(flash_target target);
 
+  void finish_connecting();
+
+  server_link link_;
   bool ready = false;
   handoff_queue handoff_;
   client_size_memory size_memory;

@@ -83,14 +83,18 @@ void kest_mw::process_command(std::string_view line, bool echo) {
     case client_command::none: break;
   }
 
-  if (server_socket != -1) {
-    net_send_line(server_socket, line);
+  if (link_.connected()) {
+    link_.send_line(line);
     return;
   }
+  // While an attempt runs there is nowhere to send a line yet, and a second
+  // "connect" must not start a second attempt; leaving still works.
   const std::string_view port = next_word(line);
   const std::string port_text(port.substr(0, port.find_first_of(" \t\n")));
   switch (classify_offline_word(line)) {
-    case offline_word::connect: start_connection(port.empty() ? nullptr : port_text.c_str()); break;
+    case offline_word::connect:
+      if (!link_.connecting()) start_connection(port.empty() ? nullptr : port_text.c_str());
+      break;
     case offline_word::quit: request_exit(); break;
     case offline_word::none: break;
   }
@@ -99,8 +103,8 @@ void kest_mw::process_command(std::string_view line, bool echo) {
 void kest_mw::send_control_line(char control) {
   // Whatever was received but not shown, and whatever was typed but not
   // sent, is thrown away: the player wants the game to stop now.
-  net_reset_buffers();
-  net_send_line(server_socket, std::string_view(&control, 1));
+  link_.reset_buffers();
+  link_.send_line(std::string_view(&control, 1));
   main_window->follow();
   main_window->reset_attributes();
   print_main("\n");
@@ -171,7 +175,7 @@ namespace {
 void help_unavailable(kest_mw& mw) {
   mw.begin_notice();
   mw.print_main(dash_line);
-  mw.print_main(mw.server_socket == -1 ? "\nYou must be connected to the server to view the in-game help."
+  mw.print_main(!mw.connected() ? "\nYou must be connected to the server to view the in-game help."
                                        : "\nSorry, but in-game help isn't available until after you have logged in.");
   mw.print_main("\n(The on-line help is the same, you could try there instead.)");
   mw.print_main(dash_line);
@@ -181,12 +185,12 @@ void help_unavailable(kest_mw& mw) {
 }  // namespace
 
 void kest_mw::show_basic_commands() {
-  if (server_socket != -1 && logged_in) return net_send_line(server_socket, "help");
+  if (connected() && logged_in) return link_.send_line("help");
   help_unavailable(*this);
 }
 
 void kest_mw::show_more_commands() {
-  if (server_socket != -1 && logged_in) return net_send_line(server_socket, "help me");
+  if (connected() && logged_in) return link_.send_line("help me");
   help_unavailable(*this);
 }
 
@@ -204,13 +208,13 @@ void kest_mw::show_about() {
   print_main("Your settings and downloaded sounds are kept there.");
   print_main(dash_line);
   print_main("\n");
-  if (server_socket != -1 && logged_in) net_send_line(server_socket, "version");
+  if (connected() && logged_in) link_.send_line("version");
   else print_main("\nUnable to retrieve server version.");
   main_window->refresh_display();
 }
 
 void kest_mw::check_for_updates() {
-  if (server_socket != -1 && logged_in) return net_send_line(server_socket, "update");
+  if (connected() && logged_in) return link_.send_line("update");
   begin_notice();
   print_main(dash_line);
   print_main("\nSorry, you must be logged in to check for updates.");

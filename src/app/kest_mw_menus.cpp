@@ -496,7 +496,7 @@ void kest_mw::on_menu(int id) {
   }
   switch (id) {
     case id_connect:
-      if (server_socket == -1) {
+      if (!connected()) {
         process_command("connect", false);
       } else {
         begin_notice();
@@ -505,7 +505,7 @@ void kest_mw::on_menu(int id) {
       main_window->refresh_display();
       break;
     case id_disconnect:
-      if (server_socket == -1) {
+      if (!connected() && !connecting()) {
         begin_notice();
         print_main("\nYou are not connected to the server.\n");
       } else if (logged_in) {

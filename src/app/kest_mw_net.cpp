@@ -38,7 +38,7 @@ class mw_stream_sink final : public stream_sink {
 std::unique_ptr<stream_sink> make_stream_sink(kest_mw& mw) { return std::make_unique<mw_stream_sink>(mw); }
 
 void kest_mw::send_line(std::string_view text) {
-  if (server_socket != -1) net_send_line(server_socket, text);
+  if (link_.connected()) link_.send_line(text);
 }
 
 void kest_mw::start_connection(const char* port_text) {
@@ -50,16 +50,29 @@ void kest_mw::start_connection(const char* port_text) {
   reset_parser();
   print_main("\nConnecting...\n");
   main_window->refresh_display();
-  server_socket = net_open(server.host, port, uuid);
-  if (server_socket == -1) drop_connection("Unable to connect to server.");
+  // The attempt finishes on later ticks; the window stays alive meanwhile.
+  if (!link_.open(server.host, port, uuid)) drop_connection("Unable to connect to server.");
+  else finish_connecting();
   main_window->refresh_display();
 }
 
+void kest_mw::finish_connecting() {
+  switch (link_.progress()) {
+    case server_link::state::failed: drop_connection("Unable to connect to server."); break;
+    case server_link::state::connected:
+    case server_link::state::connecting:
+    case server_link::state::closed: break;
+  }
+}
+
 void kest_mw::drop_connection(const char* message) {
-  net_close(server_socket);
-  net_reset_buffers();
-  server_socket = -1;
+  link_.close();
+  link_.reset_buffers();
   logged_in = false;
+  // A question about leaving a session that has ended would act on the next
+  // one: it goes without sending anything.
+  quit_dialog->Hide();
+  disconnect_dialog->Hide();
   SetTitle(frame_title);
   apply_automap_visibility();
   main_window->set_attribute_codes(0, 0x37);
@@ -75,7 +88,7 @@ void kest_mw::drop_connection(const char* message) {
   main_window->refresh_display();
   automap->model.clear_map();
   automap->redraw_now();
-  Layout();
+  layout_frame();
   Refresh();
 }
 
@@ -87,12 +100,13 @@ void kest_mw::poll_server() {
     start_connection(nullptr);
     started = true;
   }
-  if (server_socket != -1) {
-    if (const char* message = net_poll(server_socket)) {
+  if (link_.connecting()) finish_connecting();
+  if (link_.connected()) {
+    if (const char* message = link_.poll()) {
       drop_connection(message);
     } else {
       char chunk[net_buffer_size];
-      for (int n = net_read(chunk, sizeof chunk); n > 0; n = net_read(chunk, sizeof chunk))
+      for (int n = link_.read(chunk, sizeof chunk); n > 0; n = link_.read(chunk, sizeof chunk))
         parse_server_bytes(chunk, n);
     }
   }
@@ -100,8 +114,8 @@ void kest_mw::poll_server() {
 }
 
 void kest_mw::send_ping() {
-  if (!logged_in || server_socket == -1) return;
-  net_send_line(server_socket, "bkping");
+  if (!logged_in || !link_.connected()) return;
+  link_.send_line("bkping");
   latency.Start(0);
 }
 

@@ -13,21 +13,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace {
 
-struct byte_buffer {
-  char bytes[net_buffer_size];
-  int count = 0;
-};
-
-byte_buffer receive_buffer;
-byte_buffer send_queue;
-
 bool would_block(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
 
-bool resolve(const std::string& host, in_addr& out) {
-  if (!host.empty() && host[0] >= '0' && host[0] <= '9') return inet_pton(AF_INET, host.c_str(), &out) == 1;
+bool resolve_name(const std::string& host, in_addr& out) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -40,67 +33,137 @@ bool resolve(const std::string& host, in_addr& out) {
 
 }  // namespace
 
+// A name lookup on its own thread. The link may give up on it (a close or a
+// new attempt) while the lookup still runs; the shared record outlives both.
+struct server_link::resolution {
+  std::mutex mutex;
+  bool done = false;
+  bool found = false;
+  in_addr address{};
+};
+
 bool net_startup() {
   std::signal(SIGPIPE, SIG_IGN);
   return true;
 }
 
-int net_open(const std::string& host, int port, std::string_view identifier) {
+bool server_link::open(const std::string& host, int port, std::string_view identifier) {
+  close();
+  reset_buffers();
   // Narrowed to 16 bits, a port out of range would connect somewhere else
   // (70000 lands on 4464); port 0 is nobody's.
-  if (port < 1 || port > 65535) return -1;
-  in_addr address{};
-  if (!resolve(host, address)) return -1;
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) {
-    std::perror("Unable to create socket to open connection");
-    return -1;
-  }
-  sockaddr_in peer{};
-  peer.sin_family = AF_INET;
-  peer.sin_port = htons(uint16_t(port));
-  peer.sin_addr = address;
-  int rc;
-  do {
-    rc = ::connect(s, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    std::perror("Unable to connect");
-    ::close(s);
-    return -1;
-  }
-  const int flags = fcntl(s, F_GETFL, 0);
-  if (flags < 0 || fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0) std::perror("Unable to set socket to non-blocking mode");
-  net_reset_buffers();
+  if (port < 1 || port > 65535) return false;
+  port_ = port;
+  deadline_ = clock::now() + timeout_;
   std::string line = identification_prefix;
   line.append(identifier);
   line += ' ';
   line += client_version;
-  net_send_line(s, line);
-  return s;
+  send_line(line);
+
+  if (!host.empty() && host[0] >= '0' && host[0] <= '9') {
+    in_addr address{};
+    if (inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
+    return start_handshake(address.s_addr);
+  }
+  auto job = std::make_shared<resolution>();
+  resolving_ = job;
+  state_ = state::connecting;
+  std::thread([job, host] {
+    in_addr address{};
+    const bool found = resolve_name(host, address);
+    std::lock_guard lock(job->mutex);
+    job->found = found;
+    job->address = address;
+    job->done = true;
+  }).detach();
+  return true;
 }
 
-void net_send_line(int, std::string_view text) {
-  const int n = int(std::min<size_t>(text.size(), size_t(net_buffer_size - send_queue.count)));
-  std::memcpy(send_queue.bytes + send_queue.count, text.data(), size_t(n));
-  send_queue.count += n;
-  if (send_queue.count < net_buffer_size) send_queue.bytes[send_queue.count++] = '\n';
+bool server_link::start_handshake(unsigned long address) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (s < 0) {
+    std::perror("Unable to create socket to open connection");
+    state_ = state::failed;
+    return false;
+  }
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(uint16_t(port_));
+  peer.sin_addr.s_addr = in_addr_t(address);
+  int rc;
+  do {
+    rc = ::connect(s, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno != EINPROGRESS) {
+    std::perror("Unable to connect");
+    ::close(s);
+    state_ = state::failed;
+    return true;  // the attempt started and failed: progress reports it
+  }
+  socket_ = s;
+  state_ = rc == 0 ? state::connected : state::connecting;
+  return true;
 }
 
-const char* net_poll(int socket) {
+server_link::state server_link::progress() {
+  if (state_ != state::connecting) return state_;
+  if (resolving_) {
+    std::unique_lock lock(resolving_->mutex);
+    if (resolving_->done) {
+      const bool found = resolving_->found;
+      const in_addr address = resolving_->address;
+      lock.unlock();
+      resolving_.reset();
+      if (!found) return state_ = state::failed;
+      start_handshake(address.s_addr);
+      if (state_ != state::connecting) return state_;
+    }
+  }
+  if (socket_ != -1) {
+    pollfd p{};
+    p.fd = socket_;
+    p.events = POLLOUT;
+    if (::poll(&p, 1, 0) > 0) {
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+      if (error == 0) return state_ = state::connected;
+      errno = error;
+      std::perror("Unable to connect");
+      ::close(socket_);
+      socket_ = -1;
+      return state_ = state::failed;
+    }
+  }
+  if (clock::now() >= deadline_) {
+    close();
+    return state_ = state::failed;
+  }
+  return state_;
+}
+
+void server_link::send_line(std::string_view text) {
+  const int n = int(std::min<size_t>(text.size(), size_t(net_buffer_size - send_count_)));
+  std::memcpy(send_bytes_ + send_count_, text.data(), size_t(n));
+  send_count_ += n;
+  if (send_count_ < net_buffer_size) send_bytes_[send_count_++] = '\n';
+}
+
+const char* server_link::poll() {
+  if (state_ != state::connected) return nullptr;
   pollfd p{};
-  p.fd = socket;
+  p.fd = socket_;
   p.events = POLLIN | POLLOUT | POLLPRI;
   if (::poll(&p, 1, 0) <= 0) return nullptr;
   // Urgent data is the exceptional state a select() would report.
   if (p.revents & (POLLPRI | POLLNVAL)) return msg_abnormal_disconnect;
 
   // A hang-up or error also counts as readable: the receive then tells which.
-  if ((p.revents & (POLLIN | POLLHUP | POLLERR)) && receive_buffer.count < net_buffer_size) {
-    const ssize_t got = ::recv(socket, receive_buffer.bytes + receive_buffer.count,
-                               size_t(net_buffer_size - receive_buffer.count), 0);
+  if ((p.revents & (POLLIN | POLLHUP | POLLERR)) && receive_count_ < net_buffer_size) {
+    const ssize_t got = ::recv(socket_, receive_bytes_ + receive_count_, size_t(net_buffer_size - receive_count_), 0);
     if (got > 0) {
-      receive_buffer.count += int(got);
+      receive_count_ += int(got);
     } else if (got == 0) {
       return msg_closed_by_host;
     } else if (errno != 0 && !would_block(errno)) {
@@ -108,40 +171,39 @@ const char* net_poll(int socket) {
     }
   }
 
-  if ((p.revents & (POLLOUT | POLLERR)) && send_queue.count > 0) {
-    const ssize_t sent = ::send(socket, send_queue.bytes, size_t(send_queue.count), MSG_NOSIGNAL);
-    if (sent == send_queue.count) {
-      send_queue.count = 0;
+  if ((p.revents & (POLLOUT | POLLERR)) && send_count_ > 0) {
+    const ssize_t sent = ::send(socket_, send_bytes_, size_t(send_count_), MSG_NOSIGNAL);
+    if (sent == send_count_) {
+      send_count_ = 0;
     } else if (sent == 0) {
       return msg_closed_by_host;
     } else if (sent < 0) {
       if (errno != 0 && !would_block(errno)) return msg_closed_by_host;
     } else {
-      std::memmove(send_queue.bytes, send_queue.bytes + sent, size_t(send_queue.count - sent));
-      send_queue.count -= int(sent);
+      std::memmove(send_bytes_, send_bytes_ + sent, size_t(send_count_ - sent));
+      send_count_ -= int(sent);
     }
   }
   return nullptr;
 }
 
-int net_read(char* dest, int max) {
-  const int n = std::min(receive_buffer.count, std::max(max, 0));
+int server_link::read(char* dest, int max) {
+  const int n = std::min(receive_count_, std::max(max, 0));
   if (n <= 0) return 0;
-  std::memcpy(dest, receive_buffer.bytes, size_t(n));
-  std::memmove(receive_buffer.bytes, receive_buffer.bytes + n, size_t(receive_buffer.count - n));
-  receive_buffer.count -= n;
+  std::memcpy(dest, receive_bytes_, size_t(n));
+  std::memmove(receive_bytes_, receive_bytes_ + n, size_t(receive_count_ - n));
+  receive_count_ -= n;
   return n;
 }
 
-void net_reset_buffers() {
-  receive_buffer.count = 0;
-  send_queue.count = 0;
+void server_link::reset_buffers() {
+  receive_count_ = 0;
+  send_count_ = 0;
 }
 
-void net_close(int socket) {
-  if (socket != -1) ::close(socket);
+void server_link::close() {
+  if (socket_ != -1) ::close(socket_);
+  socket_ = -1;
+  resolving_.reset();
+  state_ = state::closed;
 }
-
-int net_receive_count() { return receive_buffer.count; }
-int net_send_count() { return send_queue.count; }
-std::string_view net_send_queue() { return {send_queue.bytes, size_t(send_queue.count)}; }

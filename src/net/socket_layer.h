@@ -1,8 +1,10 @@
-// The one connection to the game server: fixed receive buffer and send queue,
-// a blocking connect, then non-blocking polling from the GUI thread's tick.
-// One connection per process, so the state is module state.
+// The one connection to the game server: a fixed receive buffer and send
+// queue, a connect that never blocks the caller, then non-blocking polling
+// from the GUI thread's tick.
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,7 +12,7 @@ constexpr int net_buffer_size = 10000;
 constexpr const char* client_version = "0.988-w32-pl1";
 constexpr const char* identification_prefix = "_Brack ";
 
-// Disconnect messages net_poll can return.
+// Disconnect messages poll can return.
 constexpr const char* msg_closed_by_host = "Connection closed by foreign host.";
 constexpr const char* msg_abnormal_disconnect = "Abnormal disconnect - network connection lost.";
 
@@ -19,28 +21,61 @@ constexpr const char* msg_abnormal_disconnect = "Abnormal disconnect - network c
 // with SIGPIPE, so that signal is ignored here. Returns false on failure.
 bool net_startup();
 
-// Resolves `host` (dotted IPv4 when it starts with a digit, else by name, first
-// IPv4 answer), connects synchronously, switches to non-blocking mode, resets
-// both buffers and queues the identification line. Returns the socket or -1
-// (also for a port outside 1..65535).
-int net_open(const std::string& host, int port, std::string_view identifier);
+class server_link {
+ public:
+  enum class state { closed, connecting, connected, failed };
+  using clock = std::chrono::steady_clock;
 
-// Appends text and "\n" to the send queue; what does not fit is cut (and then
-// loses its newline). Nothing is sent until the next net_poll.
-void net_send_line(int socket, std::string_view text);
+  server_link() = default;
+  server_link(const server_link&) = delete;
+  server_link& operator=(const server_link&) = delete;
+  ~server_link() { close(); }
 
-// One zero-timeout readiness check: at most one receive into the free end of
-// the receive buffer and one send of the queue. Returns a disconnect message
-// when the connection is gone, else nullptr.
-const char* net_poll(int socket);
+  // Starts connecting to `host` (dotted IPv4 when it starts with a digit,
+  // else a name, first IPv4 answer) and queues the identification line after
+  // emptying both buffers. False when the attempt cannot even start: a port
+  // outside 1..65535, a malformed dotted address, no socket. A name is
+  // resolved on a thread of its own and the handshake runs in the
+  // background, so the caller never waits: `progress` finishes the attempt.
+  bool open(const std::string& host, int port, std::string_view identifier);
+  // Advances an attempt: connected, still connecting, or failed (refused,
+  // unknown host, or no answer within the timeout).
+  state progress();
+  state current() const { return state_; }
+  bool connecting() const { return state_ == state::connecting; }
+  bool connected() const { return state_ == state::connected; }
+  // How long an attempt may take before it fails.
+  void set_connect_timeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
-// Moves up to `max` bytes from the front of the receive buffer to `dest`.
-int net_read(char* dest, int max);
+  // Appends text and "\n" to the send queue; what does not fit is cut (and
+  // then loses its newline). Nothing is sent until the next poll.
+  void send_line(std::string_view text);
+  // One zero-timeout readiness check of a connected link: at most one
+  // receive into the free end of the receive buffer and one send of the
+  // queue. A disconnect message when the connection is gone, else null.
+  const char* poll();
+  // Moves up to `max` bytes from the front of the receive buffer to `dest`.
+  int read(char* dest, int max);
+  void reset_buffers();
+  void close();
 
-void net_reset_buffers();
-void net_close(int socket);
+  int socket() const { return socket_; }
+  int receive_count() const { return receive_count_; }
+  int send_count() const { return send_count_; }
+  std::string_view send_queue() const { return {send_bytes_, size_t(send_count_)}; }
 
-// Read-only views for the status of the buffers.
-int net_receive_count();
-int net_send_count();
-std::string_view net_send_queue();
+ private:
+  struct resolution;
+  bool start_handshake(unsigned long address);
+
+  int socket_ = -1;
+  int port_ = 0;
+  state state_ = state::closed;
+  std::shared_ptr<resolution> resolving_;
+  clock::time_point deadline_{};
+  std::chrono::milliseconds timeout_{30000};
+  char receive_bytes_[net_buffer_size];
+  int receive_count_ = 0;
+  char send_bytes_[net_buffer_size];
+  int send_count_ = 0;
+};

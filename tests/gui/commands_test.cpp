@@ -72,7 +72,7 @@ TEST_F(frame_test, DisconnectNeedsSixCharactersAndWorksOffline) {
   frame->process_command("//dis", true);
   EXPECT_EQ(received(), "//dis\n");
   frame->process_command("//disc", true);
-  EXPECT_EQ(frame->server_socket, -1);
+  EXPECT_EQ(frame->server_socket(), -1);
   EXPECT_TRUE(contains(shown(), "\n\nDisconnecting.\n\nTo open another session"));
   frame->process_command("//disconnect", true);
   const std::string text = shown();
@@ -81,7 +81,7 @@ TEST_F(frame_test, DisconnectNeedsSixCharactersAndWorksOffline) {
 
 TEST_F(frame_test, BreakFlushesBothBuffersAndQueuesTheBreakByte) {
   connect();
-  net_send_line(frame->server_socket, "never sent");
+  frame->link().send_line("never sent");
   frame->process_command("//b", true);
   EXPECT_EQ(received(), "\x03\n");
   frame->send_abort();
@@ -102,7 +102,7 @@ TEST_F(frame_test, PingIsAnOrdinaryLineBeforeLogin) {
 TEST_F(frame_test, DisconnectedWordsAndTheirShortestForms) {
   open_frame(refused_port());
   ASSERT_TRUE(pump_until([&] { return frame->started; }));
-  ASSERT_EQ(frame->server_socket, -1);
+  ASSERT_EQ(frame->server_socket(), -1);
   struct word_case {
     const char* line;
     bool connects;
@@ -115,7 +115,7 @@ TEST_F(frame_test, DisconnectedWordsAndTheirShortestForms) {
     const std::string line = std::string(c.line) + " " + std::to_string(other.port());
     frame->process_command(line, true);
     EXPECT_EQ(other.accept_client(200), c.connects) << c.line;
-    if (frame->server_socket != -1) frame->drop_connection("Disconnecting.");
+    if (frame->server_socket() != -1) frame->drop_connection("Disconnecting.");
   }
   frame->process_command("qu", true);
   frame->process_command("e", true);
@@ -132,7 +132,7 @@ TEST_F(frame_test, ConnectToANonNumericPortTriesPortZero) {
   open_frame(refused_port());
   ASSERT_TRUE(pump_until([&] { return frame->started; }));
   frame->process_command("connect somewhere", true);
-  EXPECT_EQ(frame->server_socket, -1);
+  EXPECT_EQ(frame->server_socket(), -1);
   const std::string text = shown();
   EXPECT_NE(text.find("Unable to connect to server."), text.rfind("Unable to connect to server."));
 }
@@ -190,7 +190,7 @@ TEST_F(frame_test, DisconnectQuestionLogsOffWithQuitTwice) {
   frame->request_disconnect_confirmed();
   wxCommandEvent drop(wxEVT_BUTTON, wxID_NO);
   frame->disconnect_dialog->FindWindow(wxID_NO)->GetEventHandler()->ProcessEvent(drop);
-  EXPECT_EQ(frame->server_socket, -1);
+  EXPECT_EQ(frame->server_socket(), -1);
 }
 
 TEST_F(frame_test, ForcedCloseWhileLoggedInEndsWithoutAskingOrSending) {
@@ -201,4 +201,38 @@ TEST_F(frame_test, ForcedCloseWhileLoggedInEndsWithoutAskingOrSending) {
   EXPECT_FALSE(frame->quit_dialog->IsShown());
   EXPECT_EQ(server.receive_available(100), "");
   ASSERT_TRUE(pump_until([&] { return !ref; }));
+}
+
+TEST_F(frame_test, QuestionsOpenWhenTheServerClosesGoAndTheirButtonsSendNothing) {
+  struct row {
+    const char* name;
+    wxDialog* kest_mw::*dialog;
+    void (kest_mw::*ask)();
+    int button;
+  };
+  const row rows[] = {
+      {"Logoff after Exit", &kest_mw::quit_dialog, &kest_mw::request_exit_confirmed, wxID_OK},
+      {"Logoff after Disconnect", &kest_mw::disconnect_dialog, &kest_mw::request_disconnect_confirmed, wxID_OK},
+      {"Disconnect after Disconnect", &kest_mw::disconnect_dialog, &kest_mw::request_disconnect_confirmed, wxID_NO},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    connect();
+    log_in("Aldric");
+    (frame->*r.ask)();
+    wxDialog* dialog = frame->*r.dialog;
+    ASSERT_TRUE(dialog->IsShown());
+    server.close_client();
+    ASSERT_TRUE(pump_until([&] { return !frame->connected(); }));
+    EXPECT_FALSE(dialog->IsShown()) << "the question about the ended session goes";
+    // A click that still arrives (the toolkit queued it) must not reconnect.
+    wxCommandEvent click(wxEVT_BUTTON, r.button);
+    dialog->FindWindow(r.button)->GetEventHandler()->ProcessEvent(click);
+    EXPECT_FALSE(frame->connecting());
+    EXPECT_FALSE(frame->connected());
+    EXPECT_EQ(frame->quit_countdown, 0);
+    frame->Destroy();
+    pump_for(20);
+    reset_globals();
+  }
 }

@@ -50,7 +50,7 @@ class frame_test : public ::testing::Test {
   }
   // What the server receives within a moment of the client's next ticks.
   std::string received(int quiet_ms = 120) {
-    pump_until([] { return net_send_count() == 0; }, 1000);
+    pump_until([&] { return frame->link().send_count() == 0; }, 1000);
     return server.receive_available(quiet_ms);
   }
 

@@ -232,7 +232,7 @@ TEST_F(frame_test, ConnectAndDisconnectItemsDependOnTheConnection) {
   click(frame, 12345);
   EXPECT_NE(shown().find("\nYou are already connected to the server.\n"), std::string::npos);
   click(frame, 12346);  // connected, not logged in: no question
-  EXPECT_EQ(frame->server_socket, -1);
+  EXPECT_EQ(frame->server_socket(), -1);
   click(frame, 12346);
   EXPECT_NE(shown().find("\nYou are not connected to the server.\n"), std::string::npos);
 }

@@ -34,13 +34,13 @@ TEST_F(frame_test, TextAndSplitTagsReachTheirPlaces) {
 TEST_F(frame_test, PingOnlyAfterLogin) {
   connect();
   frame->send_ping();
-  EXPECT_EQ(net_send_count(), 0);
+  EXPECT_EQ(frame->link().send_count(), 0);
   EXPECT_EQ(server.receive_available(150), "");
 
   log_in("Aldric");
   frame->send_ping();
-  EXPECT_EQ(net_send_queue(), "bkping\n");
-  ASSERT_TRUE(pump_until([] { return net_send_count() == 0; }));
+  EXPECT_EQ(frame->link().send_queue(), "bkping\n");
+  ASSERT_TRUE(pump_until([&] { return frame->link().send_count() == 0; }));
   EXPECT_EQ(server.receive(7), "bkping\n");
   EXPECT_EQ(frame->last_ping_ms, -1);
   server.send(";sevent;bkpong;eevent;");
@@ -63,7 +63,7 @@ TEST_F(frame_test, ServerCloseDropsTheConnection) {
   connect();
   log_in("Aldric");
   server.close_client();
-  ASSERT_TRUE(pump_until([&] { return frame->server_socket == -1; }));
+  ASSERT_TRUE(pump_until([&] { return frame->server_socket() == -1; }));
   EXPECT_FALSE(frame->logged_in);
   EXPECT_EQ(frame->GetTitle(), "Varnholm");
   const std::string text = shown();
@@ -75,9 +75,9 @@ TEST_F(frame_test, ServerCloseDropsTheConnection) {
 
 TEST_F(frame_test, RefusedConnectionIsReported) {
   open_frame(refused_port());
-  ASSERT_TRUE(pump_until([&] { return frame->started; }));
-  EXPECT_EQ(frame->server_socket, -1);
-  EXPECT_NE(shown().find("Unable to connect to server."), std::string::npos);
+  ASSERT_TRUE(pump_until([&] { return shown().find("Unable to connect to server.") != std::string::npos; }));
+  EXPECT_EQ(frame->server_socket(), -1);
+  EXPECT_FALSE(frame->connecting());
 }
 
 TEST_F(frame_test, WaitingBytesAreDrainedWithinTheTickInOrder) {
@@ -156,4 +156,32 @@ TEST_F(frame_test, ColourFlashEventFlashesTheBackground) {
   EXPECT_GT(text->store.background_colour().red(), 0);
   ASSERT_TRUE(pump_until([&] { return text->steps_left == 0; }));
   EXPECT_EQ(text->store.background_colour(), colours::black) << "back to the base background";
+}
+
+TEST_F(frame_test, AHostThatNeverAnswersLeavesTheWindowAliveUntilTheAttemptTimesOut) {
+  backlogged_listener silent;
+  setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(silent.port())).c_str(), 1);
+  frame = new kest_mw("Varnholm", wxPoint(0, 0), wxSize(984, 728));
+  frame->link().set_connect_timeout(std::chrono::milliseconds(2000));
+  frame->Show();
+  ASSERT_TRUE(pump_until([&] { return frame->connecting(); }));
+  EXPECT_NE(shown().find("Connecting..."), std::string::npos);
+  const int attempt = frame->link().socket();
+
+  // The keyboard still reaches the input line while the attempt runs.
+  frame->focus_input();
+  pump_for(50);
+  wxUIActionSimulator sim;
+  sim.Text("north");
+  ASSERT_TRUE(pump_until([&] { return frame->input->editor->GetValue() == "north"; }));
+  EXPECT_TRUE(frame->connecting());
+
+  // "connect" during the attempt starts no second one.
+  frame->process_command("connect", false);
+  EXPECT_EQ(frame->link().socket(), attempt);
+
+  ASSERT_TRUE(pump_until([&] { return !frame->connecting(); }, 10000));
+  EXPECT_EQ(frame->server_socket(), -1);
+  EXPECT_NE(shown().find("Unable to connect to server."), std::string::npos);
+  EXPECT_EQ(shown().find("Unable to connect to server."), shown().rfind("Unable to connect to server."));
 }

@@ -15,55 +15,59 @@ const std::string identifier = "DFLT0123456789abcdef0123456789ab";
 // Polls until `done` holds or about two seconds passed; the socket layer is
 // non-blocking, so a test has to give the loopback a moment.
 template <typename F>
-const char* poll_until(int s, F done) {
+const char* poll_until(server_link& link, F done) {
   for (int i = 0; i < 400; ++i) {
-    if (const char* m = net_poll(s)) return m;
+    if (const char* m = link.poll()) return m;
     if (done()) return nullptr;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return nullptr;
 }
 
+// Runs an attempt to its end; the handshake and any name lookup go on in the
+// background.
+server_link::state finish(server_link& link) {
+  while (link.progress() == server_link::state::connecting)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return link.current();
+}
+
 struct connection : ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(net_startup());
-    s = net_open("127.0.0.1", server.port(), identifier);
-    ASSERT_NE(s, -1);
+    ASSERT_TRUE(link.open("127.0.0.1", server.port(), identifier));
+    ASSERT_EQ(finish(link), server_link::state::connected);
     ASSERT_TRUE(server.accept_client());
   }
-  void TearDown() override {
-    net_close(s);
-    net_reset_buffers();
-  }
   loopback_server server;
-  int s = -1;
+  server_link link;
 };
 
 }  // namespace
 
 TEST_F(connection, IdentificationLineComesFirst) {
-  EXPECT_EQ(net_send_queue(), "_Brack " + identifier + " 0.988-w32-pl1\n");
-  net_send_line(s, "look");
-  EXPECT_EQ(poll_until(s, [] { return net_send_count() == 0; }), nullptr);
+  EXPECT_EQ(link.send_queue(), "_Brack " + identifier + " 0.988-w32-pl1\n");
+  link.send_line("look");
+  EXPECT_EQ(poll_until(link, [&] { return link.send_count() == 0; }), nullptr);
   const std::string expected = "_Brack " + identifier + " 0.988-w32-pl1\nlook\n";
   EXPECT_EQ(server.receive(expected.size()), expected);
 }
 
 TEST_F(connection, OverlongLineIsCutAndLosesItsNewline) {
-  net_reset_buffers();
-  net_send_line(s, std::string(12000, 'x'));
-  EXPECT_EQ(net_send_count(), net_buffer_size);
-  EXPECT_EQ(net_send_queue().back(), 'x');
+  link.reset_buffers();
+  link.send_line(std::string(12000, 'x'));
+  EXPECT_EQ(link.send_count(), net_buffer_size);
+  EXPECT_EQ(link.send_queue().back(), 'x');
   // A full queue takes nothing more, not even a newline.
-  net_send_line(s, "more");
-  EXPECT_EQ(net_send_count(), net_buffer_size);
+  link.send_line("more");
+  EXPECT_EQ(link.send_count(), net_buffer_size);
 }
 
 TEST_F(connection, LineFillingTheQueueExactlyHasNoRoomForNewline) {
-  net_reset_buffers();
-  net_send_line(s, std::string(net_buffer_size - 1, 'y'));
-  EXPECT_EQ(net_send_count(), net_buffer_size);
-  EXPECT_EQ(net_send_queue().back(), '\n');
+  link.reset_buffers();
+  link.send_line(std::string(net_buffer_size - 1, 'y'));
+  EXPECT_EQ(link.send_count(), net_buffer_size);
+  EXPECT_EQ(link.send_queue().back(), '\n');
 }
 
 TEST_F(connection, TwelveThousandBytesArriveOverTwoPollsInOrder) {
@@ -74,29 +78,29 @@ TEST_F(connection, TwelveThousandBytesArriveOverTwoPollsInOrder) {
 
   std::string got;
   char chunk[net_buffer_size];
-  EXPECT_EQ(net_poll(s), nullptr);
-  EXPECT_EQ(net_receive_count(), net_buffer_size) << "one receive fills the buffer, no more";
-  for (int n; (n = net_read(chunk, sizeof chunk)) > 0;) got.append(chunk, size_t(n));
+  EXPECT_EQ(link.poll(), nullptr);
+  EXPECT_EQ(link.receive_count(), net_buffer_size) << "one receive fills the buffer, no more";
+  for (int n; (n = link.read(chunk, sizeof chunk)) > 0;) got.append(chunk, size_t(n));
   EXPECT_EQ(got.size(), size_t(net_buffer_size));
-  EXPECT_EQ(net_poll(s), nullptr);
-  for (int n; (n = net_read(chunk, sizeof chunk)) > 0;) got.append(chunk, size_t(n));
+  EXPECT_EQ(link.poll(), nullptr);
+  for (int n; (n = link.read(chunk, sizeof chunk)) > 0;) got.append(chunk, size_t(n));
   EXPECT_EQ(got, sent);
 }
 
 TEST_F(connection, ReadMovesTheRestToTheFront) {
   server.send("abcdef");
-  ASSERT_EQ(poll_until(s, [] { return net_receive_count() == 6; }), nullptr);
+  ASSERT_EQ(poll_until(link, [&] { return link.receive_count() == 6; }), nullptr);
   char out[4];
-  ASSERT_EQ(net_read(out, 4), 4);
+  ASSERT_EQ(link.read(out, 4), 4);
   EXPECT_EQ(std::string(out, 4), "abcd");
-  ASSERT_EQ(net_read(out, 4), 2);
+  ASSERT_EQ(link.read(out, 4), 2);
   EXPECT_EQ(std::string(out, 2), "ef");
-  EXPECT_EQ(net_read(out, 4), 0);
+  EXPECT_EQ(link.read(out, 4), 0);
 }
 
 TEST_F(connection, ServerCloseIsReported) {
   server.close_client();
-  EXPECT_STREQ(poll_until(s, [] { return false; }), msg_closed_by_host);
+  EXPECT_STREQ(poll_until(link, [] { return false; }), msg_closed_by_host);
 }
 
 TEST_F(connection, SendingToAVanishedPeerReportsInsteadOfKillingTheProcess) {
@@ -106,17 +110,20 @@ TEST_F(connection, SendingToAVanishedPeerReportsInsteadOfKillingTheProcess) {
   // the process survives the broken pipe.
   const char* m = nullptr;
   for (int i = 0; i < 50 && !m; ++i) {
-    net_send_line(s, "hello");
-    m = poll_until(s, [] { return false; });
+    link.send_line("hello");
+    m = poll_until(link, [] { return false; });
   }
   EXPECT_STREQ(m, msg_closed_by_host);
 }
 
-TEST(SocketLayer, RefusedPortAndUnknownHostGiveMinusOne) {
+TEST(SocketLayer, RefusedPortAndUnknownHostFail) {
   ASSERT_TRUE(net_startup());
-  EXPECT_EQ(net_open("127.0.0.1", refused_port(), identifier), -1);
-  EXPECT_EQ(net_open("host.invalid", 23, identifier), -1);
-  EXPECT_EQ(net_open("999.1.1.1", 23, identifier), -1);
+  server_link link;
+  ASSERT_TRUE(link.open("127.0.0.1", refused_port(), identifier));
+  EXPECT_EQ(finish(link), server_link::state::failed);
+  ASSERT_TRUE(link.open("host.invalid", 23, identifier));
+  EXPECT_EQ(finish(link), server_link::state::failed);
+  EXPECT_FALSE(link.open("999.1.1.1", 23, identifier));
 }
 
 TEST(SocketLayer, PortsOutsideTheTcpRangeFailInsteadOfWrapping) {
@@ -127,13 +134,22 @@ TEST(SocketLayer, PortsOutsideTheTcpRangeFailInsteadOfWrapping) {
   const int p = server.port();
   const int ports[] = {p + 65536, p - 65536, p + 3 * 65536, 0, -1, 65536};
   for (int port : ports) {
-    const int s = net_open("127.0.0.1", port, identifier);
-    EXPECT_EQ(s, -1) << port;
-    if (s != -1) {
-      net_close(s);
-      ASSERT_TRUE(server.accept_client());
-      server.close_client();
-    }
+    server_link link;
+    EXPECT_FALSE(link.open("127.0.0.1", port, identifier)) << port;
   }
-  net_reset_buffers();
+}
+
+TEST(SocketLayer, AHostThatNeverAnswersFailsAfterTheTimeoutWithoutBlocking) {
+  ASSERT_TRUE(net_startup());
+  // A listener that never accepts, its queue filled: further handshakes get
+  // no answer at all.
+  backlogged_listener silent;
+  server_link link;
+  link.set_connect_timeout(std::chrono::milliseconds(300));
+  ASSERT_TRUE(link.open("127.0.0.1", silent.port(), identifier));
+  // Open came back while the handshake is still waiting for its answer.
+  EXPECT_TRUE(link.connecting());
+  EXPECT_EQ(link.progress(), server_link::state::connecting);
+  EXPECT_EQ(finish(link), server_link::state::failed);
+  EXPECT_EQ(link.socket(), -1);
 }

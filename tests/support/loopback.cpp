@@ -97,3 +97,30 @@ int refused_port() {
   ::close(s);
   return port;
 }
+
+backlogged_listener::backlogged_listener() {
+  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 0) != 0)
+    throw std::runtime_error("cannot listen on 127.0.0.1");
+  socklen_t len = sizeof a;
+  getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+  port_ = ntohs(a.sin_port);
+  // Connections that complete fill the queue; once one is left hanging the
+  // queue is full and every later handshake hangs the same way.
+  for (int i = 0; i < 16; ++i) {
+    const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    fillers_.push_back(c);
+    if (::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) continue;
+    pollfd p{c, POLLOUT, 0};
+    if (::poll(&p, 1, 200) == 0) return;  // no answer: the queue is full
+  }
+  throw std::runtime_error("the listener's queue did not fill");
+}
+
+backlogged_listener::~backlogged_listener() {
+  for (int c : fillers_) ::close(c);
+  ::close(listener_);
+}

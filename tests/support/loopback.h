@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class loopback_server {
  public:
@@ -31,3 +32,20 @@ class loopback_server {
 
 // A port on 127.0.0.1 with nothing listening on it.
 int refused_port();
+
+// A listener on 127.0.0.1 that never accepts, with its accept queue already
+// full: a new handshake gets no answer, as from a host that is down or
+// overloaded.
+class backlogged_listener {
+ public:
+  backlogged_listener();
+  ~backlogged_listener();
+  backlogged_listener(const backlogged_listener&) = delete;
+  backlogged_listener& operator=(const backlogged_listener&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
