@@ -37,7 +37,8 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
   main_window->text->open_link = [this](std::string_view address) { set_pending_address(address); };
   main_window->on_following_changed = [this](kest_ansi_display& display) { following_changed(&display); };
   main_window->place_overlays = [this] { place_main_window_overlays(); };
-  current_output = main_window;
+  // No popup windows exist yet, so every name is unknown to the router.
+  router_.emplace(*main_window, [](std::string_view) -> text_target* { return nullptr; });
   input = new kest_input_window(this, wxID_ANY, "main input window", *this, *main_window);
   automap_frame = new kest_automap_frame(this, "Varnholm Map", [this] { set_automap_shown(false); });
   automap = new kest_automap_display(this, settings().automap_size, "main automap", *this, *this);

@@ -8,6 +8,7 @@
 #include <wx/timer.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "common/handoff_queue.h"
 #include "app/frame_layout.h"
 #include "config/profile.h"
+#include "net/output_router.h"
 #include "net/socket_layer.h"
 #include "net/stream_parser.h"
 #include "input/kest_input_window.h"
@@ -132,19 +134,11 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   bool preferences_loaded = false;  // settings come from the store and are saved
 
   // ---- output routing: where server text goes, and client messages
-  void route_text(const char* run, int length);
-  void divert_to(std::string_view name);
-  void end_divert();
-  void append_to(std::string_view name);
-  void end_append();
-  void channel_divert(std::string_view name);
-  void end_channel_divert();
+  output_router& router() { return *router_; }
   // Starts a client message block in the main window.
   void begin_notice();
   // Client text in the main window, never in a diverted target.
   void print_main(std::string_view text);
-  // The display of the popup window with that name, if there is one.
-  kest_ansi_display* find_popup_display(std::string_view name);
 
   // ---- focus and panels
   void focus_input() override;
@@ -187,12 +181,10 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
 
   kest_main_window* main_window = nullptr;
   kest_input_window* input = nullptr;
-  kest_ansi_display* current_output = nullptr;
   kest_automap_frame* automap_frame = nullptr;
   kest_automap_display* automap = nullptr;
   wxDialog* quit_dialog = nullptr;
   wxDialog* disconnect_dialog = nullptr;
-  bool channel_diversion = false;
 
  private:
   void on_close(wxCloseEvent& event);
@@ -207,6 +199,7 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void finish_connecting();
 
   server_link link_;
+  std::optional<output_router> router_;
   bool ready = false;
   handoff_queue handoff_;
   client_size_memory size_memory;

@@ -68,28 +68,28 @@ void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
       break;
     case tag_kind::event:
       if (word_match(data, "colorflash")) {
-        if (settings().colorflash_enable) current_output->text->colour_flash(next_word(data));
+        if (settings().colorflash_enable) router_->current().colour_flash(next_word(data));
       } else if (data == "bkpong") {
         last_ping_ms = latency.Time();
       }
       break;
     case tag_kind::append:
-      append_to(data);
+      router_->append_to(data);
       break;
     case tag_kind::unappend:
-      end_append();
+      router_->end_append();
       break;
     case tag_kind::chdiv:
-      channel_divert(data);
+      router_->channel_divert(data);
       break;
     case tag_kind::chudiv:
-      end_channel_divert();
+      router_->end_channel_divert();
       break;
     case tag_kind::divert:
-      divert_to(data);
+      router_->divert_to(data);
       break;
     case tag_kind::undivert:
-      end_divert();
+      router_->end_divert();
       break;
     case tag_kind::config:
       apply_config_switch(parse_config(data));

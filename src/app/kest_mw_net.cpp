@@ -21,7 +21,7 @@ constexpr const char* frame_title = "Varnholm";
 class mw_stream_sink final : public stream_sink {
  public:
   explicit mw_stream_sink(kest_mw& mw) : mw_(mw) {}
-  void on_text(const char* run, int length) override { mw_.route_text(run, length); }
+  void on_text(const char* run, int length) override { mw_.router().route_text(run, length); }
   void on_tag(const char* name, const char* payload, int length) override { mw_.dispatch_tag(name, payload, length); }
   void on_echo(bool hide) override {
     if (!hide) mw_.input->show_input();

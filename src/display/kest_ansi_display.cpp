@@ -167,3 +167,5 @@ void kest_main_window::layout(bool size_changed) {
   kest_ansi_display::layout(size_changed);
   if (place_overlays) place_overlays();
 }
+
+void kest_ansi_display::colour_flash(std::string_view arguments) { text->colour_flash(arguments); }

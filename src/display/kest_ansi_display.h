@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "common/text_target.h"
 #include "display/display_core.h"
 #include "display/kest_embedded_window.h"
 #include "display/kest_textctrl.h"
@@ -18,7 +19,7 @@ class kest_ansi_scrollbar : public wxScrollBar {
   explicit kest_ansi_scrollbar(wxWindow* parent);
 };
 
-class kest_ansi_display : public kest_embedded_window, private scroll_events {
+class kest_ansi_display : public kest_embedded_window, public text_target, private scroll_events {
  public:
   kest_ansi_display(wxWindow* parent, wxWindowID id, const wxFont& font, const wxString& name);
 
@@ -27,14 +28,15 @@ class kest_ansi_display : public kest_embedded_window, private scroll_events {
   void draw(wxDC& dc) override;
 
   // ---- output
-  void parse_stream(const char* bytes, int length) { core.parse_stream(bytes, length); }
-  void display_text(std::string_view text) { core.display_text(text); }
+  void parse_stream(const char* bytes, int length) override { core.parse_stream(bytes, length); }
+  void display_text(std::string_view text) override { core.display_text(text); }
   void set_attribute_codes(int first, int second) { core.set_attribute_codes(first, second); }
-  void reset_attributes() { core.reset_attributes(); }
-  void refresh_display();
-  void clear_display();
-  void freeze_display() { core.frozen = true; }
-  void thaw_display();
+  void reset_attributes() override { core.reset_attributes(); }
+  void refresh_display() override;
+  void clear_display() override;
+  void freeze_display() override { core.frozen = true; }
+  void thaw_display() override;
+  void colour_flash(std::string_view arguments) override;
 
   // ---- scrolling
   void follow() { scroll.follow(); }
@@ -45,10 +47,10 @@ class kest_ansi_display : public kest_embedded_window, private scroll_events {
   void page_up() { scroll.page_up(); }
   void page_down() { scroll.page_down(); }
   void scroll_to_position(int position);
-  void restore_position(int position) { scroll.restore_position(position); }
-  void reset_to_end() { scroll.reset_to_end(); }
+  void restore_position(int position) override { scroll.restore_position(position); }
+  void reset_to_end() override { scroll.reset_to_end(); }
   bool is_following() const { return scroll.following; }
-  int scroll_bar_position() const { return scroll_bar->GetThumbPosition(); }
+  int scroll_bar_position() const override { return scroll_bar->GetThumbPosition(); }
 
   void show_scroll_bar(bool shown);
   void set_framed(bool on);

@@ -1,0 +1,64 @@
+#include "net/output_router.h"
+
+void output_router::route_text(const char* run, int length) {
+  if (channel_diversion_ && channels_) {
+    channels_->channel_text(run, length);
+    if (!channels_->takes_channel_text_alone()) main_.parse_stream(run, length);
+    return;
+  }
+  // Without a channel window, channel text is shown in the main window.
+  if (channel_diversion_) return main_.parse_stream(run, length);
+  current_->parse_stream(run, length);
+}
+
+void output_router::no_such_popup() {
+  current_ = &main_;
+  main_.reset_attributes();
+  main_.display_text("\n");
+  main_.display_text("Sorry, no popup window by that name has been defined.\n");
+  main_.display_text("\n");
+  main_.refresh_display();
+}
+
+void output_router::divert_to(std::string_view name) {
+  text_target* popup = find_popup_ ? find_popup_(name) : nullptr;
+  if (!popup) return no_such_popup();
+  current_ = popup;
+  popup->freeze_display();
+  popup->clear_display();
+}
+
+void output_router::end_divert() {
+  text_target& target = *current_;
+  target.refresh_display();
+  const int position = target.scroll_bar_position();
+  target.thaw_display();
+  target.restore_position(position);
+  current_ = &main_;
+}
+
+void output_router::append_to(std::string_view name) {
+  text_target* popup = find_popup_ ? find_popup_(name) : nullptr;
+  if (!popup) return no_such_popup();
+  current_ = popup;
+}
+
+void output_router::end_append() {
+  current_->refresh_display();
+  current_->reset_to_end();
+  current_ = &main_;
+}
+
+void output_router::channel_divert(std::string_view name) {
+  if (channels_) channels_->divert_channel(name);
+  channel_diversion_ = true;
+}
+
+void output_router::end_channel_divert() {
+  if (channels_) channels_->end_diversion();
+  channel_diversion_ = false;
+}
+
+void output_router::forget(text_target& display) {
+  if (current_ == &display && &display != &main_) current_ = &main_;
+}
