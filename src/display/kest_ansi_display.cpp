@@ -74,8 +74,10 @@ void kest_ansi_display::draw(wxDC& dc) {
   const int w = size.x - (scroll_bar_shown ? scroll_bar->GetSize().x : 0);
   const int h = size.y;
   const bool following = scroll.following;
-  const wxColour outer = following ? wxColour(255, 255, 255) : wxColour(255, 0, 0);
-  const wxColour inner = following ? wxColour(128, 128, 128) : wxColour(192, 0, 0);
+  wxColour outer = following ? wxColour(255, 255, 255) : wxColour(255, 0, 0);
+  wxColour inner = following ? wxColour(128, 128, 128) : wxColour(192, 0, 0);
+  // A flash blinks the whole frame: white on odd counts, black on even.
+  if (flashing()) outer = inner = steps_left % 2 ? *wxWHITE : *wxBLACK;
   // Filled one-pixel rectangles rather than lines: the toolkit antialiases
   // lines, which would smear the frame into the neighbouring pixels.
   dc.SetPen(*wxTRANSPARENT_PEN);

@@ -2,6 +2,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/region.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
@@ -76,7 +77,26 @@ void kest_embedded_window::present(wxDC& target, int x, int y) {
   wxMemoryDC memory(*back_buffer_);
   draw(memory);
   const wxSize size = GetSize();
-  target.Blit(x, y, size.x, size.y, &memory, 0, 0, wxCOPY, false);
+  // Child panels (the map floating over the text, a display's text and
+  // scroll bar) draw themselves; copying the buffer over them would hide
+  // them until their own next paint.
+  wxRegion uncovered(x, y, size.x, size.y);
+  bool covered = false;
+  for (const wxWindow* child : GetChildren()) {
+    if (!child->IsShown() || child->IsTopLevel()) continue;
+    wxRect r = child->GetRect();
+    r.Offset(x, y);
+    uncovered.Subtract(r);
+    covered = true;
+  }
+  if (!covered) {
+    target.Blit(x, y, size.x, size.y, &memory, 0, 0, wxCOPY, false);
+    return;
+  }
+  for (wxRegionIterator part(uncovered); part; ++part) {
+    const wxRect r = part.GetRect();
+    target.Blit(r.x, r.y, r.width, r.height, &memory, r.x - x, r.y - y, wxCOPY, false);
+  }
 }
 
 void kest_embedded_window::redraw_now() {

@@ -411,12 +411,14 @@ void kest_input_window::draw(wxDC& dc) {
   dc.SetBackground(*wxBLACK_BRUSH);
   dc.Clear();
   // Filled one-pixel rectangles: the toolkit would antialias lines.
+  // A flash blinks every edge: white on odd counts, black on even.
+  const wxColour flash = steps_left % 2 ? *wxWHITE : *wxBLACK;
   dc.SetPen(*wxTRANSPARENT_PEN);
-  dc.SetBrush(*wxWHITE_BRUSH);
+  dc.SetBrush(wxBrush(flashing() ? flash : *wxWHITE));
   dc.DrawRectangle(0, 0, w, 1);
   dc.DrawRectangle(0, h - 1, w, 1);
   dc.DrawRectangle(w - 2, 0, 2, h);
   dc.DrawRectangle(0, 0, 1, h);
-  dc.SetBrush(wxBrush(wxColour(128, 128, 128)));
+  dc.SetBrush(wxBrush(flashing() ? flash : wxColour(128, 128, 128)));
   dc.DrawRectangle(1, 1, 1, h - 2);
 }

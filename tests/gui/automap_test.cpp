@@ -175,3 +175,32 @@ TEST_F(frame_test, MapStaysOnScreenWhenThePanelRedrawsItsFrame) {
   ASSERT_TRUE(pump_until([&] { return frame->automap->steps_left != step; }));
   EXPECT_TRUE(map_shown()) << "at the next flash step";
 }
+
+// In the "Embedded" layout the map floats over the text; text arriving
+// beneath it must not paint over it.
+TEST_F(frame_test, EmbeddedMapStaysOnScreenWhileTextArrives) {
+  connect();
+  click(frame, 12350);  // Embedded
+  log_in("Aldric");
+  server.send(";smap;" + grass_map() + ";emap;");
+  kest_automap_renderer* view = frame->automap->renderer;
+  const int area = view->GetClientSize().x * view->GetClientSize().y;
+  auto map_shown = [&] { return lit_pixels(on_screen(view)) > area / 2; };
+  auto frame_line_shown = [&] {
+    const wxImage panel = on_screen(frame->automap);
+    return panel.GetRed(5, 0) || panel.GetGreen(5, 0) || panel.GetBlue(5, 0);
+  };
+  ASSERT_TRUE(pump_until([&] { return map_shown() && frame_line_shown(); })) << "the map on screen first";
+
+  std::string lines;
+  for (int i = 0; i < 60; ++i) lines += "A line of text long enough to run beneath the map on the right side " + std::to_string(i) + "\n";
+  server.send(lines + "marker line\n");
+  ASSERT_TRUE(pump_until([&] { return shown().find("marker line") != std::string::npos; }));
+  pump_for(50);
+  EXPECT_TRUE(map_shown()) << "the map view after text";
+  EXPECT_TRUE(frame_line_shown()) << "the map's frame after text";
+  frame->process_command("look", true);  // the local echo redraws the text too
+  pump_for(50);
+  EXPECT_TRUE(map_shown()) << "the map view after the echo";
+  EXPECT_TRUE(frame_line_shown()) << "the map's frame after the echo";
+}

@@ -148,3 +148,26 @@ TEST_F(settings_path, MapSizeInputHeightAndDockingGoThroughTheSetters) {
   EXPECT_EQ(frame->GetMenuBar()->IsChecked(id_docked), docked == 0);
   EXPECT_EQ(frame->automap->GetParent() == frame->automap_frame, docked != 0);
 }
+
+TEST_F(settings_path, ConfigFlashBlinksTheMainAndInputWindowOutlines) {
+  connect();
+  log_in("Aldric");
+  struct row {
+    const char* payload;
+    kest_embedded_window* panel;
+  };
+  const row rows[] = {{"main_window flash", frame->main_window}, {"input_window flash", frame->input}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.payload);
+    auto top_edge = [&] {
+      const wxImage image = r.panel->back_buffer().ConvertToImage();
+      return wxColour(image.GetRed(5, 0), image.GetGreen(5, 0), image.GetBlue(5, 0));
+    };
+    EXPECT_EQ(top_edge(), *wxWHITE) << "white outline before";
+    server.send(std::string(";sconfig;") + r.payload + ";econfig;");
+    ASSERT_TRUE(pump_until([&] { return r.panel->flashing(); }));
+    EXPECT_EQ(top_edge(), *wxBLACK) << "count 16: black";
+    ASSERT_TRUE(pump_until([&] { return r.panel->steps_left == 15; }));
+    EXPECT_EQ(top_edge(), *wxWHITE) << "count 15: white";
+  }
+}
