@@ -70,6 +70,14 @@ void http_test_server::set_file(const std::string& path, std::string body) {
   set(path, std::move(r));
 }
 
+void http_test_server::release() {
+  {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+  }
+  stop_cv_.notify_all();
+}
+
 std::vector<std::string> http_test_server::requests() {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -132,6 +140,10 @@ void http_test_server::serve(int fd) {
   if (r.hold_ms > 0) {
     std::unique_lock lock(mutex_);
     stop_cv_.wait_for(lock, std::chrono::milliseconds(r.hold_ms), [this] { return stopping_; });
+  }
+  if (r.gated) {
+    std::unique_lock lock(mutex_);
+    stop_cv_.wait(lock, [this] { return stopping_ || released_; });
   }
   std::string out = "HTTP/1.0 " + std::to_string(r.status) + " " + reason(r.status) + "\r\n";
   if (!r.location.empty()) out += "Location: " + r.location + "\r\n";

@@ -19,6 +19,7 @@ class http_test_server {
     bool send_length = true;       // false: the body ends when the connection closes
     bool stall = false;            // send the headers and part of the body, then nothing
     int hold_ms = 0;               // wait before answering (shows overlapping requests)
+    bool gated = false;            // wait for release() before answering
   };
 
   // Port 0: any free port.
@@ -30,6 +31,9 @@ class http_test_server {
 
   void set(const std::string& path, response r);
   void set_file(const std::string& path, std::string body);
+
+  // Lets gated responses go out.
+  void release();
 
   std::vector<std::string> requests();
   size_t request_count(const std::string& path);
@@ -45,6 +49,7 @@ class http_test_server {
   std::mutex mutex_;
   std::condition_variable stop_cv_;
   bool stopping_ = false;
+  bool released_ = false;
   std::map<std::string, response> routes_;
   std::vector<std::string> requests_;
   int in_flight_ = 0;
