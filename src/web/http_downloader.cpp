@@ -117,8 +117,7 @@ int http_downloader::progress(void* self, long long, long long, long long, long 
   return static_cast<http_downloader*>(self)->abort_.load() ? 1 : 0;
 }
 
-http_downloader::transfer_result http_downloader::attempt(const std::string& url, const std::string& temp_path,
-                                                          int fd) {
+http_downloader::transfer_result http_downloader::attempt(const std::string& url, int fd) {
   CURL* curl = curl_easy_init();
   if (!curl) return transfer_result::failed;
   write_state w{fd, 0, options_.max_bytes};
@@ -140,10 +139,15 @@ http_downloader::transfer_result http_downloader::attempt(const std::string& url
   const CURLcode rc = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  long connects = 0;
+  curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
   curl_easy_cleanup(curl);
 
   if (rc == CURLE_ABORTED_BY_CALLBACK && abort_.load()) return transfer_result::aborted;
   if (rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT) return transfer_result::unreachable;
+  // A timeout before any connection is an unreachable host; after one it is
+  // a stalled transfer, which fails.
+  if (rc == CURLE_OPERATION_TIMEDOUT && connects == 0) return transfer_result::unreachable;
   // CURLE_OK also means the body matched its declared length; a cut body
   // ends with CURLE_PARTIAL_FILE.
   if (rc != CURLE_OK || status != 200 || w.too_big || w.write_error) return transfer_result::failed;
@@ -161,7 +165,7 @@ bool http_downloader::transfer(const std::string& path) {
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
     ::fchmod(fd, 0644);
-    const transfer_result r = attempt(url, temp, fd);
+    const transfer_result r = attempt(url, fd);
     const bool synced = r == transfer_result::ok && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (r == transfer_result::ok && synced && closed && std::rename(temp.c_str(), local.c_str()) == 0) return true;

@@ -70,7 +70,7 @@ class http_downloader {
 
   void http_thread();
   bool transfer(const std::string& path);
-  transfer_result attempt(const std::string& url, const std::string& temp_path, int fd);
+  transfer_result attempt(const std::string& url, int fd);
   static int progress(void* self, long long, long long, long long, long long);
 
   download_options options_;
