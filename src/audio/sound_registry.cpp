@@ -70,8 +70,14 @@ sound_entry* sound_registry::fetch_sound(const std::string& path, int32_t versio
   }
 
   if (e->state.load() == sound_state::fresh) {
-    const std::string name = path.substr(10, path.size() - 14);  // between "soundpack/" and ".ogg"
-    if (load(*e, custom_sound_path(name)) == load_result::loaded) e->state.store(sound_state::custom);
+    // The player's file goes by the sound name, between "soundpack/" and
+    // ".ogg"; a path of another shape has none.
+    constexpr std::string_view prefix = "soundpack/", suffix = ".ogg";
+    const std::string_view p = path;
+    if (p.starts_with(prefix) && p.size() >= prefix.size() + suffix.size() && p.ends_with(suffix)) {
+      const std::string_view name = p.substr(prefix.size(), p.size() - prefix.size() - suffix.size());
+      if (load(*e, custom_sound_path(name)) == load_result::loaded) e->state.store(sound_state::custom);
+    }
   }
   if (e->state.load() == sound_state::custom) return e;
 

@@ -296,6 +296,17 @@ TEST_F(SoundRegistryTest, UnsafeNamesReadNothingAndRequestNothing) {
   EXPECT_TRUE(read_sound_versions(read_file(dir / "sound_version.cfg")).empty());
 }
 
+// Direct callers may pass any plain relative path; only pack paths have a
+// player's replacement.
+TEST_F(SoundRegistryTest, PathsOfAnotherShapeHaveNoPlayersFile) {
+  write_file(dir / "loose.ogg", effect_a());
+  write_file(dir / "soundpack/custom/.ogg", effect_b());
+  open();
+  EXPECT_EQ(registry->fetch_sound("loose.ogg", 1)->length, effect_a_bytes);
+  EXPECT_EQ(registry->fetch_sound("x", 1), nullptr);
+  EXPECT_EQ(settled("x"), sound_state::unusable);
+}
+
 TEST_F(SoundRegistryTest, VersionFileDropsEmptyEntriesAndIsReplacedWhole) {
   write_file(dir / "sound_version.cfg",
              "<?xml?>\n<version_info><filename>soundpack/a.ogg</filename><version>0</version></version_info>\n"
