@@ -53,7 +53,7 @@ sound_registry::load_result sound_registry::load(sound_entry& e, const std::stri
 void sound_registry::start_download(sound_entry& e, int32_t version, sound_state next) {
   e.requested_version.store(version);
   e.state.store(next);
-  start_download_(e.name, [this, entry = &e](bool failed) { sound_download_done(entry, failed); });
+  if (start_download_) start_download_(e.name, [this, entry = &e](bool failed) { sound_download_done(entry, failed); });
 }
 
 sound_entry* sound_registry::fetch_sound(const std::string& path, int32_t version) {
