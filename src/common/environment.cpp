@@ -28,8 +28,10 @@ host_address from_env(const char* name, const char* fallback_host, int fallback_
 
 }  // namespace
 
-host_address parse_host_address(const std::string& text) {
+host_address parse_host_address(const std::string& full) {
   host_address a;
+  const size_t scheme = full.find("://");
+  const std::string text = scheme == std::string::npos ? full : full.substr(scheme + 3);
   const size_t colon = text.rfind(':');
   if (colon == std::string::npos) {
     a.host = text;
@@ -43,6 +45,14 @@ host_address parse_host_address(const std::string& text) {
 
 host_address game_server_address() { return from_env("VARNHOLM_SERVER", default_game_host, default_game_port); }
 host_address web_site_address() { return from_env("VARNHOLM_WEB", default_web_host, default_http_port); }
+std::string web_site_url() {
+  std::string url = env("VARNHOLM_WEB");
+  if (url.empty()) url = default_web_host;
+  if (url.find("://") == std::string::npos) url = "https://" + url;
+  while (url.size() > 1 && url.back() == '/') url.pop_back();
+  return url;
+}
+
 host_address info_server_address() { return from_env("VARNHOLM_INFO", default_info_host, default_http_port); }
 
 std::string http_base(const host_address& a) {

@@ -9,7 +9,8 @@ struct host_address {
   int port = 0;  // 0: the caller's default
 };
 
-// "host" or "host:port"; an empty or malformed port leaves port at 0.
+// "host" or "host:port", optionally after "scheme://"; an empty or
+// malformed port leaves port at 0.
 host_address parse_host_address(const std::string& text);
 
 // The game server: VARNHOLM_SERVER (host or host:port) overrides the built-in
@@ -17,6 +18,10 @@ host_address parse_host_address(const std::string& text);
 host_address game_server_address();
 // The game's web site (sound downloads, web pages): VARNHOLM_WEB overrides.
 host_address web_site_address();
+// The web site as a URL base without a trailing "/": VARNHOLM_WEB as given
+// when it names a scheme ("http://127.0.0.1:8080"), else https in front of
+// it or of the built-in host.
+std::string web_site_url();
 // The information server: VARNHOLM_INFO (host or host:port) overrides.
 host_address info_server_address();
 

@@ -60,6 +60,29 @@ TEST(HostSettings, WebAndInfoHosts) {
   EXPECT_EQ(http_base(info_server_address()), "http://info.example");
 }
 
+TEST(HostSettings, WebSiteUrlKeepsAGivenSchemeAndDefaultsToHttps) {
+  struct {
+    const char* value;
+    const char* url;
+  } cases[] = {
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:8080"},
+      {"web.example", "https://web.example"},
+      {"web.example:8443", "https://web.example:8443"},
+  };
+  for (const auto& c : cases) {
+    scoped_env w("VARNHOLM_WEB", c.value);
+    EXPECT_EQ(web_site_url(), c.url) << c.value;
+  }
+  {
+    scoped_env w("VARNHOLM_WEB", "http://127.0.0.1:8080");
+    EXPECT_EQ(web_site_address().host, "127.0.0.1");
+    EXPECT_EQ(web_site_address().port, 8080);
+  }
+  scoped_env w("VARNHOLM_WEB", nullptr);
+  EXPECT_EQ(web_site_url().rfind("https://", 0), 0u);
+}
+
 TEST(ConfigDirectory, StoredDirectoryWinsThenXdgThenHome) {
   const auto root = std::filesystem::temp_directory_path() / ("varnholm-cfg-" + std::to_string(getpid()));
   std::filesystem::remove_all(root);

@@ -1,0 +1,215 @@
+#include "audio/audio_mixer.h"
+
+#include <portaudio.h>
+
+namespace {
+
+int16_t read_le16(const uint8_t* p) { return int16_t(uint16_t(p[0]) | uint16_t(p[1]) << 8); }
+
+int16_t clip(int32_t sum) {
+  // Symmetric range: -32768 has no positive twin, so it is left out.
+  if (sum > 32767) return 32767;
+  if (sum < -32767) return -32767;
+  return int16_t(sum);
+}
+
+int stream_callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                    PaStreamCallbackFlags, void* user) {
+  auto* mixer = static_cast<audio_mixer*>(user);
+  return mixer->fill_buffer(static_cast<int16_t*>(output), frames) ? paContinue : paComplete;
+}
+
+}  // namespace
+
+bool kest_audio_noise_tick::next_sample(int16_t& left, int16_t& right) {
+  const int32_t envelope = remaining_ * 2048 / length;
+  random_ = random_ * 1103515245u + 12345u;
+  const int32_t noise = int32_t(random_ & 4095) - 2048;
+  accumulator_ = accumulator_ + envelope * noise - (accumulator_ >> 4);
+  left = right = int16_t(accumulator_ / 4096);
+  return --remaining_ > 0;
+}
+
+bool kest_audio_wall_bump::next_sample(int16_t& left, int16_t& right) {
+  value_ = int16_t(value_ + step_);
+  if (value_ >= limit) step_ = -step_;
+  if (value_ <= -limit) step_ = -step_;
+  left = right = value_;
+  return --remaining_ > 0;
+}
+
+bool kest_audio_playout_mono_memory::next_sample(int16_t& left, int16_t& right) {
+  if (position_ + 1 >= length_) return false;
+  left = right = read_le16(data_ + position_);
+  position_ += 2;
+  return true;
+}
+
+bool kest_audio_playout_stereo_memory::next_sample(int16_t& left, int16_t& right) {
+  if (position_ + 3 >= length_) return false;
+  left = read_le16(data_ + position_);
+  right = read_le16(data_ + position_ + 2);
+  position_ += 4;
+  return true;
+}
+
+audio_mixer::~audio_mixer() {
+  audio_stop();
+  collect_sources();
+}
+
+void audio_mixer::add(std::unique_ptr<kest_audio_object> source) {
+  {
+    std::lock_guard lock(active_mutex_);
+    source->next_ = active_;
+    active_ = source.release();
+  }
+  collect_sources();
+}
+
+void audio_mixer::collect_sources() {
+  if (!running()) destroy_active();
+  destroy_finished();
+}
+
+void audio_mixer::destroy_active() {
+  kest_audio_object* list;
+  {
+    std::lock_guard lock(active_mutex_);
+    list = active_;
+    active_ = nullptr;
+  }
+  while (list) {
+    kest_audio_object* next = list->next_;
+    delete list;
+    list = next;
+  }
+}
+
+void audio_mixer::destroy_finished() {
+  kest_audio_object* list;
+  {
+    std::lock_guard lock(finished_mutex_);
+    list = finished_;
+    finished_ = nullptr;
+  }
+  while (list) {
+    kest_audio_object* next = list->next_;
+    delete list;
+    list = next;
+  }
+}
+
+void audio_mixer::mix_frame(int16_t& left, int16_t& right) {
+  int32_t sum_left = 0, sum_right = 0;
+  {
+    std::lock_guard lock(active_mutex_);
+    kest_audio_object** link = &active_;
+    while (kest_audio_object* s = *link) {
+      kest_audio_object* next = s->next_;
+      // Fresh for every source: one that ends without writing adds silence,
+      // not a second copy of the sample the source before it wrote.
+      int16_t l = 0, r = 0;
+      if (!s->next_sample(l, r)) {
+        *link = next;
+        std::lock_guard finished_lock(finished_mutex_);
+        s->next_ = finished_;
+        finished_ = s;
+      } else {
+        link = &s->next_;
+      }
+      sum_left += l;
+      sum_right += r;
+    }
+  }
+  left = clip(sum_left);
+  right = clip(sum_right);
+}
+
+bool audio_mixer::fill_buffer(int16_t* out, unsigned long frames) {
+  for (unsigned long i = 0; i < frames; ++i) mix_frame(out[2 * i], out[2 * i + 1]);
+  start_pending_.store(false, std::memory_order_release);
+  return running();
+}
+
+size_t audio_mixer::active_count() {
+  std::lock_guard lock(active_mutex_);
+  size_t n = 0;
+  for (auto* s = active_; s; s = s->next_) ++n;
+  return n;
+}
+
+size_t audio_mixer::finished_count() {
+  std::lock_guard lock(finished_mutex_);
+  size_t n = 0;
+  for (auto* s = finished_; s; s = s->next_) ++n;
+  return n;
+}
+
+void audio_mixer::run_without_output() {
+  running_.store(true, std::memory_order_release);
+}
+
+bool audio_mixer::audio_start() {
+  if (running() || start_pending()) return false;
+  collect_sources();
+  running_.store(true, std::memory_order_release);
+
+  bool ok = Pa_Initialize() == paNoError;
+  const PaDeviceIndex device = ok ? Pa_GetDefaultOutputDevice() : paNoDevice;
+  const PaDeviceInfo* info = device != paNoDevice ? Pa_GetDeviceInfo(device) : nullptr;
+  PaStream* stream = nullptr;
+  if (info) {
+    PaStreamParameters out{};
+    out.device = device;
+    out.channelCount = channels;
+    out.sampleFormat = paInt16;
+    out.suggestedLatency = info->defaultLowOutputLatency;
+    out.hostApiSpecificStreamInfo = nullptr;
+    // The pending flag must be up before the first callback can clear it.
+    start_pending_.store(true, std::memory_order_release);
+    ok = Pa_OpenStream(&stream, nullptr, &out, sample_rate, frames_per_buffer, paClipOff, stream_callback, this) ==
+         paNoError;
+    if (ok && Pa_StartStream(stream) != paNoError) {
+      Pa_CloseStream(stream);
+      ok = false;
+    }
+  } else {
+    ok = false;
+  }
+  if (!ok) {
+    // Pa_Terminate balances the Pa_Initialize above whether or not that
+    // succeeded far enough to count.
+    Pa_Terminate();
+    start_pending_.store(false, std::memory_order_release);
+    running_.store(false, std::memory_order_release);
+    stream_ = nullptr;
+    return false;
+  }
+  stream_ = stream;
+  return true;
+}
+
+void audio_mixer::audio_stop() {
+  if (!running()) return;
+  running_.store(false, std::memory_order_release);
+  if (auto* stream = static_cast<PaStream*>(stream_)) {
+    Pa_StopStream(stream);
+    Pa_CloseStream(stream);
+    stream_ = nullptr;
+    // Every start initialised the library once; release it once, or a later
+    // start would stack another initialisation on top.
+    Pa_Terminate();
+  }
+  // A stream stopped before its first callback would otherwise leave the
+  // flag up and refuse every later start.
+  start_pending_.store(false, std::memory_order_release);
+  collect_sources();
+}
+
+audio_mixer& shared_mixer() {
+  // Never destroyed: the output is left to end with the process, not torn
+  // down by a static destructor while the callback may still run.
+  static audio_mixer* mixer = new audio_mixer;
+  return *mixer;
+}

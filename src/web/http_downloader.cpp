@@ -1,0 +1,179 @@
+#include "web/http_downloader.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "web/relative_path.h"
+
+namespace {
+
+struct write_state {
+  int fd;
+  size_t written = 0;
+  size_t limit;
+  bool too_big = false;
+  bool write_error = false;
+};
+
+size_t write_body(char* data, size_t size, size_t count, void* user) {
+  auto* w = static_cast<write_state*>(user);
+  const size_t n = size * count;
+  // A body without a declared length is cut here; a short count ends the
+  // transfer with an error.
+  if (w->written + n > w->limit) {
+    w->too_big = true;
+    return 0;
+  }
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::write(w->fd, data + done, n - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      w->write_error = true;
+      return 0;
+    }
+    done += size_t(r);
+  }
+  w->written += n;
+  return n;
+}
+
+// Creates the folders of `local` below `directory`, refusing a parent step
+// as a second line behind the relative-path check.
+bool prepare_folders(const std::string& directory, const std::string& path) {
+  for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    if (slash >= 2 && path.compare(slash - 2, 2, "..") == 0) return false;
+    const std::string folder = directory + "/" + path.substr(0, slash);
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+http_downloader::http_downloader(download_options options) : options_(std::move(options)) {
+  init_curl_once();
+  worker_ = std::thread([this] { http_thread(); });
+}
+
+http_downloader::~http_downloader() {
+  {
+    std::lock_guard lock(request_mutex_);
+    stopping_ = true;
+  }
+  abort_.store(true);
+  wake_.notify_all();
+  worker_.join();
+}
+
+bool http_downloader::request_download(const std::string& path, completion done) {
+  {
+    std::lock_guard lock(request_mutex_);
+    if (stopping_ || failed_.count(path)) return false;
+    for (const request& r : pending_)
+      if (r.path == path) return false;
+    pending_.push_back({path, std::move(done)});
+  }
+  wake_.notify_all();
+  return true;
+}
+
+bool http_downloader::has_failed(const std::string& path) {
+  std::lock_guard lock(request_mutex_);
+  return failed_.count(path) != 0;
+}
+
+void http_downloader::http_thread() {
+  std::unique_lock lock(request_mutex_);
+  while (true) {
+    wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+    if (stopping_) return;
+    const std::string path = pending_.front().path;
+    lock.unlock();
+    const bool ok = transfer(path);
+    lock.lock();
+    if (stopping_) return;  // aborted: no callback, the caller may be gone
+    completion done = std::move(pending_.front().done);
+    pending_.pop_front();
+    if (!ok) failed_.insert(path);
+    lock.unlock();
+    if (done) done(!ok);
+    lock.lock();
+  }
+}
+
+int http_downloader::progress(void* self, long long, long long, long long, long long) {
+  return static_cast<http_downloader*>(self)->abort_.load() ? 1 : 0;
+}
+
+http_downloader::transfer_result http_downloader::attempt(const std::string& url, int fd) {
+  CURL* curl = curl_easy_init();
+  if (!curl) return transfer_result::failed;
+  write_state w{fd, 0, options_.max_bytes};
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options_.connect_timeout_seconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options_.stall_seconds);
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options_.max_bytes));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &w);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+  const CURLcode rc = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  long connects = 0;
+  curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
+  curl_easy_cleanup(curl);
+
+  if (rc == CURLE_ABORTED_BY_CALLBACK && abort_.load()) return transfer_result::aborted;
+  if (rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT) return transfer_result::unreachable;
+  // A timeout before any connection is an unreachable host; after one it is
+  // a stalled transfer, which fails.
+  if (rc == CURLE_OPERATION_TIMEDOUT && connects == 0) return transfer_result::unreachable;
+  // CURLE_OK also means the body matched its declared length; a cut body
+  // ends with CURLE_PARTIAL_FILE.
+  if (rc != CURLE_OK || status != 200 || w.too_big || w.write_error) return transfer_result::failed;
+  return transfer_result::ok;
+}
+
+bool http_downloader::transfer(const std::string& path) {
+  if (!is_safe_relative_path(path)) return false;
+  if (!prepare_folders(options_.directory, path)) return false;
+  const std::string local = options_.directory + "/" + path;
+  const std::string url = options_.base_url + "/" + url_encode_path(path);
+
+  while (true) {
+    std::string temp = local + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    ::fchmod(fd, 0644);
+    const transfer_result r = attempt(url, fd);
+    const bool synced = r == transfer_result::ok && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (r == transfer_result::ok && synced && closed && std::rename(temp.c_str(), local.c_str()) == 0) return true;
+    ::unlink(temp.c_str());
+    if (r != transfer_result::unreachable) return false;
+
+    if (options_.on_retry) options_.on_retry(path);
+    std::unique_lock lock(request_mutex_);
+    if (wake_.wait_for(lock, options_.retry_interval, [this] { return stopping_; })) return false;
+  }
+}

@@ -1,0 +1,107 @@
+// The real output stream on ALSA's null device (the test runner points
+// ALSA_CONFIG_PATH at tests/asound-null.conf). The null device is not paced:
+// the tests wait for what the callback did, never for time to pass.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "audio/audio_mixer.h"
+#include "audio/sound_switch.h"
+#include "config/preferences.h"
+
+namespace {
+
+// Waits for a condition the callback brings about; the bound only keeps a
+// broken build from hanging.
+template <class F>
+bool eventually(F done) {
+  for (int i = 0; i < 20000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+std::atomic<int> destroyed{0};
+std::thread::id destroyed_on;
+
+struct marked_bump : kest_audio_object {
+  kest_audio_wall_bump inner;
+  ~marked_bump() override {
+    destroyed_on = std::this_thread::get_id();
+    ++destroyed;
+  }
+  bool next_sample(int16_t& l, int16_t& r) override { return inner.next_sample(l, r); }
+};
+
+TEST(OutputStream, SourcePlaysOnTheRealStreamAndDiesOnTheOwningThread) {
+  audio_mixer m;
+  ASSERT_TRUE(m.audio_start()) << "ALSA_CONFIG_PATH should name tests/asound-null.conf";
+  EXPECT_TRUE(m.running());
+  // Running or not yet called back: either way a second start is refused.
+  EXPECT_FALSE(m.audio_start());
+  ASSERT_TRUE(eventually([&] { return !m.start_pending(); }));
+  EXPECT_FALSE(m.audio_start());
+
+  destroyed = 0;
+  m.play<marked_bump>();
+  ASSERT_TRUE(eventually([&] { return m.finished_count() == 1; }));
+  EXPECT_EQ(m.active_count(), 0u);
+  EXPECT_EQ(destroyed, 0);
+  m.collect_sources();
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(destroyed_on, std::this_thread::get_id());
+
+  m.audio_stop();
+  EXPECT_FALSE(m.running());
+  m.audio_stop();  // stopping while stopped does nothing
+  EXPECT_FALSE(m.running());
+  // Sources made while stopped never join.
+  m.play<marked_bump>();
+  EXPECT_EQ(destroyed, 2);
+
+  // The output opens again after a stop.
+  ASSERT_TRUE(m.audio_start());
+  m.audio_stop();
+}
+
+TEST(OutputStream, SoundSwitchFollowsTheOutput) {
+  audio_mixer m;
+  preferences prefs;
+  prefs.system_audio_enable = 1;
+  start_audio_if_enabled(m, prefs);
+  EXPECT_TRUE(m.running());
+  EXPECT_FALSE(toggle_sound(m, prefs));
+  EXPECT_FALSE(m.running());
+  EXPECT_EQ(prefs.system_audio_enable, 0);
+  EXPECT_TRUE(toggle_sound(m, prefs));
+  EXPECT_TRUE(m.running());
+  m.audio_stop();
+}
+
+// Without any output device the start fails cleanly and the switch goes
+// off. ALSA reads its configuration once per process, so this runs in a
+// fresh one whose only device is a card that does not exist. (An empty
+// configuration trips an assertion inside the audio library.)
+TEST(OutputStreamDeathTest, NoDeviceTurnsTheSoundSwitchOff) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string no_card_conf = ::testing::TempDir() + "/asound-no-card.conf";
+  std::ofstream(no_card_conf) << "pcm.!default { type hw card 99 }\n";
+  EXPECT_EXIT(
+      {
+        setenv("ALSA_CONFIG_PATH", no_card_conf.c_str(), 1);
+        audio_mixer m;
+        preferences prefs;
+        prefs.system_audio_enable = 1;
+        start_audio_if_enabled(m, prefs);
+        const bool ok = !m.running() && !m.start_pending() && prefs.system_audio_enable == 0 &&
+                        !toggle_sound(m, prefs) && prefs.system_audio_enable == 0;
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

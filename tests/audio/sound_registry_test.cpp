@@ -1,0 +1,336 @@
+#include "audio/sound_registry.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "audio/audio_mixer.h"
+#include "http_test_server.h"
+#include "web/http_downloader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// Test effects made with sox at test time: a sine tone of the given rate,
+// channel count and length.
+class test_sounds {
+ public:
+  test_sounds() {
+    dir_ = fs::temp_directory_path() / ("varnholm-sounds-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  ~test_sounds() { fs::remove_all(dir_); }
+
+  const std::string& get(int rate, int channels, const char* seconds) {
+    const std::string key = std::to_string(rate) + "-" + std::to_string(channels) + "-" + seconds;
+    auto it = made_.find(key);
+    if (it != made_.end()) return it->second;
+    const fs::path out = dir_ / (key + ".ogg");
+    const std::string cmd = "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " " +
+                            out.string() + " synth " + seconds + " sine 440 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return made_[key] = read_file(out);
+  }
+
+ private:
+  fs::path dir_;
+  std::map<std::string, std::string> made_;
+};
+
+test_sounds& sounds() {
+  static test_sounds s;
+  return s;
+}
+// 0.2 s and 0.3 s of 44.1 kHz mono: 8820 and 13230 samples.
+const std::string& effect_a() { return sounds().get(44100, 1, "0.2"); }
+const std::string& effect_b() { return sounds().get(44100, 1, "0.3"); }
+constexpr size_t effect_a_bytes = 17640;
+constexpr size_t effect_b_bytes = 26460;
+
+std::string version_file(const std::vector<sound_version>& v) { return sound_versions_bytes(v); }
+
+class SoundRegistryTest : public ::testing::Test {
+ protected:
+  SoundRegistryTest() {
+    dir = fs::temp_directory_path() / ("varnholm-reg-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // Sources stay in the active list, so each play can be counted.
+    mixer.run_without_output();
+  }
+  ~SoundRegistryTest() override {
+    // The downloader's callbacks point into the registry; playouts read its
+    // buffers.
+    downloader.reset();
+    mixer.audio_stop();
+    registry.reset();
+    fs::remove_all(dir);
+  }
+
+  // Opens the registry over what the test placed in the directory.
+  sound_registry& open() {
+    download_options o;
+    o.base_url = server.base_url();
+    o.directory = dir.string();
+    o.retry_interval = std::chrono::milliseconds(20);
+    downloader = std::make_unique<http_downloader>(o);
+    registry = std::make_unique<sound_registry>(dir.string(), mixer, [this](const std::string& p, auto done) {
+      downloader->request_download(p, std::move(done));
+    });
+    return *registry;
+  }
+
+  size_t plays() { return mixer.active_count(); }
+
+  sound_state state(const std::string& path) {
+    const sound_entry* e = registry->find_entry(path);
+    return e ? e->state.load() : sound_state::fresh;
+  }
+
+  // Waits for the download of `path` to end; the bound only keeps a broken
+  // build from hanging.
+  sound_state settled(const std::string& path) {
+    for (int i = 0; i < 20000; ++i) {
+      const sound_state s = state(path);
+      if (s != sound_state::fetching && s != sound_state::updating) return s;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return state(path);
+  }
+
+  fs::path dir;
+  http_test_server server;
+  audio_mixer mixer;
+  std::unique_ptr<sound_registry> registry;
+  std::unique_ptr<http_downloader> downloader;
+};
+
+TEST_F(SoundRegistryTest, LocalFilePlaysAndRepeatsFromMemory) {
+  write_file(dir / "soundpack/door.ogg", effect_a());
+  open().play_sound_tag("door");
+  EXPECT_EQ(plays(), 1u);
+  EXPECT_EQ(state("soundpack/door.ogg"), sound_state::loaded);
+  EXPECT_EQ(registry->find_entry("soundpack/door.ogg")->length, effect_a_bytes);
+  fs::remove(dir / "soundpack/door.ogg");
+  registry->play_sound_tag("door");
+  EXPECT_EQ(plays(), 2u);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(SoundRegistryTest, UnsuitableFilesNeverPlay) {
+  struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {
+      {"stereo", sounds().get(44100, 2, "0.2")},
+      {"low_rate", sounds().get(22050, 1, "0.2")},
+      {"ten_seconds", sounds().get(44100, 1, "10")},
+      {"not_vorbis", "OggS but not really a stream"},
+  };
+  for (const auto& f : files) write_file(dir / "soundpack" / (std::string(f.name) + ".ogg"), f.bytes);
+  write_file(dir / "soundpack/just_under_ten.ogg", sounds().get(44100, 1, "9.9"));
+  open();
+  for (const auto& f : files) {
+    registry->play_sound_tag(f.name);
+    registry->play_sound_tag(f.name);
+    EXPECT_EQ(state(sound_relative_path(f.name)), sound_state::unusable) << f.name;
+  }
+  EXPECT_EQ(plays(), 0u);
+  registry->play_sound_tag("just_under_ten");
+  EXPECT_EQ(plays(), 1u);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(SoundRegistryTest, MissingFileIsSilentThenDownloadedThenPlays) {
+  http_test_server::response r;
+  r.body = effect_a();
+  r.gated = true;
+  server.set("/soundpack/town/bell.ogg", r);
+  open().play_sound_tag("town/bell 5");
+  EXPECT_EQ(plays(), 0u);
+  EXPECT_EQ(state("soundpack/town/bell.ogg"), sound_state::fetching);
+  // Still downloading: silent, and nothing new starts.
+  registry->play_sound_tag("town/bell 5");
+  EXPECT_EQ(plays(), 0u);
+  server.release();
+  EXPECT_EQ(settled("soundpack/town/bell.ogg"), sound_state::fetched);
+  EXPECT_EQ(server.request_count("/soundpack/town/bell.ogg"), 1u);
+
+  registry->play_sound_tag("town/bell 5");
+  EXPECT_EQ(plays(), 1u);
+  EXPECT_EQ(state("soundpack/town/bell.ogg"), sound_state::loaded);
+  ASSERT_TRUE(registry->save_sound_versions());
+  const auto saved = read_sound_versions(read_file(dir / "sound_version.cfg"));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].file, "soundpack/town/bell.ogg");
+  EXPECT_EQ(saved[0].version, 5);
+}
+
+TEST_F(SoundRegistryTest, NewerVersionDownloadsWhileTheOldOnePlays) {
+  write_file(dir / "soundpack/door.ogg", effect_a());
+  write_file(dir / "sound_version.cfg", version_file({{"soundpack/door.ogg", 2}}));
+  http_test_server::response r;
+  r.body = effect_b();
+  r.gated = true;
+  server.set("/soundpack/door.ogg", r);
+
+  // The first request loads the file it finds; the next one sees it is old.
+  open().play_sound_tag("door 3");
+  EXPECT_EQ(plays(), 1u);
+  EXPECT_EQ(state("soundpack/door.ogg"), sound_state::loaded);
+  registry->play_sound_tag("door 3");
+  EXPECT_EQ(plays(), 2u);
+  EXPECT_EQ(registry->find_entry("soundpack/door.ogg")->length, effect_a_bytes);
+  EXPECT_EQ(state("soundpack/door.ogg"), sound_state::updating);
+  registry->play_sound_tag("door 3");
+  EXPECT_EQ(plays(), 3u);
+  EXPECT_EQ(registry->stored_version("soundpack/door.ogg"), 2);
+
+  server.release();
+  EXPECT_EQ(settled("soundpack/door.ogg"), sound_state::fetched);
+  EXPECT_EQ(registry->stored_version("soundpack/door.ogg"), 3);
+  registry->play_sound_tag("door 3");
+  EXPECT_EQ(plays(), 4u);
+  EXPECT_EQ(registry->find_entry("soundpack/door.ogg")->length, effect_b_bytes);
+  EXPECT_EQ(read_file(dir / "soundpack/door.ogg"), effect_b());
+  EXPECT_EQ(server.request_count("/soundpack/door.ogg"), 1u);
+}
+
+TEST_F(SoundRegistryTest, StoredThousandPreventsOneDownload) {
+  write_file(dir / "soundpack/door.ogg", effect_a());
+  write_file(dir / "sound_version.cfg", version_file({{"soundpack/door.ogg", 1000}}));
+  server.set_file("/soundpack/door.ogg", effect_b());
+  open().play_sound_tag("door 3");
+  EXPECT_EQ(plays(), 1u);
+  EXPECT_EQ(registry->stored_version("soundpack/door.ogg"), 3);
+  EXPECT_TRUE(server.requests().empty());
+  // From now on the version is managed again.
+  registry->play_sound_tag("door 4");
+  EXPECT_EQ(settled("soundpack/door.ogg"), sound_state::fetched);
+  EXPECT_EQ(server.request_count("/soundpack/door.ogg"), 1u);
+}
+
+TEST_F(SoundRegistryTest, NotFoundMarksUnusableWritesNothingAndIsNeverAskedAgain) {
+  open().play_sound_tag("nothere 2");
+  EXPECT_EQ(settled("soundpack/nothere.ogg"), sound_state::unusable);
+  registry->play_sound_tag("nothere 2");
+  registry->play_sound_tag("nothere 3");
+  EXPECT_EQ(plays(), 0u);
+  EXPECT_EQ(server.request_count("/soundpack/nothere.ogg"), 1u);
+  EXPECT_FALSE(fs::exists(dir / "soundpack/nothere.ogg"));
+  // Nothing half-written is left in the folder either.
+  EXPECT_TRUE(fs::is_empty(dir / "soundpack"));
+}
+
+TEST_F(SoundRegistryTest, SeveralMissingFilesAreFetchedOneAfterAnother) {
+  for (const char* name : {"one", "two", "three"}) {
+    http_test_server::response r;
+    r.body = effect_a();
+    r.hold_ms = 100;  // long enough for a parallel transfer to overlap
+    server.set("/soundpack/" + std::string(name) + ".ogg", r);
+  }
+  open();
+  for (const char* name : {"one", "two", "three"}) registry->play_sound_tag(name);
+  for (const char* name : {"one", "two", "three"})
+    EXPECT_EQ(settled(sound_relative_path(name)), sound_state::fetched) << name;
+  EXPECT_EQ(server.requests(),
+            (std::vector<std::string>{"/soundpack/one.ogg", "/soundpack/two.ogg", "/soundpack/three.ogg"}));
+  EXPECT_EQ(server.max_in_flight(), 1);
+  for (const char* name : {"one", "two", "three"}) registry->play_sound_tag(name);
+  EXPECT_EQ(plays(), 3u);
+}
+
+TEST_F(SoundRegistryTest, PlayersOwnFileReplacesTheEffectByBaseName) {
+  write_file(dir / "soundpack/custom/bell.ogg", effect_b());
+  write_file(dir / "soundpack/town/bell.ogg", effect_a());
+  open().play_sound_tag("town/bell 7");
+  EXPECT_EQ(plays(), 1u);
+  EXPECT_EQ(state("soundpack/town/bell.ogg"), sound_state::custom);
+  EXPECT_EQ(registry->find_entry("soundpack/town/bell.ogg")->length, effect_b_bytes);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(SoundRegistryTest, PreloadFetchesWithoutPlaying) {
+  write_file(dir / "soundpack/here.ogg", effect_a());
+  server.set_file("/soundpack/away.ogg", effect_a());
+  open().play_sound_tag("here 1 preload");
+  EXPECT_EQ(state("soundpack/here.ogg"), sound_state::loaded);
+  registry->play_sound_tag("away 3 preload");
+  EXPECT_EQ(settled("soundpack/away.ogg"), sound_state::fetched);
+  EXPECT_EQ(plays(), 0u);
+  EXPECT_EQ(registry->stored_version("soundpack/away.ogg"), 3);
+}
+
+TEST_F(SoundRegistryTest, UnsafeNamesReadNothingAndRequestNothing) {
+  // Valid effects outside the pack that an escaping name would reach.
+  write_file(dir / "escape.ogg", effect_a());
+  write_file(dir / "soundpack/custom/x.ogg", effect_a());
+  open();
+  const std::string names[] = {"../escape", "town/../../escape", "/escape", std::string("..\\escape"),
+                               "town//x", std::string("x\x01"), std::string(86, 'x'), "..", "x/"};
+  for (const auto& n : names) registry->play_sound_tag(n + " 2");
+  EXPECT_EQ(plays(), 0u);
+  for (const auto& n : names) EXPECT_EQ(registry->find_entry(sound_relative_path(n)), nullptr) << n;
+  // A caller that skips the tag handler is stopped too.
+  EXPECT_EQ(registry->fetch_sound("soundpack/../escape.ogg", 1), nullptr);
+  EXPECT_TRUE(server.requests().empty());
+  ASSERT_TRUE(registry->save_sound_versions());
+  EXPECT_TRUE(read_sound_versions(read_file(dir / "sound_version.cfg")).empty());
+}
+
+// Direct callers may pass any plain relative path; only pack paths have a
+// player's replacement.
+TEST_F(SoundRegistryTest, PathsOfAnotherShapeHaveNoPlayersFile) {
+  write_file(dir / "loose.ogg", effect_a());
+  write_file(dir / "soundpack/custom/.ogg", effect_b());
+  open();
+  EXPECT_EQ(registry->fetch_sound("loose.ogg", 1)->length, effect_a_bytes);
+  EXPECT_EQ(registry->fetch_sound("x", 1), nullptr);
+  EXPECT_EQ(settled("x"), sound_state::unusable);
+}
+
+TEST_F(SoundRegistryTest, VersionFileDropsEmptyEntriesAndIsReplacedWhole) {
+  write_file(dir / "sound_version.cfg",
+             "<?xml?>\n<version_info><filename>soundpack/a.ogg</filename><version>0</version></version_info>\n"
+             "<version_info><filename></filename><version>3</version></version_info>\n"
+             "<version_info><filename>soundpack/b.ogg</filename><version>4</version></version_info>\n");
+  open();
+  EXPECT_EQ(registry->stored_version("soundpack/a.ogg"), std::nullopt);
+  EXPECT_EQ(registry->stored_version("soundpack/b.ogg"), 4);
+  ASSERT_TRUE(registry->save_sound_versions());
+  EXPECT_EQ(read_file(dir / "sound_version.cfg"), version_file({{"soundpack/b.ogg", 4}}));
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"sound_version.cfg"});
+}
+
+TEST(SoundRegistryNoDirectory, NothingIsReadOrWritten) {
+  audio_mixer mixer;
+  int requests = 0;
+  sound_registry r(std::nullopt, mixer, [&](const std::string&, auto) { ++requests; });
+  r.play_sound_tag("door");
+  EXPECT_FALSE(r.save_sound_versions());
+  // Without a directory every file is missing; the request goes out and the
+  // downloader decides.
+  EXPECT_EQ(requests, 1);
+}
+
+}  // namespace
