@@ -1108,8 +1108,11 @@ TEST(DemoPanels, HintsAndExitsFollowTheRoom) {
     EXPECT_EQ(dirs.exit_mask, world.exit_mask(step.room));
     EXPECT_LT(got->find(";tbclear;"), got->find(";sb12;"));
     const std::string b1 = last_payload(*got, "b1");
-    if (*step.first_hint) EXPECT_EQ(read_hint(b1).label, step.first_hint);
-    else EXPECT_EQ(b1, "(none)");
+    if (*step.first_hint) {
+      EXPECT_EQ(read_hint(b1).label, step.first_hint);
+    } else {
+      EXPECT_EQ(b1, "(none)");
+    }
   }
 }
 
