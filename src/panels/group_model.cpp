@@ -128,7 +128,9 @@ group_row_layout layout_group_row(int x, int y, int W, int R, int kind, group_pl
 }
 
 int group_fill(int width, int value, int maximum) {
-  return int(std::clamp<long long>((long long)width * value / std::max(1, maximum), 0, width));
+  // 64 bits: the values are the server's; a bar never less than empty.
+  const long long w = std::max(0, width);
+  return int(std::clamp<long long>(w * value / std::max(1, maximum), 0, w));
 }
 
 std::optional<size_t> group_member_at(const std::vector<member_status>& members, const group_rows& rows, int mouse_y) {

@@ -140,18 +140,20 @@ status_geometry layout_status_display(int w, int h, const status_parts& shown, c
   return g;
 }
 
-int point_fill(int bar_width, int value, int maximum) {
-  const long long f = (long long)bar_width * value / std::max(1, maximum);
-  return int(std::clamp<long long>(f, 0, bar_width));
+namespace {
+
+// value / whole of a bar, within the bar. In 64 bits: the values are the
+// server's and may be anything.
+int part_of(int bar_width, long long value, long long whole) {
+  const long long w = std::max(0, bar_width);
+  return int(std::clamp<long long>(w * value / whole, 0, w));
 }
 
-int enemy_fill(int bar_width, int percent) {
-  return int(std::clamp<long long>((long long)bar_width * percent / 100, 0, bar_width));
-}
+}  // namespace
 
-int experience_fill(int bar_width, int per_mille) {
-  return int(std::clamp<long long>((long long)bar_width * per_mille / 1000, 0, bar_width));
-}
+int point_fill(int bar_width, int value, int maximum) { return part_of(bar_width, value, std::max(1, maximum)); }
+int enemy_fill(int bar_width, int percent) { return part_of(bar_width, percent, 100); }
+int experience_fill(int bar_width, int per_mille) { return part_of(bar_width, per_mille, 1000); }
 
 namespace {
 

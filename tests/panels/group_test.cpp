@@ -89,6 +89,8 @@ TEST(GroupDisplay, RowGeometry) {
   EXPECT_EQ(group_fill(64, 50, 100), 32);
   EXPECT_EQ(group_fill(64, 5, 0), 64);
   EXPECT_EQ(group_fill(64, -1, 10), 0);
+  EXPECT_EQ(group_fill(-3, 5, 10), 0);
+  EXPECT_EQ(group_fill(64, 2147483647, 1), 64);
 }
 
 TEST(GroupDisplay, Tooltips) {

@@ -55,6 +55,8 @@ TEST(StatusDisplay, PointTextsAndFills) {
   EXPECT_EQ(enemy_fill(100, 73), 73);
   EXPECT_EQ(enemy_fill(100, 150), 100);
   EXPECT_EQ(enemy_fill(100, -1), 0);
+  EXPECT_EQ(point_fill(-5, 1, 1), 0) << "a bar with no room stays empty";
+  EXPECT_EQ(experience_fill(0, 1000), 0);
 }
 
 TEST(StatusDisplay, Experience) {
