@@ -308,8 +308,9 @@ void cmd_remove(Context& c) {
 
 void cmd_cast(Context& c) {
   static constexpr std::string_view spells[spell_count] = {"burning hands", "shocking grasp", "sickening touch"};
+  // Any beginning of a spell's name will do ("cast shock").
   const auto spell = std::find_if(std::begin(spells), std::end(spells), [&](std::string_view s) {
-    return !c.args.empty() && same_letters(c.args.substr(0, std::min(c.args.size(), s.size())), s.substr(0, c.args.size()));
+    return !c.args.empty() && c.args.size() <= s.size() && same_letters(c.args, s.substr(0, c.args.size()));
   });
   if (spell == std::end(spells)) {
     c.out.colour(Colour::red).line("Cast what? You know burning hands, shocking grasp and sickening touch.").reset();
