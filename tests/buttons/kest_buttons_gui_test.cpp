@@ -69,7 +69,6 @@ class button_test : public ::testing::Test {
 }  // namespace
 
 TEST_F(button_test, FaceBevelFromTheFill) {
-  select_themes(0, 0);
   const button_theme& theme = current_button_theme();
   kest_command_button* b = new kest_command_button(frame, hooks);
   b->place_panel(10, 10, 97, 26);
@@ -92,7 +91,6 @@ TEST_F(button_test, FaceBevelFromTheFill) {
 }
 
 TEST_F(button_test, DisabledButtonNeitherClicksNorHighlights) {
-  select_themes(0, 0);
   kest_command_button* b = new kest_command_button(frame, hooks);
   b->place_panel(20, 20, 97, 26);
   b->configure("Read the sign", "read sign", false);
@@ -207,7 +205,6 @@ TEST_F(button_test, DirsLightTheKeypadAndClicksWalk) {
 }
 
 TEST_F(button_test, FunctionKeysSendOnlyWhileLoggedIn) {
-  select_themes(0, 0);
   kest_fkey_manager keys(frame, hooks);
   keys.place_group(10, 400, kest_fkey_manager::preferred_width(46), 46);
   keys.show_group(true);

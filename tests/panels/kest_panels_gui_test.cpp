@@ -159,7 +159,6 @@ TEST_F(panels_test, IconsPingAndPadlock) {
 }
 
 TEST_F(panels_test, GroupRowsHeightAndSeparator) {
-  select_themes(0, 0);
   int setting = 1;
   bool bottom = false;
   auto* gd = new kest_group_display(frame, wxID_ANY, font, {[&] { return setting; }, [&] { return bottom; }});
