@@ -57,10 +57,13 @@ void kest_status_display::set_xpp(std::string_view payload) {
 }
 
 void kest_status_display::set_enemy(std::string_view payload) {
+  const bool enemy_before = model_.shown.enemy;
   const auto effect = model_.read_enemyhp(payload, settings_ ? settings_() : status_parts{});
   // Shown first: a hidden panel draws nothing.
   if (effect.visible) Show(*effect.visible);
-  if (effect.redraw) redraw_now();
+  // Without the enemy bar the others get its room.
+  if (model_.shown.enemy != enemy_before) layout(true);
+  else if (effect.redraw) redraw_now();
 }
 
 void kest_status_display::set_shown(const status_parts& shown) {

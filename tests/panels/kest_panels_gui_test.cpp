@@ -77,7 +77,7 @@ TEST_F(panels_test, HitPointBarsAfterTheTag) {
 }
 
 TEST_F(panels_test, EnemyAndExperienceRows) {
-  const status_parts all{true, true, true};
+  status_parts all{true, true, true};
   auto* d = new kest_status_display(frame, wxID_ANY, font, [&] { return all; });
   d->place_panel(0, 0, 800, 42);
   d->set_shown(all);
@@ -91,6 +91,12 @@ TEST_F(panels_test, EnemyAndExperienceRows) {
   const auto& b = d->back_buffer();
   EXPECT_EQ(pixel_of(b, g.experience_x + g.bar_width * 250 / 1000 - 2, g.upper_bar_y + 3), wxColour(80, 0, 80));
   EXPECT_EQ(pixel_of(b, g.experience_x + g.bar_width * 990 / 1000 - 2, g.upper_bar_y + 3), wxColour(48, 0, 48));
+  // The fight ends while the enemy bar is switched off: one row again.
+  all.enemy = false;
+  d->set_enemy("");
+  EXPECT_FALSE(d->model().shown.enemy);
+  EXPECT_EQ(d->geometry().bar_height, 21);
+  EXPECT_EQ(count_in_row(d->back_buffer(), 21, wxColour(128, 64, 32)), 0) << "no enemy bar left";
   d->reset_status();
   EXPECT_FALSE(d->IsShown());
 }
