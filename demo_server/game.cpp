@@ -81,6 +81,7 @@ void walk(Context& c, Dir d) {
   Message gone;
   gone.colour(Colour::white).text(c.player.name).text(" leaves ").text(dir_name(d)).line(".").reset();
   c.game.tell_room(c.player.room, &c.player, gone);
+  spend_step(c.player.panels, c.game.world().room(to).area);
   c.game.move_to(c.player, to, c.out, d);
   Message came;
   came.colour(Colour::white)
@@ -175,6 +176,7 @@ void cmd_lightning(Context& c) {
   // The flash arrives a moment after its announcement, its tag cut in two.
   colour_flash_split(c.out, flash::lightning, split_delay);
   c.out.colour(Colour::blue).line("Thunder rolls over the moors.").reset();
+  c.player.panels.overcast = true;
 }
 
 // "fight": a short scuffle with whatever lives in the area, for the
@@ -192,14 +194,25 @@ std::string_view foe_in(std::string_view area) {
   return "a straw training dummy";
 }
 
+// The enemy's health bar and the player's points follow every blow.
 void cmd_fight(Context& c) {
   const std::string_view foe = foe_in(c.game.world().room(c.player.room).area);
+  PanelState& panels = c.player.panels;
   c.out.colour(Colour::red, true).text("You attack ").text(foe).line("!").reset();
   combat_starts(c.out);
+  enemy(c.out, 100, foe);
   c.out.pause(fight_round).colour(Colour::yellow).text("You hit ").text(foe).line(" hard.").reset();
+  enemy(c.out, 55, foe);
   c.out.pause(fight_round).colour(Colour::red).text("You take a nasty blow from ").text(foe).line(".").reset();
+  take_blow(panels, 22);
+  points(c.out, panels.points);
+  if (panels.companions_joined > 0) send_group(c.out, panels, c.player.name);
+  enemy(c.out, 18, foe);
   c.out.pause(fight_round).colour(Colour::green, true).text("You drive off ").text(foe).line(".").reset();
+  enemy(c.out, 0, foe);
+  if (gain_experience(panels, 130, 45)) c.out.colour(Colour::yellow, true).line("You feel more experienced!").reset();
   c.out.pause(fight_round);
+  no_enemy(c.out);
   combat_ends(c.out);
 }
 
@@ -230,6 +243,107 @@ void cmd_config(Context& c) {
   c.out.colour(Colour::cyan).text("Switching '").colour(Colour::cyan, true).text(c.args);
   c.out.colour(Colour::cyan).line("'.").reset();
   feature_switch(c.out, c.args);
+}
+
+// ---- the status panels' showcases -------------------------------------------------------
+
+void cmd_read(Context& c) {
+  if (c.player.room != c.game.world().start_room()) {
+    c.out.colour(Colour::white).line("There is nothing to read here.").reset();
+    return;
+  }
+  c.out.colour(Colour::white).line("The chalked sign by the well reads:").reset();
+  c.out.colour(Colour::yellow, true).line("  Fresh bread; cheap ale; no credit.").reset();
+  c.out.colour(Colour::white, Intensity::dim).line("  (and below, smaller: 'Try the buttons on the right.')").reset();
+}
+
+// "wait [hours]": let the sky turn (at most a day).  The command itself
+// takes its usual twenty minutes on top.
+void cmd_wait(Context& c) {
+  int hours = 1;
+  if (!c.args.empty()) {
+    const auto [end, err] = std::from_chars(c.args.data(), c.args.data() + c.args.size(), hours);
+    if (err != std::errc() || hours < 1) hours = 1;
+  }
+  hours = std::min(hours, 24);
+  pass_time(c.player.panels, hours * 60 - minutes_per_command);
+  c.out.colour(Colour::white).text("You wait. It is now ").text(clock_text(c.player.panels.minute + minutes_per_command));
+  c.out.line(".").reset();
+}
+
+void cmd_time(Context& c) {
+  c.out.colour(Colour::white).text("It is ").text(clock_text(c.player.panels.minute)).line(".").reset();
+}
+
+void cmd_weather(Context& c) {
+  bool& overcast = c.player.panels.overcast;
+  overcast = !overcast;
+  c.out.colour(Colour::cyan).line(overcast ? "Clouds roll in and cover the sky." : "The clouds break up and drift away.").reset();
+}
+
+void cmd_sleep(Context& c) {
+  if (c.player.panels.asleep) {
+    c.player.panels.asleep = false;
+    c.out.colour(Colour::white).line("You wake and stretch.").reset();
+    return;
+  }
+  c.player.panels.asleep = true;
+  c.out.colour(Colour::white).line("You lie down and fall asleep.").reset();
+}
+
+void cmd_wake(Context& c) {
+  c.player.panels.asleep = false;
+  c.out.colour(Colour::white).line("You wake and stretch.").reset();
+}
+
+void cmd_wield(Context& c) {
+  c.player.panels.wielding = true;
+  c.out.colour(Colour::white).line("You wield your trusty short sword.").reset();
+}
+
+void cmd_remove(Context& c) {
+  c.player.panels.wielding = false;
+  c.out.colour(Colour::white).line("You put your sword away.").reset();
+}
+
+void cmd_cast(Context& c) {
+  static constexpr std::string_view spells[spell_count] = {"burning hands", "shocking grasp", "sickening touch"};
+  // Any beginning of a spell's name will do ("cast shock").
+  const auto spell = std::find_if(std::begin(spells), std::end(spells), [&](std::string_view s) {
+    return !c.args.empty() && c.args.size() <= s.size() && same_letters(c.args, s.substr(0, c.args.size()));
+  });
+  if (spell == std::end(spells)) {
+    c.out.colour(Colour::red).line("Cast what? You know burning hands, shocking grasp and sickening touch.").reset();
+    return;
+  }
+  PanelState& p = c.player.panels;
+  if (p.points.mana < spell_mana) {
+    c.out.colour(Colour::red).line("You are too tired to cast.").reset();
+    return;
+  }
+  p.points.mana -= spell_mana;
+  p.spell_left[std::size_t(spell - std::begin(spells))] = spell_duration;
+  c.out.colour(Colour::magenta, true).text("You cast ").text(*spell).line(".").reset();
+}
+
+void cmd_recruit(Context& c) {
+  PanelState& p = c.player.panels;
+  if (!recruit(p)) {
+    c.out.colour(Colour::white).line("Nobody else wants to come along.").reset();
+    return;
+  }
+  std::string_view name = companions[std::size_t(p.companions_joined - 1)].name;
+  if (name.front() == '.' || name.front() == '-') name.remove_prefix(1);
+  c.out.colour(Colour::green, true).text(name).line(" joins your group.").reset();
+}
+
+void cmd_disband(Context& c) {
+  if (c.player.panels.companions_joined == 0) {
+    c.out.colour(Colour::white).line("You have no group.").reset();
+    return;
+  }
+  disband(c.player.panels);
+  c.out.colour(Colour::white).line("Your companions go their own ways.").reset();
 }
 
 // ---- the client's menu items -----------------------------------------------------------
@@ -301,6 +415,17 @@ constexpr Command commands[] = {
     {"fight", 2, cmd_fight, "pick a fight with the local wildlife"},
     {"event", 5, cmd_event, "send an event tag: event <word> <argument>"},
     {"config", 4, cmd_config, "switch a client feature: config <feature> <action>"},
+    {"read", 3, cmd_read, "read what is written here"},
+    {"wait", 2, cmd_wait, "let an hour pass ('wait N' for N)"},
+    {"wake", 3, cmd_wake, "wake up"},
+    {"weather", 3, cmd_weather, "bring clouds, or clear them"},
+    {"wield", 2, cmd_wield, "draw your sword"},
+    {"remove", 3, cmd_remove, "put your sword away"},
+    {"time", 2, cmd_time, "the time of day"},
+    {"sleep", 2, cmd_sleep, "lie down to sleep (again to wake)"},
+    {"cast", 2, cmd_cast, "cast a spell: burning hands, shocking grasp, sickening touch"},
+    {"recruit", 4, cmd_recruit, "ask a companion to join your group"},
+    {"disband", 2, cmd_disband, "send your group away"},
     {"version", 4, cmd_version, "the server's version"},
     {"update", 6, cmd_update, "check whether the client is up to date"},
     {"recall", 3, cmd_recall, "pray to return to the market square"},
@@ -401,7 +526,9 @@ void Game::enter(Player& p, Message& out) {
   arrived.colour(Colour::yellow).text(p.name).line(" has entered the game.").reset();
   tell_room(p.room, &p, arrived);
   players_.push_back(&p);
+  send_function_keys(out);
   show_room(p, out);
+  send_status(out, p.panels, p.room, p.name);
   prompt(out);
 }
 
@@ -440,6 +567,16 @@ Game::Outcome Game::command(Player& p, std::string_view line, Message& out) {
   Context c{*this, p, args, out};
   if (const std::string alias = function_key_alias(word); !alias.empty()) {
     answer_alias(out, alias);
+    // F1..F8 do what their buttons say.
+    if (alias.size() == 3) {
+      const std::size_t key = std::size_t(std::stoi(alias.substr(1))) - 1;
+      if (key < function_keys.size()) {
+        const std::string_view line_of_key = function_keys[key].command;
+        const std::string_view key_word = line_of_key.substr(0, line_of_key.find(' '));
+        c.args = line_of_key.size() > key_word.size() ? line_of_key.substr(key_word.size() + 1) : std::string_view{};
+        if (const Command* cmd = find_command(key_word)) cmd->run(c);
+      }
+    }
   } else if (const Command* cmd = find_command(word)) {
     cmd->run(c);
   } else {
@@ -449,6 +586,8 @@ Game::Outcome Game::command(Player& p, std::string_view line, Message& out) {
   if (c.outcome == Outcome::quit) {
     leave(p);
   } else {
+    pass_time(p.panels, minutes_per_command);
+    send_status(out, p.panels, p.room, p.name);
     prompt(out);
   }
   return c.outcome;
@@ -488,6 +627,7 @@ void Game::show_room(Player& p, Message& out, std::optional<Dir> walked) const {
   // The area name tag is cut in the middle of its name, after the text that
   // precedes it, on purpose.
   room_state(out, r.area, world_.exit_mask(p.room), split_delay);
+  hints(out, room_hints(p.room, r.area));
 }
 
 void Game::move_to(Player& p, RoomId to, Message& out, std::optional<Dir> walked) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "map_data.h"
+#include "panels.h"
 #include "protocol.h"
 #include "world.h"
 
@@ -25,6 +26,8 @@ struct Player {
   RoomId room = no_room;
   // Maps sent so far: every third one is cut across two writes.
   int maps_sent = 0;
+  // Points, clock, conditions and group for the client's status panels.
+  PanelState panels;
   // Delivers a message to this player's connection.
   std::function<void(const Message&)> send;
 };

@@ -42,6 +42,14 @@ inline constexpr std::string_view map = "map";
 inline constexpr std::string_view walkfail = "walkfail";
 inline constexpr std::string_view combat = "combat";
 inline constexpr std::string_view ncombat = "ncombat";
+inline constexpr std::string_view hp = "hp";
+inline constexpr std::string_view xpp = "xpp";
+inline constexpr std::string_view enemyhp = "enemyhp";
+inline constexpr std::string_view skystate = "skystate";
+inline constexpr std::string_view icons = "icons";
+inline constexpr std::string_view group = "group";
+inline constexpr std::string_view bclear = "bclear";
+// The hint buttons are "b1".."b12", the function keys "bf1".."bf8".
 }  // namespace tag
 
 // ---- colours ----------------------------------------------------------------

@@ -34,4 +34,65 @@ void room_state(Message& out, std::string_view area, int exit_mask, milliseconds
   out.tag(tag::dirs, exits_word(exit_mask));
 }
 
+void points(Message& out, const Points& p) {
+  std::string payload;
+  for (int v : {p.hp, p.max_hp, p.mana, p.max_mana, p.move, p.max_move}) {
+    if (!payload.empty()) payload += ' ';
+    payload += std::to_string(v);
+  }
+  out.tag(tag::hp, payload);
+}
+
+void experience(Message& out, std::span<const int> per_mille) {
+  std::string payload;
+  for (int v : per_mille) {
+    if (!payload.empty()) payload += ' ';
+    payload += std::to_string(v);
+  }
+  out.tag(tag::xpp, payload);
+}
+
+void enemy(Message& out, int percent, std::string_view name) {
+  out.tag(tag::enemyhp, std::to_string(percent) + " " + std::string(name));
+}
+
+void no_enemy(Message& out) { out.tag(tag::enemyhp, ""); }
+
+void sky(Message& out, SkyView view, int minute, std::string_view time_text) {
+  std::string payload;
+  payload += view.outdoors ? '1' : '0';
+  payload += view.visible ? '1' : '0';
+  payload += view.overcast ? '1' : '0';
+  payload += " 0 " + std::to_string(minute) + " ";
+  payload += time_text;
+  out.tag(tag::skystate, payload);
+}
+
+void icons(Message& out, std::string_view flags) { out.tag(tag::icons, flags); }
+
+void group(Message& out, std::span<const GroupLine> members) {
+  std::string payload;
+  for (const GroupLine& m : members) {
+    if (!payload.empty()) payload += '\n';
+    const Points& p = m.points;
+    for (int v : {p.hp, p.max_hp, p.mana, p.max_mana, p.move, p.max_move}) payload += std::to_string(v) + " ";
+    payload += m.name;
+  }
+  out.tag(tag::group, payload);
+}
+
+void hints(Message& out, std::span<const Hint> hints) {
+  out.tag(tag::bclear);
+  for (const Hint& h : hints) {
+    std::string payload(h.label);
+    payload += '\n';
+    payload += h.command;
+    out.tag("b" + std::to_string(h.slot), payload);
+  }
+}
+
+void function_key(Message& out, int key, std::string_view description) {
+  out.tag("bf" + std::to_string(key), description);
+}
+
 }  // namespace demo

@@ -6,6 +6,7 @@
 // helpers here.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,5 +49,46 @@ std::string exits_word(int exit_mask);
 // shown: the area name (cut inside its tag name, `split_delay` apart) and
 // the exits.
 void room_state(Message& out, std::string_view area, int exit_mask, milliseconds split_delay);
+
+// ---- the status panels and the buttons ------------------------------------------
+
+struct Points {
+  int hp, max_hp, mana, max_mana, move, max_move;
+};
+// ";shp;<hp> <max> <mana> <max> <move> <max>;ehp;"
+void points(Message& out, const Points& p);
+// ";sxpp;<per mille> ...;expp;": how far each of the player's classes is
+// towards its next level (1000 is full).
+void experience(Message& out, std::span<const int> per_mille);
+// ";senemyhp;<percent> <name>;eenemyhp;"; no name: the fight is over (an
+// empty payload).
+void enemy(Message& out, int percent, std::string_view name);
+void no_enemy(Message& out);
+// ";sskystate;<flags> <spare> <minute> <time>;eskystate;": flags are three
+// characters 0/1: outdoors, sky visible, overcast.
+struct SkyView {
+  bool outdoors;
+  bool visible;
+  bool overcast;
+};
+void sky(Message& out, SkyView view, int minute, std::string_view time_text);
+// ";sicons;<five characters 0/1>;eicons;"
+void icons(Message& out, std::string_view flags);
+// One member line of the group tag.
+struct GroupLine {
+  Points points;
+  std::string_view name;  // a leading "." or "-" makes a compact row
+};
+// ";sgroup;<lines>;egroup;"; no lines: the group is gone.
+void group(Message& out, std::span<const GroupLine> members);
+// ";tbclear;", then ";sb<n>;<label>\n<command>;eb<n>;" per hint.
+struct Hint {
+  int slot;  // 1..12
+  std::string_view label;
+  std::string_view command;
+};
+void hints(Message& out, std::span<const Hint> hints);
+// ";sbf<n>;<description>;ebf<n>;"
+void function_key(Message& out, int key, std::string_view description);
 
 }  // namespace demo

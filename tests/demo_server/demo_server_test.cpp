@@ -22,6 +22,11 @@
 #include <gtest/gtest.h>
 
 #include "automap/map_model.h"
+#include "buttons/button_groups.h"
+#include "panels/group_model.h"
+#include "panels/sky_model.h"
+#include "panels/status_bar_model.h"
+#include "panels/status_display_model.h"
 #include "game.h"
 #include "map_data.h"
 #include "map_tags.h"
@@ -259,6 +264,18 @@ std::vector<std::string> tags_in(const std::string& s) {
     }
     tags.push_back(s.substr(i, end - i + 1));
     i = end;
+  }
+  return tags;
+}
+
+// The tags an answer carries besides the status panels' (hit points, sky,
+// icons, experience, group), which follow every command.
+std::vector<std::string> tags_besides_status(const std::string& s) {
+  std::vector<std::string> tags;
+  for (std::string& t : tags_in(s)) {
+    const bool status = t.starts_with(";shp;") || t.starts_with(";sskystate;") || t.starts_with(";sicons;") ||
+                        t.starts_with(";sxpp;") || t.starts_with(";sgroup;");
+    if (!status) tags.push_back(std::move(t));
   }
   return tags;
 }
@@ -542,13 +559,13 @@ TEST(DemoServer, TagCommandsSendExactlyTheirTag) {
     SCOPED_TRACE(line);
     const auto got = ask(c, line);
     ASSERT_TRUE(got) << c.buffer();
-    EXPECT_EQ(tags_in(*got), std::vector<std::string>{tag}) << *got;
+    EXPECT_EQ(tags_besides_status(*got), std::vector<std::string>{tag}) << *got;
   }
   // Without arguments these explain themselves and send nothing.
   for (const char* bare : {"event", "config"}) {
     const auto got = ask(c, bare);
     ASSERT_TRUE(got);
-    EXPECT_TRUE(tags_in(*got).empty()) << *got;
+    EXPECT_TRUE(tags_besides_status(*got).empty()) << *got;
     EXPECT_NE(got->find("Usage"), std::string::npos) << *got;
   }
 }
@@ -860,7 +877,7 @@ TEST(DemoMap, WalkingSendsMapsAndBumpingSendsWalkfail) {
     EXPECT_NE(got->find(b.text), std::string::npos) << *got;
     const std::vector<std::string> expected =
         b.walkfail ? std::vector<std::string>{b.walkfail} : std::vector<std::string>{};
-    EXPECT_EQ(tags_in(*got), expected) << "a failed step sends no map";
+    EXPECT_EQ(tags_besides_status(*got), expected) << "a failed step sends no map";
   }
 }
 
@@ -871,12 +888,249 @@ TEST(DemoMap, FightSendsCombatThenNcombat) {
   ASSERT_TRUE(log_in(c, "Katla"));
   const auto fight = ask(c, "fight");
   ASSERT_TRUE(fight) << c.buffer();
-  EXPECT_EQ(tags_in(*fight), (std::vector<std::string>{";tcombat;", ";tncombat;"})) << *fight;
+  // The enemy's bar falls with the blows and goes when the fight ends.
+  EXPECT_EQ(tags_besides_status(*fight),
+            (std::vector<std::string>{";tcombat;", ";senemyhp;100 a straw training dummy;eenemyhp;",
+                                      ";senemyhp;55 a straw training dummy;eenemyhp;",
+                                      ";senemyhp;18 a straw training dummy;eenemyhp;",
+                                      ";senemyhp;0 a straw training dummy;eenemyhp;", ";senemyhp;;eenemyhp;",
+                                      ";tncombat;"}))
+      << *fight;
   const std::string during =
       fight->substr(fight->find(";tcombat;"), fight->find(";tncombat;") - fight->find(";tcombat;"));
   EXPECT_NE(during.find("You hit"), std::string::npos) << during;
   EXPECT_TRUE(has_colour(during)) << during;
   EXPECT_TRUE(escapes_single_parameter(*fight));
+}
+
+// ---- the status panels and buttons, read back with the client's own readers ----------
+
+// The payloads of every tag `name` in a stretch of output, in order.
+std::vector<std::string> payloads_of(const std::string& s, const std::string& name) {
+  std::vector<std::string> out;
+  const std::string open = ";s" + name + ";", close = ";e" + name + ";";
+  for (const std::string& t : tags_in(s))
+    if (t.starts_with(open) && t.ends_with(close))
+      out.push_back(t.substr(open.size(), t.size() - open.size() - close.size()));
+  return out;
+}
+
+std::string last_payload(const std::string& s, const std::string& name) {
+  const auto all = payloads_of(s, name);
+  return all.empty() ? std::string("(none)") : all.back();
+}
+
+TEST(DemoPanels, LoginFillsEveryPanel) {
+  ServerProcess server(/*once=*/true);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client c(server.port());
+  const auto login = log_in(c, "Liv");
+  ASSERT_TRUE(login);
+  status_display_model status;
+  EXPECT_TRUE(status.read_hp(last_payload(*login, "hp")));
+  EXPECT_EQ(status.points(), (point_values{120, 120, 80, 80, 100, 100}));
+  status.read_xpp(last_payload(*login, "xpp"));
+  EXPECT_EQ(status.experience()[0], 350);
+  const auto sky = read_skystate(last_payload(*login, "skystate"));
+  ASSERT_TRUE(sky);
+  EXPECT_EQ(sky->sky, (sky_state{true, true, false, 0, 390}));
+  EXPECT_EQ(sky->time_text, "6:30 am");
+  EXPECT_TRUE(glow_for(sky->sky.minute, 0)) << "the player arrives at dawn";
+  EXPECT_EQ(last_payload(*login, "icons"), "00000");
+  // All eight function keys are described, the hint buttons fit the square.
+  for (int key = 1; key <= 8; ++key) {
+    const auto d = read_fkey(last_payload(*login, "bf" + std::to_string(key)));
+    ASSERT_TRUE(d) << key;
+    EXPECT_FALSE(d->empty());
+  }
+  EXPECT_EQ(read_fkey(last_payload(*login, "bf3")), "Pick a fight");
+  EXPECT_EQ(read_hint(last_payload(*login, "b1")), (hint_definition{"Read the sign", "read sign"}));
+  EXPECT_EQ(read_hint(last_payload(*login, "b12")), (hint_definition{"Wait an hour", "wait"}));
+  EXPECT_LT(login->find(";tbclear;"), login->find(";sb1;"));
+  EXPECT_EQ(payloads_of(*login, "group").size(), 0u) << "no group yet";
+}
+
+TEST(DemoPanels, TheSkyTurnsThroughADayAndDependsOnTheRoom) {
+  ServerProcess server(/*once=*/true);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client c(server.port());
+  ASSERT_TRUE(log_in(c, "Mord"));
+  bool dawn = false, day = false, dusk = false, night = false;
+  int previous = 390;
+  for (int hour = 0; hour < 24; ++hour) {
+    const auto got = ask(c, "wait");
+    ASSERT_TRUE(got) << c.buffer();
+    const auto sky = read_skystate(last_payload(*got, "skystate"));
+    ASSERT_TRUE(sky) << *got;
+    EXPECT_EQ((sky->sky.minute - previous + 1440) % 1440, 60) << "an hour per wait";
+    previous = sky->sky.minute;
+    const int m = sky->sky.minute, g = day_brightness(m, false);
+    dawn |= m >= 330 && m < 480;
+    day |= g == 255;
+    dusk |= m >= 1050 && m < 1230;
+    night |= g == 0 && moon_x(1440, m) < 1440;  // dark, and the moon up
+  }
+  EXPECT_TRUE(dawn && day && dusk && night);
+
+  struct room_sky {
+    const char* command;
+    const char* flags;  // outdoors, visible, overcast
+  };
+  const room_sky steps[] = {
+      {"weather", "111"},  // clouds over the square
+      {"e", "011"},        // the smithy's window
+      {"weather", "010"},
+      {"w", "110"},
+      {"s", "110"},        // the wharf
+      {"d", "000"},        // the cellar: no sky
+      {"u", "110"},
+  };
+  for (const auto& step : steps) {
+    const auto got = ask(c, step.command);
+    ASSERT_TRUE(got) << c.buffer();
+    EXPECT_EQ(last_payload(*got, "skystate").substr(0, 3), step.flags) << step.command;
+  }
+}
+
+TEST(DemoPanels, FightHurtsAndTeaches) {
+  ServerProcess server(/*once=*/true);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client c(server.port());
+  ASSERT_TRUE(log_in(c, "Njal"));
+  for (const char* walk : {"n", "n"}) ASSERT_TRUE(ask(c, walk));  // out on the moor
+  const auto fight = ask(c, "fight");
+  ASSERT_TRUE(fight) << c.buffer();
+  status_display_model status;
+  const status_parts all{true, true, true};
+  const auto enemies = payloads_of(*fight, "enemyhp");
+  ASSERT_EQ(enemies.size(), 5u) << *fight;
+  status.read_enemyhp(enemies[1], all);
+  EXPECT_EQ(status.enemy_name(), "a moor wolf");
+  EXPECT_EQ(status.enemy_percent(), 55);
+  EXPECT_EQ(enemies.back(), "");
+  // The blow shows in the hit points during the fight, before it ends.
+  const auto hp_during = fight->find(";shp;98 120");
+  EXPECT_NE(hp_during, std::string::npos) << *fight;
+  EXPECT_LT(hp_during, fight->find(";tncombat;"));
+  status.read_xpp(last_payload(*fight, "xpp"));
+  EXPECT_EQ(status.experience(), (std::array<int, 8>{480, 165, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(DemoPanels, GroupFormsAndChanges) {
+  ServerProcess server(/*once=*/true);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client c(server.port());
+  ASSERT_TRUE(log_in(c, "Olaf"));
+  for (size_t joined = 1; joined <= 4; ++joined) {
+    const auto got = ask(c, "recruit");
+    ASSERT_TRUE(got) << c.buffer();
+    const auto group = read_group(last_payload(*got, "group"));
+    ASSERT_TRUE(group) << *got;
+    ASSERT_EQ(group->size(), joined + 1) << "the player and the companions";
+    EXPECT_EQ(group->front().name, "Olaf");
+  }
+  const auto full = ask(c, "fight");
+  ASSERT_TRUE(full);
+  const auto group = read_group(last_payload(*full, "group"));
+  ASSERT_TRUE(group);
+  EXPECT_EQ((*group)[3].kind, 1);
+  EXPECT_EQ((*group)[3].name, "a tame raven");
+  EXPECT_EQ((*group)[4].kind, 2);
+  EXPECT_LT((*group)[1].hp, (*group)[1].max_hp) << "the guard took a blow too";
+  const auto quiet = ask(c, "look");
+  ASSERT_TRUE(quiet);
+  EXPECT_EQ(payloads_of(*quiet, "group").size(), 1u) << "recovering changes the group";
+  const auto gone = ask(c, "disband");
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(payloads_of(*gone, "group"), std::vector<std::string>{""});
+  EXPECT_EQ(read_group(""), std::nullopt) << "an empty group hides the panel";
+  const auto after = ask(c, "look");
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(payloads_of(*after, "group").empty());
+}
+
+TEST(DemoPanels, IconsComeAndGo) {
+  ServerProcess server(/*once=*/true);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client c(server.port());
+  ASSERT_TRUE(log_in(c, "Ragna"));
+  struct icon_step {
+    const char* command;
+    const char* icons;  // nullptr: unchanged, so not sent
+  };
+  const icon_step steps[] = {
+      {"remove", "10000"}, {"sleep", "11000"}, {"look", nullptr}, {"wake", "10000"},
+      {"wield", "00000"},  {"cast burning hands", "00100"}, {"cast shock", "00110"},
+      {"look", nullptr},   {"look", nullptr},   {"look", nullptr},
+      {"look", "00010"},   // burning hands lasts six commands, its casting included
+      {"look", "00000"},
+  };
+  for (const auto& step : steps) {
+    const auto got = ask(c, step.command);
+    ASSERT_TRUE(got) << c.buffer();
+    const auto icons = payloads_of(*got, "icons");
+    if (!step.icons) {
+      EXPECT_TRUE(icons.empty()) << step.command << ": " << *got;
+      continue;
+    }
+    ASSERT_EQ(icons.size(), 1u) << step.command;
+    EXPECT_EQ(icons[0], step.icons) << step.command;
+  }
+}
+
+TEST(DemoPanels, HintsAndExitsFollowTheRoom) {
+  ServerProcess server(/*once=*/true);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client c(server.port());
+  ASSERT_TRUE(log_in(c, "Sigrid"));
+  const auto sign = ask(c, "read sign");
+  ASSERT_TRUE(sign);
+  EXPECT_NE(sign->find("chalked sign"), std::string::npos) << *sign;
+
+  demo::World world;
+  // North through the gate to the high moor, then the button's own command.
+  struct walk_step {
+    const char* command;
+    demo::RoomId room;
+    const char* first_hint;  // label of b1, or "" for none
+  };
+  const walk_step steps[] = {
+      {"n", 1, "Out to the moor"}, {"n", 11, ""}, {"n", 12, ""}, {"n", 13, "Enter the tower"},
+      {"northeast", 16, "Climb the steps"}, {"sw", 13, "Enter the tower"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.command);
+    const auto got = ask(c, step.command);
+    ASSERT_TRUE(got) << c.buffer();
+    // The keypad lights exactly the room's exits.
+    const auto dirs = read_dirs(last_payload(*got, "dirs"));
+    EXPECT_EQ(dirs.enable, true);
+    EXPECT_EQ(dirs.exit_mask, world.exit_mask(step.room));
+    EXPECT_LT(got->find(";tbclear;"), got->find(";sb12;"));
+    const std::string b1 = last_payload(*got, "b1");
+    if (*step.first_hint) {
+      EXPECT_EQ(read_hint(b1).label, step.first_hint);
+    } else {
+      EXPECT_EQ(b1, "(none)");
+    }
+  }
+}
+
+TEST(DemoPanels, FunctionKeysDoWhatTheySay) {
+  ServerProcess server(/*once=*/true);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client c(server.port());
+  ASSERT_TRUE(log_in(c, "Thora"));
+  const auto fight = ask(c, "f03");
+  ASSERT_TRUE(fight);
+  EXPECT_NE(fight->find("You trigger alias f03."), std::string::npos);
+  EXPECT_NE(fight->find(";tcombat;"), std::string::npos) << *fight;
+  const auto wait = ask(c, "f06");
+  ASSERT_TRUE(wait);
+  EXPECT_NE(wait->find("You wait."), std::string::npos) << *wait;
+  const auto shifted = ask(c, "sf03");
+  ASSERT_TRUE(shifted);
+  EXPECT_EQ(shifted->find(";tcombat;"), std::string::npos) << "only the plain keys have buttons";
 }
 
 }  // namespace
