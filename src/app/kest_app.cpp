@@ -31,8 +31,7 @@ bool kest_app::OnInit() {
   }
 
   auto* frame = new kest_mw("Varnholm", wxDefaultPosition, wxSize(984, 728));
-  frame->preferences_loaded = true;
-  frame->config_dir = shared_preferences.config_dir.value_or("");
+  frame->use_loaded_preferences(shared_preferences.config_dir.value_or(""));
   frame->Show();
   SetTopWindow(frame);
   return true;

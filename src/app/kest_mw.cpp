@@ -28,28 +28,28 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
       save_timer(this, save_timer_id) {
   main_frame = this;
   // The stored identifier, or (without a settings store) a fresh one.
-  uuid = shared_preferences.uuid.empty() ? generate_identifier(shared_random) : shared_preferences.uuid;
+  uuid_ = shared_preferences.uuid.empty() ? generate_identifier(shared_random) : shared_preferences.uuid;
 
   SetBackgroundColour(*wxBLACK);
   bind_background_handlers();
-  main_window = new kest_main_window(this, shared_text_font());
-  main_window->init_display_colours(shared_text_font());
-  main_window->text->open_link = [this](std::string_view address) { set_pending_address(address); };
-  main_window->on_following_changed = [this](kest_ansi_display& display) { following_changed(&display); };
-  main_window->place_overlays = [this] { place_main_window_overlays(); };
+  main_window_ = new kest_main_window(this, shared_text_font());
+  main_window_->init_display_colours(shared_text_font());
+  main_window_->text->open_link = [this](std::string_view address) { set_pending_address(address); };
+  main_window_->on_following_changed = [this](kest_ansi_display& display) { following_changed(&display); };
+  main_window_->place_overlays = [this] { place_main_window_overlays(); };
   // No popup windows exist yet, so every name is unknown to the router.
-  router_.emplace(*main_window, [](std::string_view) -> text_target* { return nullptr; });
-  input = new kest_input_window(this, wxID_ANY, "main input window", *this, *main_window);
-  automap_frame = new kest_automap_frame(this, "Varnholm Map", [this] { set_automap_shown(false); });
-  automap = new kest_automap_display(this, settings().automap_size, "main automap", *this, *this);
+  router_.emplace(*main_window_, [](std::string_view) -> text_target* { return nullptr; });
+  input_ = new kest_input_window(this, wxID_ANY, "main input window", *this, *main_window_);
+  automap_frame_ = new kest_automap_frame(this, "Varnholm Map", [this] { set_automap_shown(false); });
+  automap_ = new kest_automap_display(this, settings().automap_size, "main automap", *this, *this);
   // Every setting change, from any path, comes back here to be applied.
   shared_preferences.set_observer([this](int32_t profile::*field) { apply_setting_change(field); });
 
   build_menus();
   apply_settings();
   place_automap();
-  quit_dialog = make_quit_dialog(this);
-  disconnect_dialog = make_disconnect_dialog(this);
+  quit_dialog_ = make_quit_dialog(this);
+  disconnect_dialog_ = make_disconnect_dialog(this);
 
   Bind(wxEVT_SIZE, [this](wxSizeEvent&) {
     if (!ready) return;
@@ -107,30 +107,30 @@ void kest_mw::layout_frame() {
   in.client = {client.x, client.y};
   in.last_nonzero = size_memory.last_nonzero();
   in.logged_in = logged_in;
-  const wxSize map = automap->own_size();
+  const wxSize map = automap_->own_size();
   in.automap = {map.x, map.y};
   const frame_layout layout = compute_frame_layout(in);
   if (layout.floating_automap.placed) {
-    automap_frame->SetClientSize(map);
-    automap->place_panel(0, 0, map.x, map.y);
+    automap_frame_->SetClientSize(map);
+    automap_->place_panel(0, 0, map.x, map.y);
   }
-  if (layout.docked_automap.placed && automap->GetParent() == this) {
+  if (layout.docked_automap.placed && automap_->GetParent() == this) {
     const panel_rect& r = layout.docked_automap.rect;
-    automap->place_panel(r.x, r.y, r.width, r.height);
+    automap_->place_panel(r.x, r.y, r.width, r.height);
   }
   refresh_background(false);
   const panel_rect& m = layout.main_window.rect;
-  main_window->place_panel(m.x, m.y, m.width, m.height);
-  main_window->follow();
+  main_window_->place_panel(m.x, m.y, m.width, m.height);
+  main_window_->follow();
   const panel_rect& i = layout.input.rect;
-  input->place_panel(i.x, i.y, i.width, i.height);
+  input_->place_panel(i.x, i.y, i.width, i.height);
 }
 
 void kest_mw::place_main_window_overlays() {
-  kest_textctrl* area = main_window->text;
-  if (automap->GetParent() != area) return;
+  kest_textctrl* area = main_window_->text;
+  if (automap_->GetParent() != area) return;
   const wxSize text = area->GetSize();
-  const wxSize map = automap->GetSize();
+  const wxSize map = automap_->GetSize();
   main_window_overlay_input in{settings()};
   in.text_area = {text.x, text.y};
   in.logged_in = logged_in;
@@ -144,8 +144,8 @@ void kest_mw::place_main_window_overlays() {
   const main_window_overlay overlay = compute_main_window_overlay(in);
   if (overlay.automap.placed) {
     const panel_rect& r = overlay.automap.rect;
-    automap->place_panel(r.x, r.y, r.width, r.height);
-    automap->Show(overlay.automap.shown);
+    automap_->place_panel(r.x, r.y, r.width, r.height);
+    automap_->Show(overlay.automap.shown);
   }
 }
 
@@ -153,28 +153,28 @@ void kest_mw::place_automap() {
   const profile& s = settings();
   const bool on = s.automap_display != 0;
   if (s.automap_docked) {
-    wxWindow* parent = s.current_layout == 0 ? static_cast<wxWindow*>(main_window->text) : this;
-    if (automap->GetParent() != parent) automap->Reparent(parent);
-    automap_frame->Hide();
+    wxWindow* parent = s.current_layout == 0 ? static_cast<wxWindow*>(main_window_->text) : this;
+    if (automap_->GetParent() != parent) automap_->Reparent(parent);
+    automap_frame_->Hide();
   } else {
-    if (automap->GetParent() != automap_frame) automap->Reparent(automap_frame);
-    const wxSize own = automap->own_size();
-    automap_frame->SetClientSize(own);
-    automap->place_panel(0, 0, own.x, own.y);
-    automap_frame->Show(on);
-    if (on) automap_frame->Refresh();
+    if (automap_->GetParent() != automap_frame_) automap_->Reparent(automap_frame_);
+    const wxSize own = automap_->own_size();
+    automap_frame_->SetClientSize(own);
+    automap_->place_panel(0, 0, own.x, own.y);
+    automap_frame_->Show(on);
+    if (on) automap_frame_->Refresh();
   }
-  automap->Show(on);
+  automap_->Show(on);
 }
 
 void kest_mw::apply_automap_visibility() {
   const profile& s = settings();
   const bool on = s.automap_display != 0;
-  automap_frame->Show(on && !s.automap_docked);
-  automap->Show(on);
+  automap_frame_->Show(on && !s.automap_docked);
+  automap_->Show(on);
 }
 
-void kest_mw::focus_input() { input->editor->SetFocus(); }
+void kest_mw::focus_input() { input_->editor->SetFocus(); }
 
 void kest_mw::following_changed(kest_ansi_display*) {
   // The status bar shows the scroll lock once it exists.
@@ -193,13 +193,13 @@ void kest_mw::main_tick() {
 void kest_mw::save_state() {
   // Popup positions and the sound version file join the settings here once
   // those stores exist.
-  if (preferences_loaded) shared_preferences.save(platform_key_value_store());
+  if (preferences_loaded_) shared_preferences.save(platform_key_value_store());
 }
 
 void kest_mw::periodic_save() { save_state(); }
 
 void kest_mw::exit_sequence() {
-  quit_countdown = 0;
+  quit_countdown_ = 0;
   save_state();
   // Destroyed directly, not closed: no close event and no second question.
   main_timer.Stop();
@@ -209,21 +209,26 @@ void kest_mw::exit_sequence() {
 void kest_mw::request_exit_confirmed() {
   if (connected() && logged_in) {
     process_command("quit -check", false);
-    quit_dialog->Show();
+    quit_dialog_->Show();
   } else {
     request_exit();
   }
 }
 
 void kest_mw::request_disconnect_confirmed() {
-  if (connected() && logged_in) disconnect_dialog->Show();
+  if (connected() && logged_in) disconnect_dialog_->Show();
 }
 
 void kest_mw::on_close(wxCloseEvent& event) {
-  if (quit_countdown != 1 && event.CanVeto()) {
+  if (quit_countdown_ != 1 && event.CanVeto()) {
     event.Veto();
     request_exit_confirmed();
     return;
   }
   exit_sequence();
+}
+
+void kest_mw::use_loaded_preferences(const std::string& config_dir) {
+  preferences_loaded_ = true;
+  config_dir_ = config_dir;
 }

@@ -42,7 +42,7 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
 
   // ---- life cycle
   // Orderly exit: the countdown runs out on the fourth tick from now.
-  void request_exit() { quit_countdown = 5; }
+  void request_exit() { quit_countdown_ = 5; }
   void main_tick();
   void periodic_save();
   void set_pending_address(std::string_view address) { pending_link.set(address); }
@@ -131,7 +131,6 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void on_menu(int id);
   // The platform's store for installation-wide values.
   static class key_value_store& platform_key_value_store();
-  bool preferences_loaded = false;  // settings come from the store and are saved
 
   // ---- output routing: where server text goes, and client messages
   output_router& router() { return *router_; }
@@ -169,24 +168,51 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   // The channel window's current display; null while there is none.
   kest_ansi_display* channel_display() override;
 
-  bool logged_in = false;
-  bool started = false;
-  int quit_countdown = 0;
-  std::string uuid;
-  long login_time = 0;
-  long last_command_time = 0;
-  int exit_mask = 0;  // the exits of the current room, for the map and buttons
-  std::string config_dir;  // empty when there is none
-  long last_ping_ms = -1;  // the latest latency answer, for the status bar
+  // ---- state, read-only outside the frame
+  bool started() const { return started_; }
+  int quit_countdown() const { return quit_countdown_; }
+  // An exit request taken back before its countdown ran out.
+  void cancel_exit() { quit_countdown_ = 0; }
+  const std::string& uuid() const { return uuid_; }
+  // The latest latency answer in milliseconds, -1 before the first.
+  long last_ping_ms() const { return last_ping_ms_; }
+  // When the character logged in and when the player last sent a line
+  // (seconds since 1970), for the voting reminder.
+  long login_time() const { return login_time_; }
+  long last_command_time() const { return last_command_time_; }
+  // The exits of the current room, for the map and the direction buttons.
+  int exit_mask() const { return exit_mask_; }
+  // The settings came from the store (and are saved) in this directory;
+  // empty when there is none.
+  void use_loaded_preferences(const std::string& config_dir);
 
-  kest_main_window* main_window = nullptr;
-  kest_input_window* input = nullptr;
-  kest_automap_frame* automap_frame = nullptr;
-  kest_automap_display* automap = nullptr;
-  wxDialog* quit_dialog = nullptr;
-  wxDialog* disconnect_dialog = nullptr;
+  // ---- the panels the frame owns
+  kest_main_window* main_window() const { return main_window_; }
+  kest_input_window* input() const { return input_; }
+  kest_automap_frame* automap_frame() const { return automap_frame_; }
+  kest_automap_display* automap() const { return automap_; }
+  wxDialog* quit_dialog() const { return quit_dialog_; }
+  wxDialog* disconnect_dialog() const { return disconnect_dialog_; }
 
  private:
+  bool logged_in = false;
+  bool started_ = false;
+  int quit_countdown_ = 0;
+  std::string uuid_;
+  long login_time_ = 0;
+  long last_command_time_ = 0;
+  int exit_mask_ = 0;
+  std::string config_dir_;
+  long last_ping_ms_ = -1;
+  bool preferences_loaded_ = false;
+
+  kest_main_window* main_window_ = nullptr;
+  kest_input_window* input_ = nullptr;
+  kest_automap_frame* automap_frame_ = nullptr;
+  kest_automap_display* automap_ = nullptr;
+  wxDialog* quit_dialog_ = nullptr;
+  wxDialog* disconnect_dialog_ = nullptr;
+
   void on_close(wxCloseEvent& event);
   void exit_sequence();
   void save_state();

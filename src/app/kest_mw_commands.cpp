@@ -22,26 +22,26 @@ constexpr int white = 0x37;
 }  // namespace
 
 void kest_mw::process_command(std::string_view line, bool echo) {
-  last_command_time = long(std::time(nullptr));
+  last_command_time_ = long(std::time(nullptr));
   const profile& s = settings();
 
   if (logged_in && s.local_echo && echo) {
-    main_window->reset_attributes();
+    main_window_->reset_attributes();
     print_main("\n");
     const bool separate = s.cmd_separator && !line.empty();
     if (separate) print_main("\n");
-    main_window->set_attribute_codes(bright, yellow);
+    main_window_->set_attribute_codes(bright, yellow);
     print_main(">");
-    main_window->reset_attributes();
+    main_window_->reset_attributes();
     print_main(line);
-    main_window->set_attribute_codes(bright, yellow);
+    main_window_->set_attribute_codes(bright, yellow);
     print_main("<");
     if (separate) {
-      main_window->set_attribute_codes(bright, white);
+      main_window_->set_attribute_codes(bright, white);
       print_main("\n" + std::string(73, '-'));
     }
-    main_window->reset_attributes();
-    main_window->refresh_display();
+    main_window_->reset_attributes();
+    main_window_->refresh_display();
   }
 
   switch (classify_client_command(line, logged_in)) {
@@ -50,34 +50,34 @@ void kest_mw::process_command(std::string_view line, bool echo) {
     case client_command::echo:
       print_main("\n");
       print_main(next_word(line));
-      main_window->refresh_display();
+      main_window_->refresh_display();
       return;
     case client_command::send_break: return send_break();
     case client_command::history: return print_history();
     case client_command::quit: return request_exit();
     case client_command::disconnect: return drop_connection("Disconnecting.");
     case client_command::clear:
-      main_window->clear_display();
-      main_window->refresh_display();
+      main_window_->clear_display();
+      main_window_->refresh_display();
       return;
     case client_command::debug_fill: {
       render_list_figures figures;
       figures.run_size = sizeof(render_run);
-      figures.runs = main_window->core.run_count();
-      debug_fill(main_window->text->store, shared_random, figures);
-      main_window->refresh_display();
+      figures.runs = main_window_->core.run_count();
+      debug_fill(main_window_->text->store, shared_random, figures);
+      main_window_->refresh_display();
       return;
     }
     case client_command::icons:
     case client_command::sound_test: {
       const std::string rest(next_word(line));
       dispatch_tag(word_match(line, "//icons") ? "icons" : "sound", rest.c_str(), 1);
-      main_window->refresh_display();
+      main_window_->refresh_display();
       return;
     }
     case client_command::clear_channels:
       // The channel window clears its tabs here once it exists.
-      main_window->refresh_display();
+      main_window_->refresh_display();
       return;
     case client_command::ping: return send_ping();
     case client_command::none: break;
@@ -105,11 +105,11 @@ void kest_mw::send_control_line(char control) {
   // sent, is thrown away: the player wants the game to stop now.
   link_.reset_buffers();
   link_.send_line(std::string_view(&control, 1));
-  main_window->follow();
-  main_window->reset_attributes();
+  main_window_->follow();
+  main_window_->reset_attributes();
   print_main("\n");
   reset_parser();
-  main_window->follow();
+  main_window_->follow();
 }
 
 void kest_mw::send_break() { send_control_line('\x03'); }
@@ -132,10 +132,10 @@ void kest_mw::show_command_help() {
       "\nquit                     - quick program exit",
       "\n",
   };
-  main_window->reset_attributes();
+  main_window_->reset_attributes();
   print_main("\n");
   for (const char* l : lines) print_main(l);
-  main_window->refresh_display();
+  main_window_->refresh_display();
 }
 
 void kest_mw::show_keyboard_help() {
@@ -168,7 +168,7 @@ void kest_mw::show_keyboard_help() {
   print_main("\nUp/Down           - look through previous commands");
   print_main(dash_line);
   print_main("\n");
-  main_window->refresh_display();
+  main_window_->refresh_display();
 }
 
 namespace {
@@ -180,7 +180,7 @@ void help_unavailable(kest_mw& mw) {
   mw.print_main("\n(The on-line help is the same, you could try there instead.)");
   mw.print_main(dash_line);
   mw.print_main("\n");
-  mw.main_window->refresh_display();
+  mw.main_window()->refresh_display();
 }
 }  // namespace
 
@@ -203,14 +203,14 @@ void kest_mw::show_about() {
   print_main("\n");
   print_main("\n");
   print_main("Config directory: ");
-  print_main(config_dir);
+  print_main(config_dir_);
   print_main("\n");
   print_main("Your settings and downloaded sounds are kept there.");
   print_main(dash_line);
   print_main("\n");
   if (connected() && logged_in) link_.send_line("version");
   else print_main("\nUnable to retrieve server version.");
-  main_window->refresh_display();
+  main_window_->refresh_display();
 }
 
 void kest_mw::check_for_updates() {
@@ -220,7 +220,7 @@ void kest_mw::check_for_updates() {
   print_main("\nSorry, you must be logged in to check for updates.");
   print_main(dash_line);
   print_main("\n");
-  main_window->refresh_display();
+  main_window_->refresh_display();
 }
 
 void kest_mw::open_web_page(web_page page) {
@@ -249,7 +249,7 @@ void kest_mw::open_web_page(web_page page) {
   print_main("\n");
   print_main(e.message);
   print_main("\n");
-  main_window->refresh_display();
+  main_window_->refresh_display();
 }
 
-void kest_mw::print_history() { input->print_history(); }
+void kest_mw::print_history() { input_->print_history(); }

@@ -29,12 +29,12 @@ void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
         SetTitle(wxString("Varnholm - Player ") + wxString::From8BitData(player.data(), player.size()));
         select_profile(std::string(player));
       }
-      login_time = long(std::time(nullptr));
+      login_time_ = long(std::time(nullptr));
       logged_in = true;
       apply_automap_visibility();
-      automap->apply_cell_size();
-      automap->renderer->redraw_now();
-      input->show_input();
+      automap_->apply_cell_size();
+      automap_->renderer->redraw_now();
+      input_->show_input();
       layout_frame();
       Refresh();
       break;
@@ -42,35 +42,35 @@ void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
     case tag_kind::dirs: {
       // The map reads the exits word (a malformed one gives no exits rather
       // than stray bits); the direction buttons take the same mask.
-      automap->model.apply_dirs(data);
-      exit_mask = automap->model.exit_mask();
-      automap->renderer->redraw_now();
+      automap_->model.apply_dirs(data);
+      exit_mask_ = automap_->model.exit_mask();
+      automap_->renderer->redraw_now();
       break;
     }
     case tag_kind::map:
-      automap->model.receive_map(data);
+      automap_->model.receive_map(data);
       break;
     case tag_kind::walkfail:
       // The wall-bump sound joins this once sounds exist.
-      automap->model.walkfail(length > 0 ? std::optional<std::string_view>(data) : std::nullopt);
+      automap_->model.walkfail(length > 0 ? std::optional<std::string_view>(data) : std::nullopt);
       break;
     case tag_kind::areaname:
-      automap->model.set_area_name(data);
-      automap->redraw_now();
+      automap_->model.set_area_name(data);
+      automap_->redraw_now();
       break;
     case tag_kind::combat:
-      automap->model.set_combat(true);
-      automap->redraw_now();
+      automap_->model.set_combat(true);
+      automap_->redraw_now();
       break;
     case tag_kind::ncombat:
-      automap->model.set_combat(false);
-      automap->redraw_now();
+      automap_->model.set_combat(false);
+      automap_->redraw_now();
       break;
     case tag_kind::event:
       if (word_match(data, "colorflash")) {
         if (settings().colorflash_enable) router_->current().colour_flash(next_word(data));
       } else if (data == "bkpong") {
-        last_ping_ms = latency.Time();
+        last_ping_ms_ = latency.Time();
       }
       break;
     case tag_kind::append:
@@ -124,9 +124,9 @@ void kest_mw::apply_config_switch(const config_switch& c) {
 
 void kest_mw::flash(flash_target target) {
   switch (target) {
-    case flash_target::automap: automap->flash(); break;
-    case flash_target::main_window: main_window->flash(); break;
-    case flash_target::input_window: input->flash(); break;
+    case flash_target::automap: automap_->flash(); break;
+    case flash_target::main_window: main_window_->flash(); break;
+    case flash_target::input_window: input_->flash(); break;
     // The button bars and the status display flash once they exist.
     case flash_target::hint_buttons:
     case flash_target::status_display:
@@ -151,10 +151,10 @@ void kest_mw::select_profile(const std::string& player) {
 }
 
 void kest_mw::set_uuid(std::string_view id) {
-  if (preferences_loaded) {
+  if (preferences_loaded_) {
     shared_preferences.set_uuid(id, platform_key_value_store(), int64_t(std::time(nullptr)));
-    uuid = shared_preferences.uuid;
+    uuid_ = shared_preferences.uuid;
   } else {
-    uuid = id.empty() ? generate_identifier(shared_random) : std::string(id.substr(0, 32));
+    uuid_ = id.empty() ? generate_identifier(shared_random) : std::string(id.substr(0, 32));
   }
 }

@@ -270,7 +270,7 @@ void kest_mw::apply_setting_change(int32_t profile::*field) {
     case setting_effect::font:
       if (field == &profile::font_size) {
         shared_text_font().SetPointSize(s.font_size);
-        main_window->follow();
+        main_window_->follow();
       }
       apply_font();
       break;
@@ -297,8 +297,8 @@ void kest_mw::apply_setting_change(int32_t profile::*field) {
       Refresh();
       break;
     case setting_effect::automap_size:
-      automap->model.set_map_size(s.automap_size);
-      automap->apply_cell_size();
+      automap_->model.set_map_size(s.automap_size);
+      automap_->apply_cell_size();
       layout_frame();
       Refresh();
       break;
@@ -317,9 +317,9 @@ void kest_mw::set_system_audio_enable(int32_t value) {
 
 void kest_mw::apply_settings() {
   const profile& s = settings();
-  main_window->text->url_hotlinking = s.url_hotlinking != 0;
-  main_window->scroll_bar_enabled = s.mw_scrollbar_enable != 0;
-  main_window->show_scroll_bar(main_window->scroll_bar_enabled);
+  main_window_->text->url_hotlinking = s.url_hotlinking != 0;
+  main_window_->scroll_bar_enabled = s.mw_scrollbar_enable != 0;
+  main_window_->show_scroll_bar(main_window_->scroll_bar_enabled);
   select_palette(palette_id(s.font_colors_setting));
   select_themes(s.current_theme, s.current_background_theme);
   update_menu_marks();
@@ -327,10 +327,10 @@ void kest_mw::apply_settings() {
 
 void kest_mw::apply_font() {
   const bool compact = settings().compact_mode != 0;
-  main_window->text->compact_mode = compact;
-  main_window->set_display_font(shared_text_font());
-  input->set_input_font(shared_text_font());
-  if (preferences_loaded)
+  main_window_->text->compact_mode = compact;
+  main_window_->set_display_font(shared_text_font());
+  input_->set_input_font(shared_text_font());
+  if (preferences_loaded_)
     shared_preferences.store_font(shared_text_font().GetNativeFontInfoDesc().ToStdString(),
                                   shared_text_font().GetPointSize());
   layout_frame();
@@ -448,8 +448,8 @@ void kest_mw::save_logfile_to(const std::string& path, bool plain) {
     print_main(path);
     print_main("'.\nLogfile was not saved!\n\n");
   } else {
-    if (plain) main_window->core.write_text_log(file);
-    else main_window->core.write_html_log(file);
+    if (plain) main_window_->core.write_text_log(file);
+    else main_window_->core.write_html_log(file);
     // A log that did not reach the disk is reported as such, not as saved.
     const bool written = std::ferror(file) == 0;
     const bool closed = std::fclose(file) == 0;
@@ -463,7 +463,7 @@ void kest_mw::save_logfile_to(const std::string& path, bool plain) {
       print_main("'.\nLogfile was not saved!\n\n");
     }
   }
-  main_window->refresh_display();
+  main_window_->refresh_display();
 }
 
 void kest_mw::on_menu(int id) {
@@ -489,7 +489,7 @@ void kest_mw::on_menu(int id) {
         print_main(palette_name(palette_id(item.value)));
         print_main(" ansi colors.\n");
         print_main("\n");
-        main_window->refresh_display();
+        main_window_->refresh_display();
       }
       return;
     }
@@ -502,28 +502,28 @@ void kest_mw::on_menu(int id) {
         begin_notice();
         print_main("\nYou are already connected to the server.\n");
       }
-      main_window->refresh_display();
+      main_window_->refresh_display();
       break;
     case id_disconnect:
       if (!connected() && !connecting()) {
         begin_notice();
         print_main("\nYou are not connected to the server.\n");
       } else if (logged_in) {
-        disconnect_dialog->Show();
+        disconnect_dialog_->Show();
       } else {
         process_command("//disconnect", false);
       }
-      main_window->refresh_display();
+      main_window_->refresh_display();
       break;
     case id_save_log: save_logfile(); break;
     case id_clear:
-      main_window->clear_display();
+      main_window_->clear_display();
       begin_notice();
       print_main("\n");
       print_main("\n");
       print_main("Scrollback cleared.\n");
       print_main("\n");
-      main_window->refresh_display();
+      main_window_->refresh_display();
       break;
     case id_exit: request_exit_confirmed(); break;
     case id_sounds: set_system_audio_enable(shared_preferences.system_audio_enable ? 0 : 1); break;

@@ -24,8 +24,8 @@ class mw_stream_sink final : public stream_sink {
   void on_text(const char* run, int length) override { mw_.router().route_text(run, length); }
   void on_tag(const char* name, const char* payload, int length) override { mw_.dispatch_tag(name, payload, length); }
   void on_echo(bool hide) override {
-    if (!hide) mw_.input->show_input();
-    else if (!mw_.logged_in) mw_.input->hide_input();
+    if (!hide) mw_.input()->show_input();
+    else if (!mw_.is_logged_in()) mw_.input()->hide_input();
   }
   void on_bell() override { wxBell(); }
 
@@ -44,16 +44,16 @@ void kest_mw::send_line(std::string_view text) {
 void kest_mw::start_connection(const char* port_text) {
   const host_address server = game_server_address();
   const int port = port_text ? leading_number(port_text) : server.port;
-  main_window->follow();
-  main_window->reset_attributes();
+  main_window_->follow();
+  main_window_->reset_attributes();
   print_main("\n");
   reset_parser();
   print_main("\nConnecting...\n");
-  main_window->refresh_display();
+  main_window_->refresh_display();
   // The attempt finishes on later ticks; the window stays alive meanwhile.
-  if (!link_.open(server.host, port, uuid)) drop_connection("Unable to connect to server.");
+  if (!link_.open(server.host, port, uuid_)) drop_connection("Unable to connect to server.");
   else finish_connecting();
-  main_window->refresh_display();
+  main_window_->refresh_display();
 }
 
 void kest_mw::finish_connecting() {
@@ -71,34 +71,34 @@ void kest_mw::drop_connection(const char* message) {
   logged_in = false;
   // A question about leaving a session that has ended would act on the next
   // one: it goes without sending anything.
-  quit_dialog->Hide();
-  disconnect_dialog->Hide();
+  quit_dialog_->Hide();
+  disconnect_dialog_->Hide();
   SetTitle(frame_title);
   apply_automap_visibility();
-  main_window->set_attribute_codes(0, 0x37);
+  main_window_->set_attribute_codes(0, 0x37);
   print_main("\n\n");
   print_main(message);
   print_main("\n\nTo open another session, type '");
-  main_window->set_attribute_codes(1, 0x33);
+  main_window_->set_attribute_codes(1, 0x33);
   print_main("connect");
-  main_window->set_attribute_codes(0, 0x37);
+  main_window_->set_attribute_codes(0, 0x37);
   print_main("'.\n");
   print_main("To exit this program, type 'exit' or 'quit'.\n");
   print_main("\n");
-  main_window->refresh_display();
-  automap->model.clear_map();
-  automap->redraw_now();
+  main_window_->refresh_display();
+  automap_->model.clear_map();
+  automap_->redraw_now();
   layout_frame();
   Refresh();
 }
 
 void kest_mw::poll_server() {
-  if (!started) {
+  if (!started_) {
     // Nothing on this platform makes the start fail; were it to, the client
     // could do nothing at all and ends quietly.
     if (!net_startup()) std::exit(0);
     start_connection(nullptr);
-    started = true;
+    started_ = true;
   }
   if (link_.connecting()) finish_connecting();
   if (link_.connected()) {
@@ -110,7 +110,7 @@ void kest_mw::poll_server() {
         parse_server_bytes(chunk, n);
     }
   }
-  if (quit_countdown > 0 && --quit_countdown == 1) exit_sequence();
+  if (quit_countdown_ > 0 && --quit_countdown_ == 1) exit_sequence();
 }
 
 void kest_mw::send_ping() {
@@ -121,7 +121,7 @@ void kest_mw::send_ping() {
 
 void kest_mw::parse_server_bytes(const char* bytes, int count) {
   // Displays redraw once per chunk, not once per run.
-  main_window->core.text_received = false;
+  main_window_->core.text_received = false;
   parser.feed(bytes, count);
-  if (main_window->core.text_received) main_window->refresh_display();
+  if (main_window_->core.text_received) main_window_->refresh_display();
 }

@@ -14,7 +14,7 @@ class button_server_test : public frame_test {
   button_hooks hooks_for_frame() {
     button_hooks h;
     h.send = [this](std::string_view command, bool echo) { frame->process_command(command, echo); };
-    h.logged_in = [this] { return frame->logged_in; };
+    h.logged_in = [this] { return frame->is_logged_in(); };
     h.after_click = [](wxWindow* w) { redirect_focus(w); };
     return h;
   }

@@ -66,8 +66,8 @@ class BackgroundFrame : public frame_test {
     frame->settings().current_layout = layout;
     frame->settings().theme_bg_setting = style;
     frame->layout_frame();
-    frame->main_window->place_panel(250, 150, 400, 300);
-    frame->input->place_panel(250, 460, 400, 48);
+    frame->main_window()->place_panel(250, 150, 400, 300);
+    frame->input()->place_panel(250, 460, 400, 48);
     frame->Refresh();
   }
   bool logo_in_corner(int layout) const {
@@ -135,9 +135,9 @@ TEST_F(BackgroundFrame, PaintsTheBackgroundAroundThePanelsAndTheLogoInTheFreeCor
       return logo_shown(shot);
     })) << "the logo's rows above the caption, pixel for pixel";
 
-    const bool map_on_frame = frame->automap->IsShown() && frame->automap->GetParent() == frame;
-    const wxRect panels[] = {frame->main_window->GetRect(), frame->input->GetRect(),
-                             map_on_frame ? frame->automap->GetRect() : wxRect()};
+    const bool map_on_frame = frame->automap()->IsShown() && frame->automap()->GetParent() == frame;
+    const wxRect panels[] = {frame->main_window()->GetRect(), frame->input()->GetRect(),
+                             map_on_frame ? frame->automap()->GetRect() : wxRect()};
     int background_pixels = 0, wrong = 0;
     for (int y = 0; y < client.y; ++y)
       for (int x = 0; x < client.x; ++x) {

@@ -61,10 +61,10 @@ TEST_F(frame_test, QuitAndExitOnlyInFull) {
   frame->process_command("//qui", true);
   frame->process_command("//exi", true);
   EXPECT_EQ(received(), "//qui\n//exi\n");
-  EXPECT_EQ(frame->quit_countdown, 0);
+  EXPECT_EQ(frame->quit_countdown(), 0);
   frame->process_command("//EXIT", true);
-  EXPECT_EQ(frame->quit_countdown, 5);
-  frame->quit_countdown = 0;
+  EXPECT_EQ(frame->quit_countdown(), 5);
+  frame->cancel_exit();
 }
 
 TEST_F(frame_test, DisconnectNeedsSixCharactersAndWorksOffline) {
@@ -101,7 +101,7 @@ TEST_F(frame_test, PingIsAnOrdinaryLineBeforeLogin) {
 
 TEST_F(frame_test, DisconnectedWordsAndTheirShortestForms) {
   open_frame(refused_port());
-  ASSERT_TRUE(pump_until([&] { return frame->started; }));
+  ASSERT_TRUE(pump_until([&] { return frame->started(); }));
   ASSERT_EQ(frame->server_socket(), -1);
   struct word_case {
     const char* line;
@@ -119,18 +119,18 @@ TEST_F(frame_test, DisconnectedWordsAndTheirShortestForms) {
   }
   frame->process_command("qu", true);
   frame->process_command("e", true);
-  EXPECT_EQ(frame->quit_countdown, 0);
+  EXPECT_EQ(frame->quit_countdown(), 0);
   frame->process_command("qui", true);
-  EXPECT_EQ(frame->quit_countdown, 5);
-  frame->quit_countdown = 0;
+  EXPECT_EQ(frame->quit_countdown(), 5);
+  frame->cancel_exit();
   frame->process_command("ex", true);
-  EXPECT_EQ(frame->quit_countdown, 5);
-  frame->quit_countdown = 0;
+  EXPECT_EQ(frame->quit_countdown(), 5);
+  frame->cancel_exit();
 }
 
 TEST_F(frame_test, ConnectToANonNumericPortTriesPortZero) {
   open_frame(refused_port());
-  ASSERT_TRUE(pump_until([&] { return frame->started; }));
+  ASSERT_TRUE(pump_until([&] { return frame->started(); }));
   frame->process_command("connect somewhere", true);
   EXPECT_EQ(frame->server_socket(), -1);
   const std::string text = shown();
@@ -154,7 +154,7 @@ TEST_F(frame_test, LocalEchoOnlyAfterLoginWithSeparator) {
 TEST_F(frame_test, LoginTitleUsesTheFirstLine) {
   connect();
   server.send(";slogin;Aldric\nthe Bold;elogin;");
-  ASSERT_TRUE(pump_until([&] { return frame->logged_in; }));
+  ASSERT_TRUE(pump_until([&] { return frame->is_logged_in(); }));
   EXPECT_EQ(frame->GetTitle(), "Varnholm - Player Aldric");
   server.send(";tLOGIN;");
   pump_for(50);
@@ -164,32 +164,32 @@ TEST_F(frame_test, LoginTitleUsesTheFirstLine) {
 TEST_F(frame_test, ExitWhileLoggedInAsksAndLogoffSendsTheLines) {
   connect();
   frame->request_exit_confirmed();
-  EXPECT_EQ(frame->quit_countdown, 5) << "not logged in: no question";
-  frame->quit_countdown = 0;
+  EXPECT_EQ(frame->quit_countdown(), 5) << "not logged in: no question";
+  frame->cancel_exit();
   log_in("Aldric");
   frame->request_exit_confirmed();
   EXPECT_EQ(received(), "quit -check\n");
-  EXPECT_TRUE(frame->quit_dialog->IsShown());
-  EXPECT_EQ(frame->quit_dialog->GetTitle(), "Logoff Warning");
+  EXPECT_TRUE(frame->quit_dialog()->IsShown());
+  EXPECT_EQ(frame->quit_dialog()->GetTitle(), "Logoff Warning");
   wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
-  frame->quit_dialog->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(click);
-  EXPECT_FALSE(frame->quit_dialog->IsShown());
+  frame->quit_dialog()->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(click);
+  EXPECT_FALSE(frame->quit_dialog()->IsShown());
   EXPECT_EQ(received(), "\nrecall\nquit -f\nrecall\nquit -f\n");
-  EXPECT_EQ(frame->quit_countdown, 0);
+  EXPECT_EQ(frame->quit_countdown(), 0);
 }
 
 TEST_F(frame_test, DisconnectQuestionLogsOffWithQuitTwice) {
   connect();
   log_in("Aldric");
   frame->request_disconnect_confirmed();
-  ASSERT_TRUE(frame->disconnect_dialog->IsShown());
+  ASSERT_TRUE(frame->disconnect_dialog()->IsShown());
   wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
-  frame->disconnect_dialog->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(click);
+  frame->disconnect_dialog()->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(click);
   EXPECT_EQ(received(), "\nrecall\nquit\nrecall\nquit\n");
   EXPECT_TRUE(contains(shown(), ">quit<")) << "the last quit is echoed";
   frame->request_disconnect_confirmed();
   wxCommandEvent drop(wxEVT_BUTTON, wxID_NO);
-  frame->disconnect_dialog->FindWindow(wxID_NO)->GetEventHandler()->ProcessEvent(drop);
+  frame->disconnect_dialog()->FindWindow(wxID_NO)->GetEventHandler()->ProcessEvent(drop);
   EXPECT_EQ(frame->server_socket(), -1);
 }
 
@@ -198,7 +198,7 @@ TEST_F(frame_test, ForcedCloseWhileLoggedInEndsWithoutAskingOrSending) {
   log_in("Aldric");
   wxWeakRef<kest_mw> ref(frame);
   EXPECT_TRUE(frame->Close(true));
-  EXPECT_FALSE(frame->quit_dialog->IsShown());
+  EXPECT_FALSE(frame->quit_dialog()->IsShown());
   EXPECT_EQ(server.receive_available(100), "");
   ASSERT_TRUE(pump_until([&] { return !ref; }));
 }
@@ -206,7 +206,7 @@ TEST_F(frame_test, ForcedCloseWhileLoggedInEndsWithoutAskingOrSending) {
 TEST_F(frame_test, QuestionsOpenWhenTheServerClosesGoAndTheirButtonsSendNothing) {
   struct row {
     const char* name;
-    wxDialog* kest_mw::*dialog;
+    wxDialog* (kest_mw::*dialog)() const;
     void (kest_mw::*ask)();
     int button;
   };
@@ -220,7 +220,7 @@ TEST_F(frame_test, QuestionsOpenWhenTheServerClosesGoAndTheirButtonsSendNothing)
     connect();
     log_in("Aldric");
     (frame->*r.ask)();
-    wxDialog* dialog = frame->*r.dialog;
+    wxDialog* dialog = (frame->*r.dialog)();
     ASSERT_TRUE(dialog->IsShown());
     server.close_client();
     ASSERT_TRUE(pump_until([&] { return !frame->connected(); }));
@@ -230,7 +230,7 @@ TEST_F(frame_test, QuestionsOpenWhenTheServerClosesGoAndTheirButtonsSendNothing)
     dialog->FindWindow(r.button)->GetEventHandler()->ProcessEvent(click);
     EXPECT_FALSE(frame->connecting());
     EXPECT_FALSE(frame->connected());
-    EXPECT_EQ(frame->quit_countdown, 0);
+    EXPECT_EQ(frame->quit_countdown(), 0);
     frame->Destroy();
     pump_for(20);
     reset_globals();

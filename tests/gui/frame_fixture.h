@@ -30,9 +30,9 @@ class frame_test : public ::testing::Test {
   }
   void connect() {
     open_frame(server.port());
-    ASSERT_TRUE(pump_until([&] { return frame->started; }));
+    ASSERT_TRUE(pump_until([&] { return frame->started(); }));
     ASSERT_TRUE(server.accept_client());
-    const std::string ident = "_Brack " + frame->uuid + " 0.988-w32-pl1\n";
+    const std::string ident = "_Brack " + frame->uuid() + " 0.988-w32-pl1\n";
     ASSERT_EQ(server.receive(ident.size()), ident);
   }
   void TearDown() override {
@@ -43,10 +43,10 @@ class frame_test : public ::testing::Test {
     unsetenv("VARNHOLM_SERVER");
     reset_globals();
   }
-  std::string shown() const { return recorded_text(*frame->main_window); }
+  std::string shown() const { return recorded_text(*frame->main_window()); }
   void log_in(const char* name) {
     server.send(std::string(";slogin;") + name + ";elogin;");
-    ASSERT_TRUE(pump_until([&] { return frame->logged_in; }));
+    ASSERT_TRUE(pump_until([&] { return frame->is_logged_in(); }));
   }
   // What the server receives within a moment of the client's next ticks.
   std::string received(int quiet_ms = 120) {

@@ -14,7 +14,7 @@ class input_fixture : public frame_test {
   // Connected, with the keyboard on the editor.
   void start() {
     connect();
-    editor = frame->input->editor;
+    editor = frame->input()->editor;
     frame->Raise();
     frame->focus_input();
     ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == editor; }));
@@ -84,7 +84,7 @@ TEST_F(InputLine, HistoryThroughTheKeys) {
 TEST_F(InputLine, PasswordIsNeitherStoredNorShown) {
   start();
   server.send("Password: \xff\xfe\x01");
-  ASSERT_TRUE(pump_until([&] { return frame->input->hidden(); }));
+  ASSERT_TRUE(pump_until([&] { return frame->input()->hidden(); }));
   EXPECT_EQ(editor->GetForegroundColour(), editor->GetBackgroundColour()) << "typing is invisible";
   type("secret\r");
   EXPECT_EQ(sent_before_marker(), "secret\n");
@@ -93,7 +93,7 @@ TEST_F(InputLine, PasswordIsNeitherStoredNorShown) {
   ASSERT_TRUE(pump_until([&] { return shows("connect"); })) << "nothing typed while hidden is in the history";
   key('k', wxMOD_CONTROL);
   server.send("\xff\xfd\x01");
-  ASSERT_TRUE(pump_until([&] { return !frame->input->hidden(); }));
+  ASSERT_TRUE(pump_until([&] { return !frame->input()->hidden(); }));
   EXPECT_NE(editor->GetForegroundColour(), editor->GetBackgroundColour());
   type("look\r");
   key(WXK_UP);
@@ -173,7 +173,7 @@ TEST_F(InputLine, ControlCCopiesASelectionOrClearsTheMainWindowsInsteadOfBreakin
   wxTheClipboard->Close();
   EXPECT_EQ(copied.GetText(), "ab");
   editor->Clear();
-  kest_textctrl* text = frame->main_window->text;
+  kest_textctrl* text = frame->main_window()->text;
   text->store.selection.active = true;
   key('c', wxMOD_CONTROL);
   ASSERT_TRUE(pump_until([&] { return !text->store.selection.active; }));
@@ -183,7 +183,7 @@ TEST_F(InputLine, ControlCCopiesASelectionOrClearsTheMainWindowsInsteadOfBreakin
 TEST_F(InputLine, ScrollLockReleasedByOrdinaryKeysUnlessLocking) {
   start();
   fill_main_window();
-  kest_main_window* main = frame->main_window;
+  kest_main_window* main = frame->main_window();
   key(WXK_PAGEUP);
   ASSERT_TRUE(pump_until([&] { return !main->is_following(); }));
   type("q");

@@ -162,8 +162,8 @@ TEST_F(frame_test, TogglesChangeSettingAndMark) {
     EXPECT_EQ(frame->settings().*c.field, before ? 0 : 1) << c.id;
     EXPECT_EQ(bar->IsChecked(c.id), before == 0) << c.id;
   }
-  EXPECT_FALSE(frame->main_window->text->url_hotlinking);
-  EXPECT_FALSE(frame->main_window->scroll_bar->IsShown());
+  EXPECT_FALSE(frame->main_window()->text->url_hotlinking);
+  EXPECT_FALSE(frame->main_window()->scroll_bar->IsShown());
   click(frame, 12351);
   EXPECT_EQ(frame->settings().current_layout, 1);
   EXPECT_TRUE(bar->IsChecked(12351));
@@ -239,7 +239,7 @@ TEST_F(frame_test, ConnectAndDisconnectItemsDependOnTheConnection) {
 
 TEST_F(frame_test, SaveLogWritesTheChosenFormatAndReportsFailure) {
   open_frame(refused_port());
-  frame->main_window->set_attribute_codes(1, 0x32);
+  frame->main_window()->set_attribute_codes(1, 0x32);
   frame->print_main("a<b & c>d\n");
   const auto dir = std::filesystem::temp_directory_path() / ("varnholm-log-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -292,8 +292,8 @@ TEST_F(frame_test, FrameIsNamedAfterItsTitleAndHasIcons) {
 
 TEST_F(frame_test, InputHeightMovesTheMainWindow) {
   open_frame(refused_port());
-  const int before = frame->main_window->GetSize().y;
+  const int before = frame->main_window()->GetSize().y;
   frame->change_input_height(1);
-  EXPECT_EQ(frame->main_window->GetSize().y, before - 12);
-  EXPECT_EQ(frame->input->GetSize().y, frame->settings().input_height);
+  EXPECT_EQ(frame->main_window()->GetSize().y, before - 12);
+  EXPECT_EQ(frame->input()->GetSize().y, frame->settings().input_height);
 }

@@ -14,7 +14,7 @@
 
 TEST_F(frame_test, FirstTickConnectsAndSendsTheIdentificationLine) {
   connect();  // which checks the identification line came first
-  EXPECT_EQ(frame->uuid.size(), 32u);
+  EXPECT_EQ(frame->uuid().size(), 32u);
   EXPECT_EQ(server.receive_available(100), "") << "nothing else is sent at connect time";
   EXPECT_NE(shown().find("Connecting..."), std::string::npos);
 }
@@ -23,10 +23,10 @@ TEST_F(frame_test, TextAndSplitTagsReachTheirPlaces) {
   connect();
   server.send("\x1b[1;32mWelcome;; traveller\x1b[0m\n;slo");
   ASSERT_TRUE(pump_until([&] { return shown().find("Welcome; traveller") != std::string::npos; }));
-  EXPECT_FALSE(frame->logged_in);
+  EXPECT_FALSE(frame->is_logged_in());
   server.send("gin;Aldric\nsecond line;elogin;After\n");
   ASSERT_TRUE(pump_until([&] { return shown().find("After") != std::string::npos; }));
-  EXPECT_TRUE(frame->logged_in);
+  EXPECT_TRUE(frame->is_logged_in());
   EXPECT_EQ(frame->GetTitle(), "Varnholm - Player Aldric");
   EXPECT_EQ(shown().find("login"), std::string::npos) << "tags are never shown";
 }
@@ -42,21 +42,21 @@ TEST_F(frame_test, PingOnlyAfterLogin) {
   EXPECT_EQ(frame->link().send_queue(), "bkping\n");
   ASSERT_TRUE(pump_until([&] { return frame->link().send_count() == 0; }));
   EXPECT_EQ(server.receive(7), "bkping\n");
-  EXPECT_EQ(frame->last_ping_ms, -1);
+  EXPECT_EQ(frame->last_ping_ms(), -1);
   server.send(";sevent;bkpong;eevent;");
-  ASSERT_TRUE(pump_until([&] { return frame->last_ping_ms >= 0; }));
+  ASSERT_TRUE(pump_until([&] { return frame->last_ping_ms() >= 0; }));
 }
 
 TEST_F(frame_test, PasswordModeFollowsTheServerUntilLogin) {
   connect();
   server.send("Password: \xff\xfe\x01");
-  ASSERT_TRUE(pump_until([&] { return frame->input->hidden(); }));
+  ASSERT_TRUE(pump_until([&] { return frame->input()->hidden(); }));
   server.send("\xff\xfd\x01");
-  ASSERT_TRUE(pump_until([&] { return !frame->input->hidden(); }));
+  ASSERT_TRUE(pump_until([&] { return !frame->input()->hidden(); }));
   log_in("Aldric");
   server.send("\xff\xfe\x01");
   pump_for(100);
-  EXPECT_FALSE(frame->input->hidden()) << "after login the server cannot hide typing";
+  EXPECT_FALSE(frame->input()->hidden()) << "after login the server cannot hide typing";
 }
 
 TEST_F(frame_test, ServerCloseDropsTheConnection) {
@@ -64,7 +64,7 @@ TEST_F(frame_test, ServerCloseDropsTheConnection) {
   log_in("Aldric");
   server.close_client();
   ASSERT_TRUE(pump_until([&] { return frame->server_socket() == -1; }));
-  EXPECT_FALSE(frame->logged_in);
+  EXPECT_FALSE(frame->is_logged_in());
   EXPECT_EQ(frame->GetTitle(), "Varnholm");
   const std::string text = shown();
   EXPECT_NE(text.find("\n\nConnection closed by foreign host.\n\nTo open another session, type 'connect'.\n"
@@ -93,7 +93,7 @@ TEST_F(frame_test, WaitingBytesAreDrainedWithinTheTickInOrder) {
 
 TEST_F(frame_test, ExitRequestTakesEffectOnTheFourthTick) {
   open_frame(refused_port());
-  ASSERT_TRUE(pump_until([&] { return frame->started; }));
+  ASSERT_TRUE(pump_until([&] { return frame->started(); }));
   wxWeakRef<kest_mw> ref(frame);
   frame->request_exit();
   frame->poll_server();
@@ -107,11 +107,11 @@ TEST_F(frame_test, ExitRequestTakesEffectOnTheFourthTick) {
 
 TEST_F(frame_test, VetoableCloseBecomesAnExitRequestAndForcedCloseEndsAtOnce) {
   open_frame(refused_port());
-  ASSERT_TRUE(pump_until([&] { return frame->started; }));
+  ASSERT_TRUE(pump_until([&] { return frame->started(); }));
   wxWeakRef<kest_mw> ref(frame);
   EXPECT_FALSE(frame->Close(false));
-  EXPECT_EQ(frame->quit_countdown, 5);
-  frame->quit_countdown = 0;
+  EXPECT_EQ(frame->quit_countdown(), 5);
+  frame->cancel_exit();
   EXPECT_TRUE(frame->Close(true));
   ASSERT_TRUE(pump_until([&] { return !ref; }));
 }
@@ -128,7 +128,7 @@ TEST_F(frame_test, ClickedLinkIsOpenedOnTheNextTick) {
   connect();
   server.send("Read the news at www.varnholm.example/news. Or not.\n\n");
   ASSERT_TRUE(pump_until([&] { return shown().find("Or not.") != std::string::npos; }));
-  kest_textctrl* text = frame->main_window->text;
+  kest_textctrl* text = frame->main_window()->text;
   const text_store& store = text->store;
   int line = -1;
   for (int n = 0; n <= store.last_line(); ++n)
@@ -151,7 +151,7 @@ TEST_F(frame_test, ClickedLinkIsOpenedOnTheNextTick) {
 TEST_F(frame_test, ColourFlashEventFlashesTheBackground) {
   connect();
   server.send(";sevent;colorflash ff0000 000000 10;eevent;");
-  kest_textctrl* text = frame->main_window->text;
+  kest_textctrl* text = frame->main_window()->text;
   ASSERT_TRUE(pump_until([&] { return text->store.background_colour() != colours::black; }));
   EXPECT_GT(text->store.background_colour().red(), 0);
   ASSERT_TRUE(pump_until([&] { return text->steps_left == 0; }));
@@ -173,7 +173,7 @@ TEST_F(frame_test, AHostThatNeverAnswersLeavesTheWindowAliveUntilTheAttemptTimes
   pump_for(50);
   wxUIActionSimulator sim;
   sim.Text("north");
-  ASSERT_TRUE(pump_until([&] { return frame->input->editor->GetValue() == "north"; }));
+  ASSERT_TRUE(pump_until([&] { return frame->input()->editor->GetValue() == "north"; }));
   EXPECT_TRUE(frame->connecting());
 
   // "connect" during the attempt starts no second one.

@@ -146,12 +146,12 @@ TEST(focus_rule, DisplayClickEndsOnTheInputLineButScrollBarKeepsIt) {
   auto* mw = new kest_mw("Varnholm", wxPoint(0, 0), wxSize(984, 728));
   mw->Show();
   pump_for(100);
-  EXPECT_TRUE(redirect_focus(mw->main_window->text));
+  EXPECT_TRUE(redirect_focus(mw->main_window()->text));
   pump_for(50);
   wxWindow* focus = wxWindow::FindFocus();
   ASSERT_NE(focus, nullptr);
-  EXPECT_TRUE(focus == mw->input || focus->GetParent() == mw->input);
-  EXPECT_FALSE(redirect_focus(mw->main_window->scroll_bar));
+  EXPECT_TRUE(focus == mw->input() || focus->GetParent() == mw->input());
+  EXPECT_FALSE(redirect_focus(mw->main_window()->scroll_bar));
   EXPECT_FALSE(redirect_focus(nullptr));
   mw->Destroy();
   pump_for(20);

@@ -21,7 +21,7 @@ void click(kest_mw* frame, int id) {
 // A Control key as the editor receives it: the key-down stage for digits
 // and letters, the character stage for control characters.
 void press_control(kest_mw* frame, int code, bool shift, bool character) {
-  kest_line_edit* editor = frame->input->editor;
+  kest_line_edit* editor = frame->input()->editor;
   wxKeyEvent press(character ? wxEVT_CHAR : wxEVT_KEY_DOWN);
   press.m_keyCode = code;
   press.m_controlDown = true;
@@ -73,13 +73,13 @@ class settings_path : public frame_test {
     SCOPED_TRACE(std::string(r.key) + " by " + path);
     EXPECT_EQ(frame->settings().*r.field, expected);
     EXPECT_EQ(frame->GetMenuBar()->IsChecked(r.menu), expected != 0);
-    const wxRect main = frame->main_window->GetRect();
-    const wxRect input = frame->input->GetRect();
-    const bool map_shown = frame->automap->IsShown();
+    const wxRect main = frame->main_window()->GetRect();
+    const wxRect input = frame->input()->GetRect();
+    const bool map_shown = frame->automap()->IsShown();
     frame->layout_frame();
-    EXPECT_EQ(frame->main_window->GetRect(), main);
-    EXPECT_EQ(frame->input->GetRect(), input);
-    EXPECT_EQ(frame->automap->IsShown(), map_shown);
+    EXPECT_EQ(frame->main_window()->GetRect(), main);
+    EXPECT_EQ(frame->input()->GetRect(), input);
+    EXPECT_EQ(frame->automap()->IsShown(), map_shown);
     if (r.field == &profile::automap_display) EXPECT_EQ(map_shown, expected != 0);
   }
 };
@@ -133,20 +133,20 @@ TEST_F(settings_path, MapSizeInputHeightAndDockingGoThroughTheSetters) {
   click(frame, id_layout_left_top);
   click(frame, id_big_map);
   EXPECT_EQ(frame->settings().automap_size, 15);
-  EXPECT_EQ(frame->automap->model.cell_size(), 15);
+  EXPECT_EQ(frame->automap()->model.cell_size(), 15);
   press_control(frame, '[', false, false);
   EXPECT_EQ(frame->settings().automap_size, 13);
-  EXPECT_EQ(frame->automap->model.cell_size(), 13);
-  EXPECT_EQ(frame->automap->GetSize(), frame->automap->own_size());
+  EXPECT_EQ(frame->automap()->model.cell_size(), 13);
+  EXPECT_EQ(frame->automap()->GetSize(), frame->automap()->own_size());
   const int input_height = frame->settings().input_height;
   press_control(frame, ']', true, false);
   EXPECT_EQ(frame->settings().input_height, input_height + 12);
-  EXPECT_EQ(frame->input->GetSize().y, input_height + 12);
+  EXPECT_EQ(frame->input()->GetSize().y, input_height + 12);
   const int docked = frame->settings().automap_docked;
   click(frame, id_docked);
   EXPECT_EQ(frame->settings().automap_docked, docked ? 0 : 1);
   EXPECT_EQ(frame->GetMenuBar()->IsChecked(id_docked), docked == 0);
-  EXPECT_EQ(frame->automap->GetParent() == frame->automap_frame, docked != 0);
+  EXPECT_EQ(frame->automap()->GetParent() == frame->automap_frame(), docked != 0);
 }
 
 TEST_F(settings_path, ConfigFlashBlinksTheMainAndInputWindowOutlines) {
@@ -156,7 +156,7 @@ TEST_F(settings_path, ConfigFlashBlinksTheMainAndInputWindowOutlines) {
     const char* payload;
     kest_embedded_window* panel;
   };
-  const row rows[] = {{"main_window flash", frame->main_window}, {"input_window flash", frame->input}};
+  const row rows[] = {{"main_window flash", frame->main_window()}, {"input_window flash", frame->input()}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.payload);
     auto top_edge = [&] {
