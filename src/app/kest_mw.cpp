@@ -2,6 +2,8 @@
 
 #include <wx/sizer.h>
 
+#include <cstdio>
+
 #include "app/frame_layout.h"
 #include "app/kest_dialogs.h"
 #include "automap/kest_automap.h"
@@ -190,17 +192,29 @@ void kest_mw::main_tick() {
   if (pending_link.take(address)) open_in_browser(address);
 }
 
-void kest_mw::save_state() {
+bool kest_mw::save_state() {
   // Popup positions and the sound version file join the settings here once
   // those stores exist.
-  if (preferences_loaded_) shared_preferences.save(platform_key_value_store());
+  if (!preferences_loaded_ || config_dir_.empty()) return true;
+  return shared_preferences.save(platform_key_value_store());
 }
 
-void kest_mw::periodic_save() { save_state(); }
+void kest_mw::periodic_save() {
+  if (save_state() || save_failure_reported_) return;
+  // Said once: the next saves try again quietly.
+  save_failure_reported_ = true;
+  begin_notice();
+  print_main("\nYour settings could not be saved in '");
+  print_main(config_dir_);
+  print_main("'.\n");
+  main_window_->refresh_display();
+}
 
 void kest_mw::exit_sequence() {
   quit_countdown_ = 0;
-  save_state();
+  // A failed save never holds up the exit; the player hears of it on the
+  // way out.
+  if (!save_state()) std::fprintf(stderr, "Varnholm: your settings could not be saved in '%s'.\n", config_dir_.c_str());
   // Destroyed directly, not closed: no close event and no second question.
   main_timer.Stop();
   Destroy();

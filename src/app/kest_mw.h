@@ -205,6 +205,7 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   std::string config_dir_;
   long last_ping_ms_ = -1;
   bool preferences_loaded_ = false;
+  bool save_failure_reported_ = false;
 
   kest_main_window* main_window_ = nullptr;
   kest_input_window* input_ = nullptr;
@@ -215,7 +216,8 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
 
   void on_close(wxCloseEvent& event);
   void exit_sequence();
-  void save_state();
+  // False when the settings could not be written.
+  bool save_state();
 
   void send_control_line(char control);
 

@@ -110,6 +110,7 @@ void kest_mw::send_control_line(char control) {
   print_main("\n");
   reset_parser();
   main_window_->follow();
+  main_window_->refresh_display();
 }
 
 void kest_mw::send_break() { send_control_line('\x03'); }

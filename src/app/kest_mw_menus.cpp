@@ -68,6 +68,9 @@ struct radio_item {
 struct radio_group {
   int32_t profile::*field;
   std::vector<radio_item> items;
+  // Check items kept exclusive by hand: a stored number no item carries
+  // then shows no item ticked, which a toolkit radio group cannot show.
+  bool may_show_none = false;
 };
 
 const std::vector<radio_group>& radio_groups() {
@@ -75,7 +78,7 @@ const std::vector<radio_group>& radio_groups() {
     std::vector<radio_group> g;
     g.push_back({&profile::current_layout, {{id_layout_embedded, 0}, {id_layout_left_top, 1}, {id_layout_left_bottom, 2}}});
     g.push_back({&profile::group_status_display, {{id_group_off, 0}, {id_group_vertical, 1}, {id_group_horizontal, 2}}});
-    radio_group buttons{&profile::current_theme, {}}, background{&profile::current_background_theme, {}};
+    radio_group buttons{&profile::current_theme, {}, true}, background{&profile::current_background_theme, {}, true};
     int n = 0;
     for (const theme_choice& c : colour_choices()) {
       buttons.items.push_back({id_button_first + n, c.value});
@@ -161,8 +164,8 @@ void kest_mw::build_menus() {
   auto* background = new wxMenu;
   int n = 0;
   for (const theme_choice& c : colour_choices()) {
-    buttons->AppendRadioItem(id_button_first + n, wxString(c.label.data(), c.label.size()));
-    background->AppendRadioItem(id_background_first + n, wxString(c.label.data(), c.label.size()));
+    buttons->AppendCheckItem(id_button_first + n, wxString(c.label.data(), c.label.size()));
+    background->AppendCheckItem(id_background_first + n, wxString(c.label.data(), c.label.size()));
     ++n;
   }
   themes->AppendSubMenu(buttons, "Button Colors");
@@ -248,8 +251,10 @@ void kest_mw::update_menu_marks() {
   for (const toggle& t : toggles) bar->Check(t.id, s.*t.field != 0);
   bar->Check(id_sounds, shared_preferences.system_audio_enable != 0);
   for (const radio_group& g : radio_groups()) {
-    for (const radio_item& item : g.items)
-      if (item.value == s.*g.field) bar->Check(item.id, true);
+    for (const radio_item& item : g.items) {
+      const bool on = item.value == s.*g.field;
+      if (on || g.may_show_none) bar->Check(item.id, on);
+    }
   }
   update_map_size_items();
 }
@@ -480,6 +485,9 @@ void kest_mw::on_menu(int id) {
     for (const radio_item& item : g.items) {
       if (item.id != id) continue;
       shared_preferences.change(g.field, item.value);
+      // A click on the ticked item unticks a check item; the value did not
+      // change, so put the mark back.
+      update_menu_marks();
       if (g.field == &profile::font_colors_setting) {
         select_palette(palette_id(item.value));
         begin_notice();

@@ -1,5 +1,7 @@
 #include "automap/kest_automap.h"
 
+#include "display/latin1.h"
+
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
 
@@ -188,7 +190,7 @@ void kest_automap_display::draw(wxDC& dc) {
   const int centred = std::max(5, w / 2 - combat.x / 2);
   if (session.is_logged_in() && !model.combat()) {
     dc.SetTextForeground(*wxWHITE);
-    dc.DrawText(wxString::FromUTF8(model.area_name()), 4, y);
+    dc.DrawText(latin1(model.area_name()), 4, y);
   } else if (session.is_logged_in()) {
     dc.SetTextForeground(wxColour(255, 128, 128));
     dc.DrawText("Combat!", centred, y);

@@ -1,5 +1,7 @@
 #include "buttons/kest_button.h"
 
+#include "display/latin1.h"
+
 #include <wx/dcmemory.h>
 
 #include "buttons/panel_paint.h"
@@ -103,7 +105,7 @@ void kest_button::rebuild_images() {
       if (!label_.empty()) {
         dc.SetFont(font_);
         const text_measure measure = [&](std::string_view t) {
-          const wxSize e = dc.GetTextExtent(wxString::FromUTF8(t.data(), t.size()));
+          const wxSize e = dc.GetTextExtent(latin1(t));
           return text_extent{e.x, e.y};
         };
         const std::string_view shown = std::string_view(label_).substr(0, size_t(fit_count(label_, w, measure)));
@@ -111,7 +113,7 @@ void kest_button::rebuild_images() {
         const label_spot at = centred_label(e, w, h);
         dc.SetTextForeground(to_wx(theme.slots[size_t(s.text_slot)]));
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-        dc.DrawText(wxString::FromUTF8(shown.data(), shown.size()), at.x, at.y);
+        dc.DrawText(latin1(shown), at.x, at.y);
       }
     }
     made[size_t(i)] = b;

@@ -1,5 +1,7 @@
 #include "buttons/kest_button_groups.h"
 
+#include "display/latin1.h"
+
 #include <wx/dcmemory.h>
 
 #include "buttons/panel_paint.h"
@@ -181,7 +183,7 @@ wxFont& description_font() {
 
 text_measure measure_with(wxDC& dc) {
   return [&dc](std::string_view t) {
-    const wxSize e = dc.GetTextExtent(wxString::FromUTF8(t.data(), t.size()));
+    const wxSize e = dc.GetTextExtent(latin1(t));
     return text_extent{e.x, e.y};
   };
 }
@@ -245,10 +247,10 @@ void kest_fkey_button::rebuild_key_images() {
       if (defined_) {
         dc.SetFont(description_font());
         dc.SetTextForeground(to_wx(theme.slots[size_t(s.text_slot)]));
-        const wxString line1 = wxString::FromUTF8(lines_.line1);
+        const wxString line1 = latin1(lines_.line1);
         const int th = dc.GetTextExtent(line1.empty() ? wxString("X") : line1).y;
         dc.DrawText(line1, 2, kh);
-        dc.DrawText(wxString::FromUTF8(lines_.line2), 2, kh + th - 2);
+        dc.DrawText(latin1(lines_.line2), 2, kh + th - 2);
       }
     }
     made[size_t(i)] = b;

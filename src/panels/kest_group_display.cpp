@@ -1,5 +1,7 @@
 #include "panels/kest_group_display.h"
 
+#include "display/latin1.h"
+
 #include <wx/dcmemory.h>
 
 #include "buttons/panel_paint.h"
@@ -101,7 +103,7 @@ void kest_group_display::draw(wxDC& dc) {
     const member_status& m = members_[i];
     const group_row_place& p = places[i];
     if (p.separator_y) hline(dc, 2, w - 2, *p.separator_y, separator);
-    const wxString name = wxString::FromUTF8(m.name);
+    const wxString name = latin1(m.name);
     const wxSize extent = dc.GetTextExtent(name);
     const group_row_layout r = layout_group_row(1, p.y, w - 2, p.height, m.kind, mode, setting, extent.x, extent.y);
     dc.DrawText(name, r.name_x, r.name_y);
@@ -115,6 +117,6 @@ void kest_group_display::draw(wxDC& dc) {
 void kest_group_display::on_mouse(wxMouseEvent& event) {
   UnsetToolTip();
   if (const auto i = group_member_at(members_, rows_, event.GetY()))
-    SetToolTip(wxString::FromUTF8(group_tooltip(members_[*i])));
+    SetToolTip(latin1(group_tooltip(members_[*i])));
   event.Skip();
 }

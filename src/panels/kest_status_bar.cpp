@@ -1,5 +1,7 @@
 #include "panels/kest_status_bar.h"
 
+#include "display/latin1.h"
+
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
@@ -43,12 +45,12 @@ kest_sky_bar::kest_sky_bar(wxWindow* parent, wxWindowID id, const wxString& name
 void kest_sky_bar::set_sky(const sky_state& s) {
   sky_ = s;
   const std::string_view tip = sky_tooltip(s);
-  SetToolTip(wxString::FromUTF8(tip.data(), tip.size()));
+  SetToolTip(latin1(tip));
   redraw_now();
 }
 
 void kest_sky_bar::reset_sky() {
-  SetToolTip(wxString::FromUTF8(sky_default_tooltip.data(), sky_default_tooltip.size()));
+  SetToolTip(latin1(sky_default_tooltip));
 }
 
 void kest_sky_bar::draw(wxDC& dc) {
@@ -105,7 +107,7 @@ void kest_status_bar::layout(bool) {
   dc.SetFont(font_);
   const wxSize size = GetClientSize();
   geometry_ = layout_status_bar(size.x, size.y, [&dc](std::string_view t) {
-    const wxSize e = dc.GetTextExtent(wxString::FromUTF8(t.data(), t.size()));
+    const wxSize e = dc.GetTextExtent(latin1(t));
     return text_extent{e.x, e.y};
   });
   sky_bar->place_panel(geometry_.sky_x, geometry_.sky_y, geometry_.sky_width, geometry_.sky_height);
@@ -121,7 +123,7 @@ void kest_status_bar::draw(wxDC& dc) {
   dc.SetTextBackground(*wxBLACK);
   dc.SetTextForeground(wxColour(0, 255, 0));
   if (pings_.count() > 0) dc.DrawText(ping_text(pings_.average()), g.ping_x, g.text_y);
-  const wxString time = wxString::FromUTF8(time_text_);
+  const wxString time = latin1(time_text_);
   dc.SetTextForeground(time_colour_);
   dc.DrawText(time, g.time_right - dc.GetTextExtent(time).x, g.text_y);
   if (hooks_.following && !hooks_.following()) dc.DrawBitmap(scroll_lock_bitmap(), g.lock_x, 0, true);
@@ -139,7 +141,7 @@ void kest_status_bar::on_mouse(wxMouseEvent& event) {
     return;
   }
   const auto tip = status_bar_tooltip(hit, icons_);
-  if (tip) SetToolTip(wxString::FromUTF8(tip->data(), tip->size()));
+  if (tip) SetToolTip(latin1(*tip));
   else UnsetToolTip();
   event.Skip();
 }

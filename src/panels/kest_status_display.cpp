@@ -1,5 +1,7 @@
 #include "panels/kest_status_display.h"
 
+#include "display/latin1.h"
+
 #include <wx/dcmemory.h>
 
 #include "buttons/panel_paint.h"
@@ -8,7 +10,7 @@ namespace {
 
 text_measure measure_with(wxDC& dc) {
   return [&dc](std::string_view t) {
-    const wxSize e = dc.GetTextExtent(wxString::FromUTF8(t.data(), t.size()));
+    const wxSize e = dc.GetTextExtent(latin1(t));
     return text_extent{e.x, e.y};
   };
 }
@@ -109,7 +111,7 @@ void kest_status_display::draw(wxDC& dc) {
   dc.SetFont(font_);
   dc.SetTextForeground(*wxWHITE);
   dc.SetTextBackground(*wxBLACK);
-  for (const status_text& t : status_texts(model_, geometry_)) dc.DrawText(wxString::FromUTF8(t.text), t.x, t.y);
+  for (const status_text& t : status_texts(model_, geometry_)) dc.DrawText(latin1(t.text), t.x, t.y);
   const status_geometry& g = geometry_;
   const int W = g.bar_width, H = g.bar_height;
   if (model_.shown.bars) {
@@ -144,7 +146,7 @@ void kest_status_display::draw(wxDC& dc) {
 
 void kest_status_display::on_mouse(wxMouseEvent& event) {
   const auto tip = status_tooltip(model_.shown, geometry_, event.GetX(), event.GetY());
-  if (tip) SetToolTip(wxString::FromUTF8(tip->data(), tip->size()));
+  if (tip) SetToolTip(latin1(*tip));
   else UnsetToolTip();
   event.Skip();
 }

@@ -204,3 +204,28 @@ TEST_F(frame_test, EmbeddedMapStaysOnScreenWhileTextArrives) {
   EXPECT_TRUE(map_shown()) << "the map view after the echo";
   EXPECT_TRUE(frame_line_shown()) << "the map's frame after the echo";
 }
+
+// Server text is ISO-8859-1: an area name with a letter above 0x7F is drawn,
+// not dropped as malformed UTF-8.
+TEST_F(frame_test, AreaNameWithLatin1LettersIsShown) {
+  connect();
+  log_in("Aldric");
+  server.send(";sareaname;K\xe4lteheim Moor;eareaname;");
+  ASSERT_TRUE(pump_until([&] { return frame->automap()->model.area_name() == "K\xe4lteheim Moor"; }));
+  const wxImage panel = frame->automap()->back_buffer().ConvertToImage();
+  int white = 0;
+  for (int y = 2; y < 21; ++y)
+    for (int x = 2; x < panel.GetWidth() - 2; ++x)
+      white += panel.GetRed(x, y) == 255 && panel.GetGreen(x, y) == 255 && panel.GetBlue(x, y) == 255;
+  EXPECT_GT(white, 40) << "the name's letters in the title strip";
+}
+
+TEST_F(frame_test, EmbeddedMapGoesWhenTheServerCloses) {
+  connect();
+  click(frame, 12350);  // Embedded
+  log_in("Aldric");
+  ASSERT_TRUE(frame->automap()->IsShown());
+  server.close_client();
+  ASSERT_TRUE(pump_until([&] { return !frame->connected(); }));
+  EXPECT_FALSE(frame->automap()->IsShown()) << "no empty map box over the text after the session";
+}

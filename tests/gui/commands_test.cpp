@@ -2,6 +2,10 @@
 // and disconnect questions, against a real TCP server on 127.0.0.1.
 #include <wx/dialog.h>
 
+#include <cstdio>
+#include <optional>
+
+#include "config/key_value_store.h"
 #include "gui/frame_fixture.h"
 
 namespace {
@@ -234,5 +238,46 @@ TEST_F(frame_test, QuestionsOpenWhenTheServerClosesGoAndTheirButtonsSendNothing)
     frame->Destroy();
     pump_for(20);
     reset_globals();
+  }
+}
+
+TEST_F(frame_test, SettingsThatCannotBeSavedAreReportedOnceAndNeverHoldUpTheExit) {
+  // A configuration directory below a regular file can never be written.
+  const std::string blocker = testing::TempDir() + "varnholm-not-a-folder";
+  { std::FILE* f = std::fopen(blocker.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+  const std::string dir = blocker + "/config";
+  memory_key_value_store kv;
+  shared_preferences.load(kv, [&](const std::string&) { return std::optional<std::string>(dir); });
+  open_frame(refused_port());
+  frame->use_loaded_preferences(dir);
+  frame->periodic_save();
+  frame->periodic_save();
+  const std::string text = shown();
+  const std::string message = "Your settings could not be saved in '" + dir + "'.";
+  ASSERT_NE(text.find(message), std::string::npos) << text;
+  EXPECT_EQ(text.find(message), text.rfind(message)) << "said once";
+  wxWeakRef<kest_mw> ref(frame);
+  frame->process_command("//quit", false);
+  EXPECT_TRUE(pump_until([&] { return !ref; })) << "the exit goes on";
+  std::remove(blocker.c_str());
+}
+
+namespace {
+std::string pixels_of(const wxBitmap& bitmap) {
+  const wxImage image = bitmap.ConvertToImage();
+  return std::string(reinterpret_cast<const char*>(image.GetData()), size_t(image.GetWidth() * image.GetHeight() * 3));
+}
+}  // namespace
+
+// Client messages are drawn at once, not when the next server text arrives:
+// the text panel's picture changes with each.
+TEST_F(frame_test, ClientMessagesAreDrawnAtOnce) {
+  open_frame(refused_port());
+  ASSERT_TRUE(pump_until([&] { return shown().find("Unable to connect") != std::string::npos; }));
+  const wxBitmap& drawn = frame->main_window()->text->back_buffer();
+  for (const char* line : {"//history", "//echo drawn now", "//commands", "//help"}) {
+    const std::string before = pixels_of(drawn);
+    frame->process_command(line, false);
+    EXPECT_NE(pixels_of(drawn), before) << line;
   }
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/menu_ids.h"
 #include "gui/frame_fixture.h"
 #include "input/kest_input_window.h"
 
@@ -53,10 +54,10 @@ const item_case items[] = {
     {"&Preferences", 12374, "Enable URL Linking", wxITEM_CHECK},
     {"&Preferences", 12376, "Enable Sounds", wxITEM_CHECK},
     {"&Preferences", 12377, "Use Default Preferences", wxITEM_NORMAL},
-    {"&Themes", 12387, "Red", wxITEM_RADIO},
-    {"&Themes", 12395, "Grey", wxITEM_RADIO},
-    {"&Themes", 12378, "Red", wxITEM_RADIO},
-    {"&Themes", 12384, "Blue", wxITEM_RADIO},
+    {"&Themes", 12387, "Red", wxITEM_CHECK},
+    {"&Themes", 12395, "Grey", wxITEM_CHECK},
+    {"&Themes", 12378, "Red", wxITEM_CHECK},
+    {"&Themes", 12384, "Blue", wxITEM_CHECK},
     {"&Themes", 12396, "None", wxITEM_RADIO},
     {"&Themes", 12400, "Bubbles", wxITEM_RADIO},
     {"&Themes", 12401, "Default Color/Background", wxITEM_NORMAL},
@@ -296,4 +297,30 @@ TEST_F(frame_test, InputHeightMovesTheMainWindow) {
   frame->change_input_height(1);
   EXPECT_EQ(frame->main_window()->GetSize().y, before - 12);
   EXPECT_EQ(frame->input()->GetSize().y, frame->settings().input_height);
+}
+
+TEST_F(frame_test, AThemeNumberNoItemListsTicksNoColourItem) {
+  open_frame(refused_port());
+  wxMenuBar* bar = frame->GetMenuBar();
+  auto ticked = [&](int first) {
+    int n = 0;
+    for (int id = first; id < first + 9; ++id) n += bar->IsChecked(id);
+    return n;
+  };
+  shared_preferences.set_current_theme(33);
+  shared_preferences.set_current_background_theme(-4);
+  EXPECT_EQ(ticked(id_button_first), 0);
+  EXPECT_EQ(ticked(id_background_first), 0);
+  click(frame, id_button_first);  // "Red"
+  EXPECT_EQ(frame->settings().current_theme, 2);
+  EXPECT_TRUE(bar->IsChecked(id_button_first));
+  EXPECT_EQ(ticked(id_button_first), 1);
+  // A second click on the ticked item leaves it ticked.
+  bar->Check(id_button_first, false);  // what the toolkit does to a check item before the command
+  click(frame, id_button_first);
+  EXPECT_TRUE(bar->IsChecked(id_button_first));
+  click(frame, id_button_first + 6);  // "Blue"
+  EXPECT_EQ(frame->settings().current_theme, 1);
+  EXPECT_EQ(ticked(id_button_first), 1);
+  EXPECT_TRUE(bar->IsChecked(id_button_first + 6));
 }
