@@ -32,6 +32,14 @@ wxDialog* make_dialog(kest_mw* mw, const char* title, const char* message, const
   box->Add(buttons, 0, wxALIGN_CENTRE);
   box->Add(12, 12);
   dialog->SetSizerAndFit(box);
+  // The toolkit may finish showing a window after it was told to hide it
+  // again; a question about a session that has ended never stays up.
+  dialog->Bind(wxEVT_SHOW, [mw, dialog](wxShowEvent& event) {
+    event.Skip();
+    if (event.IsShown() && !mw->connected()) dialog->CallAfter([mw, dialog] {
+      if (!mw->connected()) dialog->Hide();
+    });
+  });
   return dialog;
 }
 

@@ -228,7 +228,7 @@ TEST_F(frame_test, QuestionsOpenWhenTheServerClosesGoAndTheirButtonsSendNothing)
     ASSERT_TRUE(dialog->IsShown());
     server.close_client();
     ASSERT_TRUE(pump_until([&] { return !frame->connected(); }));
-    EXPECT_FALSE(dialog->IsShown()) << "the question about the ended session goes";
+    EXPECT_TRUE(pump_until([&] { return !dialog->IsShown(); }, 1000)) << "the question about the ended session goes";
     // A click that still arrives (the toolkit queued it) must not reconnect.
     wxCommandEvent click(wxEVT_BUTTON, r.button);
     dialog->FindWindow(r.button)->GetEventHandler()->ProcessEvent(click);
