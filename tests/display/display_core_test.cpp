@@ -114,6 +114,25 @@ TEST_P(sgr_test, sets_flags_code_and_the_stores_colour) {
   EXPECT_EQ(store.text_colour().value, c.colour);
 }
 
+// The same bytes in two calls cut at every position, and one byte a call:
+// the parser's state carries across calls.
+TEST_P(sgr_test, the_same_when_split_anywhere) {
+  const sgr_case& c = GetParam();
+  auto check = [&](const std::vector<std::string>& pieces, const std::string& how) {
+    text_store s;
+    display_core d{s};
+    for (const std::string& p : pieces) d.parse_stream(p.data(), int(p.size()));
+    EXPECT_EQ(d.flags(), c.flags) << how;
+    EXPECT_EQ(d.colour_code(), c.code) << how;
+    EXPECT_EQ(s.text_colour().value, c.colour) << how;
+  };
+  for (size_t cut = 0; cut <= c.bytes.size(); ++cut)
+    check({c.bytes.substr(0, cut), c.bytes.substr(cut)}, "cut at " + std::to_string(cut));
+  std::vector<std::string> bytes;
+  for (char b : c.bytes) bytes.emplace_back(1, b);
+  check(bytes, "byte by byte");
+}
+
 const std::string bright_red_on = esc + "[1m" + esc + "[31m";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -214,6 +233,24 @@ TEST_P(text_bytes_test, render_list_text) {
   std::string recorded;
   for (const run& r : committed_runs()) recorded += r.text;
   EXPECT_EQ(recorded, GetParam().shown);
+}
+
+TEST_P(text_bytes_test, the_same_when_split_anywhere) {
+  const text_case& c = GetParam();
+  auto shown = [](const std::vector<std::string>& pieces) {
+    text_store s;
+    display_core d{s};
+    for (const std::string& p : pieces) d.parse_stream(p.data(), int(p.size()));
+    d.commit_run();
+    std::string out;
+    d.for_each_run([&](const render_run& r) { out += std::string(r.text); });
+    return out;
+  };
+  for (size_t cut = 0; cut <= c.bytes.size(); ++cut)
+    EXPECT_EQ(shown({c.bytes.substr(0, cut), c.bytes.substr(cut)}), c.shown) << "cut at " << cut;
+  std::vector<std::string> bytes;
+  for (char b : c.bytes) bytes.emplace_back(1, b);
+  EXPECT_EQ(shown(bytes), c.shown) << "byte by byte";
 }
 
 INSTANTIATE_TEST_SUITE_P(

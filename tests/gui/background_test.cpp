@@ -42,29 +42,24 @@ class BackgroundFrame : public frame_test {
  protected:
   void SetUp() override {
     // As at start-up: the logo is a PNG.
+    frame_test::SetUp();
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     saved_launcher = browser_launcher;
     browser_launcher = record_url;
     opened_urls.clear();
   }
   void TearDown() override {
-    if (frame) {
-      frame->settings().current_layout = saved_layout;
-      frame->settings().theme_bg_setting = saved_style;
-    }
     browser_launcher = saved_launcher;
     frame_test::TearDown();
   }
   void open() {
     open_frame(server.port());
-    saved_layout = frame->settings().current_layout;
-    saved_style = frame->settings().theme_bg_setting;
   }
   // Lays the frame out, then moves the panels into the middle so that the
   // corners and a band all round show the frame itself.
   void arrange(int layout, int style) {
-    frame->settings().current_layout = layout;
-    frame->settings().theme_bg_setting = style;
+    shared_preferences.set_current_layout(layout);
+    shared_preferences.set_theme_bg_setting(style);
     frame->layout_frame();
     frame->main_window()->place_panel(250, 150, 400, 300);
     frame->input()->place_panel(250, 460, 400, 48);
@@ -81,8 +76,6 @@ class BackgroundFrame : public frame_test {
     }
   }
 
-  int saved_layout = 0;
-  int saved_style = 0;
   void (*saved_launcher)(const std::string&) = nullptr;
 };
 
@@ -220,8 +213,6 @@ TEST_F(BackgroundFrame, LeftPressStrictlyInsideTheLogoOpensTheWebSite) {
 TEST_F(BackgroundFrame, BeforeTheFirstPaintNoPressOpensAnything) {
   setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
   frame = new kest_mw("Varnholm", wxPoint(0, 0), wxSize(984, 728));
-  saved_layout = frame->settings().current_layout;
-  saved_style = frame->settings().theme_bg_setting;
   EXPECT_EQ(frame->logo_rect(), pixel_rect{});
   const wxSize c = frame->GetClientSize();
   for (wxPoint p : {wxPoint(1, 1), wxPoint(20, 20), wxPoint(c.x - 20, c.y - 20), wxPoint(20, c.y - 20)}) {

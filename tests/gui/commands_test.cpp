@@ -203,7 +203,7 @@ TEST_F(frame_test, ForcedCloseWhileLoggedInEndsWithoutAskingOrSending) {
   wxWeakRef<kest_mw> ref(frame);
   EXPECT_TRUE(frame->Close(true));
   EXPECT_FALSE(frame->quit_dialog()->IsShown());
-  EXPECT_EQ(server.receive_available(100), "");
+  EXPECT_EQ(received_until_closed(), "");
   ASSERT_TRUE(pump_until([&] { return !ref; }));
 }
 

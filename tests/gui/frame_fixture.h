@@ -49,9 +49,33 @@ class frame_test : public ::testing::Test {
     ASSERT_TRUE(pump_until([&] { return frame->is_logged_in(); }));
   }
   // What the server receives within a moment of the client's next ticks.
-  std::string received(int quiet_ms = 120) {
-    pump_until([&] { return frame->link().send_count() == 0; }, 1000);
-    return server.receive_available(quiet_ms);
+  // Everything the client sent up to now: a marker line goes after it, and
+  // what arrives before the marker is the answer, so "nothing" needs no
+  // quiet period.
+  std::string received() {
+    static constexpr std::string_view marker = "#marker-line#\n";
+    EXPECT_TRUE(frame->connected()) << "a marker needs a connection";
+    frame->link().send_line(marker.substr(0, marker.size() - 1));
+    std::string got;
+    auto arrived = [&] {
+      return got.size() >= marker.size() && got.compare(got.size() - marker.size(), marker.size(), marker) == 0;
+    };
+    pump_until([&] {
+      got += server.receive_available(5);
+      return arrived();
+    }, 5000);
+    EXPECT_TRUE(arrived()) << got;
+    return arrived() ? got.substr(0, got.size() - marker.size()) : got;
+  }
+  // What the server receives until the client closes the connection.
+  std::string received_until_closed() {
+    std::string got;
+    pump_until([&] {
+      const std::string more = server.receive(1 << 20, 20);
+      got += more;
+      return server.peer_closed();
+    }, 5000);
+    return got;
   }
 
   loopback_server server;

@@ -5,6 +5,7 @@
 #include <wx/bitmap.h>
 #include <wx/image.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "display/kest_ansi_display.h"
@@ -48,3 +49,37 @@ inline std::string recorded_text(kest_ansi_display& display) {
   display.core.for_each_run([&](const render_run& run) { out.append(run.text); });
   return out;
 }
+
+// Process-wide state a test changes for its own length; the destructor puts
+// it back even when an assertion ends the test early.
+class scoped_env {
+ public:
+  scoped_env(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    setenv(name, value.c_str(), 1);
+  }
+  ~scoped_env() {
+    if (had_) setenv(name_, old_.c_str(), 1);
+    else unsetenv(name_);
+  }
+  scoped_env(const scoped_env&) = delete;
+  scoped_env& operator=(const scoped_env&) = delete;
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+template <typename T>
+class scoped_value {
+ public:
+  scoped_value(T& target, T value) : target_(target), old_(target) { target_ = value; }
+  ~scoped_value() { target_ = old_; }
+  scoped_value(const scoped_value&) = delete;
+  scoped_value& operator=(const scoped_value&) = delete;
+
+ private:
+  T& target_;
+  T old_;
+};

@@ -198,7 +198,6 @@ TEST_F(frame_test, FontColoursSwitchThePaletteAndSaySo) {
 TEST_F(frame_test, FontSizeStepsStopAtThree) {
   open_frame(refused_port());
   wxFont& font = shared_text_font();
-  const int original = font.GetPointSize();
   font.SetPointSize(4);
   click(frame, 12407);
   EXPECT_EQ(font.GetPointSize(), 3);
@@ -206,8 +205,6 @@ TEST_F(frame_test, FontSizeStepsStopAtThree) {
   EXPECT_EQ(font.GetPointSize(), 3);
   click(frame, 12406);
   EXPECT_EQ(font.GetPointSize(), 4);
-  font.SetPointSize(original);
-  frame->apply_font();
 }
 
 TEST_F(frame_test, ChannelAndInputHeightSteps) {
@@ -267,11 +264,10 @@ TEST_F(frame_test, SaveLogWritesTheChosenFormatAndReportsFailure) {
 }
 
 TEST_F(frame_test, WebPageItemsOpenTheirAddresses) {
-  auto* saved = browser_launcher;
-  browser_launcher = record_url;
+  scoped_value<void (*)(const std::string&)> launcher(browser_launcher, record_url);
   opened.clear();
-  setenv("VARNHOLM_WEB", "www.example.org", 1);
-  setenv("VARNHOLM_INFO", "info.example.org:8080", 1);
+  scoped_env web("VARNHOLM_WEB", "www.example.org");
+  scoped_env info("VARNHOLM_INFO", "info.example.org:8080");
   open_frame(refused_port());
   click(frame, 12419);
   click(frame, 12432);
@@ -279,9 +275,6 @@ TEST_F(frame_test, WebPageItemsOpenTheirAddresses) {
   EXPECT_EQ(opened, (std::vector<std::string>{"http://www.example.org/?bk", "http://info.example.org:8080/changes",
                                               "http://www.example.org/maps?bk"}));
   EXPECT_NE(shown().find("\nOpening the Varnholm Changelog in your web browser...\n"), std::string::npos);
-  unsetenv("VARNHOLM_WEB");
-  unsetenv("VARNHOLM_INFO");
-  browser_launcher = saved;
 }
 
 TEST_F(frame_test, FrameIsNamedAfterItsTitleAndHasIcons) {

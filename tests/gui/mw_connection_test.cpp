@@ -15,7 +15,7 @@
 TEST_F(frame_test, FirstTickConnectsAndSendsTheIdentificationLine) {
   connect();  // which checks the identification line came first
   EXPECT_EQ(frame->uuid().size(), 32u);
-  EXPECT_EQ(server.receive_available(100), "") << "nothing else is sent at connect time";
+  EXPECT_EQ(received(), "") << "nothing else is sent at connect time";
   EXPECT_NE(shown().find("Connecting..."), std::string::npos);
 }
 
@@ -35,7 +35,7 @@ TEST_F(frame_test, PingOnlyAfterLogin) {
   connect();
   frame->send_ping();
   EXPECT_EQ(frame->link().send_count(), 0);
-  EXPECT_EQ(server.receive_available(150), "");
+  EXPECT_EQ(received(), "");
 
   log_in("Aldric");
   frame->send_ping();
@@ -122,8 +122,7 @@ void record_url(const std::string& url) { opened_urls.push_back(url); }
 }  // namespace
 
 TEST_F(frame_test, ClickedLinkIsOpenedOnTheNextTick) {
-  auto* saved = browser_launcher;
-  browser_launcher = record_url;
+  scoped_value<void (*)(const std::string&)> launcher(browser_launcher, record_url);
   opened_urls.clear();
   connect();
   server.send("Read the news at www.varnholm.example/news. Or not.\n\n");
@@ -145,7 +144,6 @@ TEST_F(frame_test, ClickedLinkIsOpenedOnTheNextTick) {
   ASSERT_TRUE(pump_until([] { return !opened_urls.empty(); }));
   EXPECT_EQ(opened_urls, std::vector<std::string>{"http://www.varnholm.example/news"});
   EXPECT_EQ(text->selection_text(), "www.varnholm.example/news") << "the full stop after the link is not part of it";
-  browser_launcher = saved;
 }
 
 TEST_F(frame_test, ColourFlashEventFlashesTheBackground) {

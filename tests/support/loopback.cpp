@@ -70,6 +70,14 @@ std::string loopback_server::receive(size_t bytes, int timeout_ms) {
   return out;
 }
 
+bool loopback_server::peer_closed() {
+  if (client_ < 0) return true;
+  pollfd p{client_, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  char c;
+  return ::recv(client_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 std::string loopback_server::receive_available(int quiet_ms) {
   std::string out;
   char buf[4096];

@@ -21,6 +21,8 @@ class loopback_server {
   std::string receive(size_t bytes, int timeout_ms = 5000);
   // Everything that arrives within `quiet_ms` of silence.
   std::string receive_available(int quiet_ms = 100);
+  // True once the client has closed its end (everything it sent was read).
+  bool peer_closed();
   void close_client();
   void close_listener();
 
