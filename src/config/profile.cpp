@@ -4,43 +4,11 @@
 
 namespace {
 
-constexpr std::array<profile_integer_key, 35> integer_keys{{
-    {"font_size", &profile::font_size},
-    {"keypad_walking", &profile::keypad_walking},
-    {"url_hotlinking", &profile::url_hotlinking},
-    {"compact_mode", &profile::compact_mode},
-    {"local_echo", &profile::local_echo},
-    {"cmd_separator", &profile::cmd_separator},
-    {"cmd_pushthrough", &profile::cmd_pushthrough},
-    {"hint_button_enable", &profile::hint_button_enable},
-    {"direction_button_enable", &profile::direction_button_enable},
-    {"fkey_button_display", &profile::fkey_button_display},
-    {"button_tooltips", &profile::button_tooltips},
-    {"status_bar", &profile::status_bar},
-    {"sky_bar", &profile::sky_bar},
-    {"exp_display", &profile::exp_display},
-    {"hpbar_enable", &profile::hpbar_enable},
-    {"hp_display", &profile::hp_display},
-    {"enemy_hpbar_enable", &profile::enemy_hpbar_enable},
-    {"enemy_hp_display", &profile::enemy_hp_display},
-    {"group_status_display", &profile::group_status_display},
-    {"popup_display", &profile::popup_display},
-    {"locking_scrollback_enable", &profile::locking_scrollback_enable},
-    {"mw_scrollbar_enable", &profile::mw_scrollbar_enable},
-    {"current_layout", &profile::current_layout},
-    {"current_theme", &profile::current_theme},
-    {"current_background_theme", &profile::current_background_theme},
-    {"font_colors_setting", &profile::font_colors_setting},
-    {"theme_bg_setting", &profile::theme_bg_setting},
-    {"automap_docked", &profile::automap_docked},
-    {"automap_display", &profile::automap_display},
-    {"automap_size", &profile::automap_size},
-    {"input_height", &profile::input_height},
-    {"channel_window_enable", &profile::channel_window_enable},
-    {"channel_window_height", &profile::channel_window_height},
-    {"channel_window_dupe", &profile::channel_window_dupe},
-    {"colorflash_enable", &profile::colorflash_enable},
-}};
+// The key list is written once, in profile.h; the element names are the
+// field names.
+#define VARNHOLM_KEY_ROW(key) profile_integer_key{#key, &profile::key},
+constexpr profile_integer_key integer_keys[] = {VARNHOLM_PROFILE_INTEGER_KEYS(VARNHOLM_KEY_ROW)};
+#undef VARNHOLM_KEY_ROW
 
 // Within [low, high], else the fallback.
 void keep_within(int32_t& v, int32_t low, int32_t high, int32_t fallback) {

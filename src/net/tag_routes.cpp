@@ -55,19 +55,6 @@ tag_route classify_tag(std::string_view name) {
   return {};
 }
 
-dirs_word parse_dirs(std::string_view payload) {
-  dirs_word d;
-  if (word_match(payload, "on")) d.enable = true;
-  else if (word_match(payload, "off")) d.enable = false;
-  const std::string_view second = next_word(payload);
-  if (!second.empty()) {
-    const int first = second.size() > 0 ? static_cast<unsigned char>(second[0]) : 0;
-    const int next = second.size() > 1 ? static_cast<unsigned char>(second[1]) : 0;
-    d.exits = ((first - 65) << 5) | (next - 65);
-  }
-  return d;
-}
-
 config_switch parse_config(std::string_view payload) {
   static constexpr std::pair<std::string_view, config_feature> features[] = {
       {"automap", config_feature::automap},

@@ -49,14 +49,6 @@ struct tag_route {
 
 tag_route classify_tag(std::string_view name);
 
-// The "dirs" payload: "on" or "off", then an exits word whose first two
-// characters carry a ten-bit exit mask.
-struct dirs_word {
-  std::optional<bool> enable;  // "on" / "off", else nothing
-  std::optional<int> exits;    // when a second word is there
-};
-dirs_word parse_dirs(std::string_view payload);
-
 // The "config" payload: a feature word and an action word.
 enum class config_feature {
   none,

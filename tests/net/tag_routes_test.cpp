@@ -58,19 +58,6 @@ TEST(TagRoutes, NamesInOrderFirstMatchWins) {
   EXPECT_EQ(classify_tag("votemenu3").rest, "3");
 }
 
-TEST(TagRoutes, DirsWord) {
-  auto d = parse_dirs("off");
-  ASSERT_TRUE(d.enable.has_value());
-  EXPECT_FALSE(*d.enable);
-  EXPECT_FALSE(d.exits.has_value()) << "no second word leaves the exit mask alone";
-  d = parse_dirs("ON BC");
-  EXPECT_TRUE(*d.enable);
-  EXPECT_EQ(*d.exits, (1 << 5) | 2);
-  d = parse_dirs("maybe AA");
-  EXPECT_FALSE(d.enable.has_value());
-  EXPECT_EQ(*d.exits, 0);
-}
-
 TEST(TagRoutes, ConfigSwitch) {
   struct config_case {
     const char* payload;
