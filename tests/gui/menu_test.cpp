@@ -127,22 +127,22 @@ TEST_F(frame_test, MenuBarHoldsEveryItemWithItsLabelIdAndKind) {
     ASSERT_GE(index, 0) << c.id;
     EXPECT_EQ(bar->GetMenuLabel(size_t(index)), c.menu) << c.id;
   }
-  EXPECT_FALSE(bar->IsEnabled(12461));
+  EXPECT_FALSE(bar->IsEnabled(id_not_connected));
 }
 
 TEST_F(frame_test, MarksFollowTheSettings) {
   open_frame(refused_port());
   wxMenuBar* bar = frame->GetMenuBar();
   const profile& s = frame->settings();
-  EXPECT_EQ(bar->IsChecked(12354), s.hint_button_enable != 0);
-  EXPECT_EQ(bar->IsChecked(12370), s.local_echo != 0);
-  EXPECT_EQ(bar->IsChecked(12372), s.mw_scrollbar_enable != 0);
-  EXPECT_TRUE(bar->IsChecked(12352)) << "Left Bottom is the default layout";
-  EXPECT_TRUE(bar->IsChecked(12364)) << "vertical group display";
-  EXPECT_TRUE(bar->IsChecked(12389)) << "Yellow buttons (0)";
-  EXPECT_TRUE(bar->IsChecked(12383)) << "Cyan background (70)";
-  EXPECT_TRUE(bar->IsChecked(12399)) << "Maze2";
-  EXPECT_TRUE(bar->IsChecked(12402)) << "default font colours";
+  EXPECT_EQ(bar->IsChecked(id_hint_buttons), s.hint_button_enable != 0);
+  EXPECT_EQ(bar->IsChecked(id_local_echo), s.local_echo != 0);
+  EXPECT_EQ(bar->IsChecked(id_main_scrollbar), s.mw_scrollbar_enable != 0);
+  EXPECT_TRUE(bar->IsChecked(id_layout_left_bottom)) << "Left Bottom is the default layout";
+  EXPECT_TRUE(bar->IsChecked(id_group_vertical)) << "vertical group display";
+  EXPECT_TRUE(bar->IsChecked(id_button_first + 2)) << "Yellow buttons (0)";
+  EXPECT_TRUE(bar->IsChecked(id_background_first + 5)) << "Cyan background (70)";
+  EXPECT_TRUE(bar->IsChecked(id_style_first + 3)) << "Maze2";
+  EXPECT_TRUE(bar->IsChecked(id_font_default)) << "default font colours";
 }
 
 TEST_F(frame_test, TogglesChangeSettingAndMark) {
@@ -165,21 +165,21 @@ TEST_F(frame_test, TogglesChangeSettingAndMark) {
   }
   EXPECT_FALSE(frame->main_window()->text->url_hotlinking);
   EXPECT_FALSE(frame->main_window()->scroll_bar->IsShown());
-  click(frame, 12351);
+  click(frame, id_layout_left_top);
   EXPECT_EQ(frame->settings().current_layout, 1);
-  EXPECT_TRUE(bar->IsChecked(12351));
-  click(frame, 12394);  // Purple buttons
+  EXPECT_TRUE(bar->IsChecked(id_layout_left_top));
+  click(frame, id_button_first + 7);  // Purple buttons
   EXPECT_EQ(frame->settings().current_theme, 80);
 }
 
 TEST_F(frame_test, AutomapOffDisablesTheMapSizeItemsAndDockingSwitchesItOn) {
   open_frame(refused_port());
   wxMenuBar* bar = frame->GetMenuBar();
-  click(frame, 12409);
+  click(frame, id_automap);
   EXPECT_EQ(frame->settings().automap_display, 0);
   for (int id : {12411, 12412, 12413, 12414, 12415}) EXPECT_FALSE(bar->IsEnabled(id)) << id;
   const int32_t docked = frame->settings().automap_docked;
-  click(frame, 12410);
+  click(frame, id_docked);
   EXPECT_EQ(frame->settings().automap_display, 1);
   EXPECT_EQ(frame->settings().automap_docked, docked ? 0 : 1);
   for (int id : {12411, 12412, 12413, 12414, 12415}) EXPECT_TRUE(bar->IsEnabled(id)) << id;
@@ -187,11 +187,11 @@ TEST_F(frame_test, AutomapOffDisablesTheMapSizeItemsAndDockingSwitchesItOn) {
 
 TEST_F(frame_test, FontColoursSwitchThePaletteAndSaySo) {
   open_frame(refused_port());
-  click(frame, 12403);
+  click(frame, id_font_zmud);
   EXPECT_EQ(current_palette(), palette_id::zmud);
   EXPECT_EQ(frame->settings().font_colors_setting, 2);
   EXPECT_NE(shown().find("Future text will now use ZMud-style ansi colors.\n"), std::string::npos);
-  click(frame, 12402);
+  click(frame, id_font_default);
   EXPECT_EQ(current_palette(), palette_id::standard);
 }
 
@@ -199,11 +199,11 @@ TEST_F(frame_test, FontSizeStepsStopAtThree) {
   open_frame(refused_port());
   wxFont& font = shared_text_font();
   font.SetPointSize(4);
-  click(frame, 12407);
+  click(frame, id_smaller_font);
   EXPECT_EQ(font.GetPointSize(), 3);
-  click(frame, 12407);
+  click(frame, id_smaller_font);
   EXPECT_EQ(font.GetPointSize(), 3);
-  click(frame, 12406);
+  click(frame, id_bigger_font);
   EXPECT_EQ(font.GetPointSize(), 4);
 }
 
@@ -227,11 +227,11 @@ TEST_F(frame_test, ChannelAndInputHeightSteps) {
 
 TEST_F(frame_test, ConnectAndDisconnectItemsDependOnTheConnection) {
   connect();
-  click(frame, 12345);
+  click(frame, id_connect);
   EXPECT_NE(shown().find("\nYou are already connected to the server.\n"), std::string::npos);
-  click(frame, 12346);  // connected, not logged in: no question
+  click(frame, id_disconnect);  // connected, not logged in: no question
   EXPECT_EQ(frame->server_socket(), -1);
-  click(frame, 12346);
+  click(frame, id_disconnect);
   EXPECT_NE(shown().find("\nYou are not connected to the server.\n"), std::string::npos);
 }
 
@@ -269,9 +269,9 @@ TEST_F(frame_test, WebPageItemsOpenTheirAddresses) {
   scoped_env web("VARNHOLM_WEB", "www.example.org");
   scoped_env info("VARNHOLM_INFO", "info.example.org:8080");
   open_frame(refused_port());
-  click(frame, 12419);
-  click(frame, 12432);
-  click(frame, 12423);
+  click(frame, id_web_site);
+  click(frame, id_changes);
+  click(frame, id_maps);
   EXPECT_EQ(opened, (std::vector<std::string>{"http://www.example.org/?bk", "http://info.example.org:8080/changes",
                                               "http://www.example.org/maps?bk"}));
   EXPECT_NE(shown().find("\nOpening the Varnholm Changelog in your web browser...\n"), std::string::npos);
