@@ -93,31 +93,16 @@ void kest_button::rebuild_images() {
   const int w = std::max(size.x, 1), h = std::max(size.y, 1);
   const button_theme& theme = current_button_theme();
   const auto styles = label_button_styles(face.toggle_mode(), lit_);
-  std::array<wxBitmap, button_image_count> made;
-  for (int i = 0; i < button_image_count; ++i) {
-    const button_image_style& s = styles[size_t(i)];
-    wxBitmap b(w, h, 24);
-    {
-      wxMemoryDC dc(b);
-      crisp_drawing(dc);
-      fill_face(dc, w, h, theme.slots[size_t(s.fill_slot)], s.bevel);
-      if (s.outline_slot) draw_outline(dc, to_wx(theme.slots[size_t(*s.outline_slot)]), w, h);
-      if (!label_.empty()) {
-        dc.SetFont(font_);
-        const text_measure measure = [&](std::string_view t) {
-          const wxSize e = dc.GetTextExtent(latin1(t));
-          return text_extent{e.x, e.y};
-        };
-        const std::string_view shown = std::string_view(label_).substr(0, size_t(fit_count(label_, w, measure)));
-        const text_extent e = measure(shown);
-        const label_spot at = centred_label(e, w, h);
-        dc.SetTextForeground(to_wx(theme.slots[size_t(s.text_slot)]));
-        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-        dc.DrawText(latin1(shown), at.x, at.y);
-      }
-    }
-    made[size_t(i)] = b;
-  }
+  const auto made = paint_button_images(w, h, theme, styles, [&](wxDC& dc, const button_image_style& s) {
+    if (label_.empty()) return;
+    dc.SetFont(font_);
+    const text_measure measure = measure_with(dc);
+    const std::string_view shown = std::string_view(label_).substr(0, size_t(fit_count(label_, w, measure)));
+    const label_spot at = centred_label(measure(shown), w, h);
+    dc.SetTextForeground(to_wx(theme.slots[size_t(s.text_slot)]));
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.DrawText(latin1(shown), at.x, at.y);
+  });
   set_pressed_image(made[size_t(button_image::pressed)]);
   set_pressed_hover_image(made[size_t(button_image::pressed_hover)]);
   set_normal_image(made[size_t(button_image::normal)]);

@@ -181,13 +181,6 @@ wxFont& description_font() {
   return font;
 }
 
-text_measure measure_with(wxDC& dc) {
-  return [&dc](std::string_view t) {
-    const wxSize e = dc.GetTextExtent(latin1(t));
-    return text_extent{e.x, e.y};
-  };
-}
-
 }  // namespace
 
 kest_fkey_button::kest_fkey_button(wxWindow* parent, int number, const button_hooks& hooks)
@@ -229,32 +222,22 @@ void kest_fkey_button::rebuild_key_images() {
   const int w = std::max(size.x, 1), h = std::max(size.y, 1);
   const button_theme& theme = current_button_theme();
   const auto styles = fkey_button_styles(defined_);
-  std::array<wxBitmap, button_image_count> made;
-  for (int i = 0; i < button_image_count; ++i) {
-    const button_image_style& s = styles[size_t(i)];
-    wxBitmap b(w, h, 24);
-    {
-      wxMemoryDC dc(b);
-      crisp_drawing(dc);
-      fill_face(dc, w, h, theme.slots[size_t(s.fill_slot)], s.bevel);
-      if (s.outline_slot) draw_outline(dc, to_wx(theme.slots[size_t(*s.outline_slot)]), w, h);
-      dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-      dc.SetFont(key_label_font());
-      dc.SetTextForeground(*wxWHITE);
-      const std::string key = fkey_label(number_);
-      dc.DrawText(key, 2, 2);
-      const int kh = dc.GetTextExtent(key).y;
-      if (defined_) {
-        dc.SetFont(description_font());
-        dc.SetTextForeground(to_wx(theme.slots[size_t(s.text_slot)]));
-        const wxString line1 = latin1(lines_.line1);
-        const int th = dc.GetTextExtent(line1.empty() ? wxString("X") : line1).y;
-        dc.DrawText(line1, 2, kh);
-        dc.DrawText(latin1(lines_.line2), 2, kh + th - 2);
-      }
+  const auto made = paint_button_images(w, h, theme, styles, [&](wxDC& dc, const button_image_style& s) {
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.SetFont(key_label_font());
+    dc.SetTextForeground(*wxWHITE);
+    const std::string key = fkey_label(number_);
+    dc.DrawText(key, 2, 2);
+    const int kh = dc.GetTextExtent(key).y;
+    if (defined_) {
+      dc.SetFont(description_font());
+      dc.SetTextForeground(to_wx(theme.slots[size_t(s.text_slot)]));
+      const wxString line1 = latin1(lines_.line1);
+      const int th = dc.GetTextExtent(line1.empty() ? wxString("X") : line1).y;
+      dc.DrawText(line1, 2, kh);
+      dc.DrawText(latin1(lines_.line2), 2, kh + th - 2);
     }
-    made[size_t(i)] = b;
-  }
+  });
   set_pressed_image(made[size_t(button_image::pressed)]);
   set_pressed_hover_image(made[size_t(button_image::pressed_hover)]);
   set_normal_image(made[size_t(button_image::normal)]);

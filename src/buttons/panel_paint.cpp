@@ -1,5 +1,9 @@
 #include "buttons/panel_paint.h"
 
+#include <wx/dcmemory.h>
+
+#include "display/latin1.h"
+
 #include <wx/graphics.h>
 
 #include <algorithm>
@@ -49,4 +53,30 @@ void fill_face(wxDC& dc, int w, int h, rgb colour, bevel_mode mode) {
 
 void crisp_drawing(wxDC& dc) {
   if (wxGraphicsContext* gc = dc.GetGraphicsContext()) gc->SetAntialiasMode(wxANTIALIAS_NONE);
+}
+
+text_measure measure_with(wxDC& dc) {
+  return [&dc](std::string_view t) {
+    const wxSize e = dc.GetTextExtent(latin1(t));
+    return text_extent{e.x, e.y};
+  };
+}
+
+std::array<wxBitmap, button_image_count> paint_button_images(
+    int w, int h, const button_theme& theme, const std::array<button_image_style, button_image_count>& styles,
+    const std::function<void(wxDC&, const button_image_style&)>& decorate) {
+  std::array<wxBitmap, button_image_count> made;
+  for (int i = 0; i < button_image_count; ++i) {
+    const button_image_style& s = styles[size_t(i)];
+    wxBitmap b(w, h, 24);
+    {
+      wxMemoryDC dc(b);
+      crisp_drawing(dc);
+      fill_face(dc, w, h, theme.slots[size_t(s.fill_slot)], s.bevel);
+      if (s.outline_slot) draw_outline(dc, to_wx(theme.slots[size_t(*s.outline_slot)]), w, h);
+      decorate(dc, s);
+    }
+    made[size_t(i)] = b;
+  }
+  return made;
 }

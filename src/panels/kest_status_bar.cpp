@@ -106,10 +106,7 @@ void kest_status_bar::layout(bool) {
   wxMemoryDC dc(scratch);
   dc.SetFont(font_);
   const wxSize size = GetClientSize();
-  geometry_ = layout_status_bar(size.x, size.y, [&dc](std::string_view t) {
-    const wxSize e = dc.GetTextExtent(latin1(t));
-    return text_extent{e.x, e.y};
-  });
+  geometry_ = layout_status_bar(size.x, size.y, measure_with(dc));
   sky_bar->place_panel(geometry_.sky_x, geometry_.sky_y, geometry_.sky_width, geometry_.sky_height);
   redraw_now();
 }

@@ -6,17 +6,6 @@
 
 #include "buttons/panel_paint.h"
 
-namespace {
-
-text_measure measure_with(wxDC& dc) {
-  return [&dc](std::string_view t) {
-    const wxSize e = dc.GetTextExtent(latin1(t));
-    return text_extent{e.x, e.y};
-  };
-}
-
-}  // namespace
-
 kest_status_display_base::kest_status_display_base(wxWindow* parent, wxWindowID id, const wxString& name)
     : kest_embedded_window(parent, id, wxDefaultPosition, wxSize(20, 20), 0, name) {
   SetMinSize(wxSize(20, 20));

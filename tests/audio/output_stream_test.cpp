@@ -93,6 +93,10 @@ TEST(OutputStreamDeathTest, NoDeviceTurnsTheSoundSwitchOff) {
   EXPECT_EXIT(
       {
         setenv("ALSA_CONFIG_PATH", no_card_conf.c_str(), 1);
+        // A sound server that happens to run on the machine is no device of
+        // this process either.
+        setenv("JACK_DEFAULT_SERVER", "varnholm-test-no-such-server", 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
         audio_mixer m;
         preferences prefs;
         prefs.system_audio_enable = 1;

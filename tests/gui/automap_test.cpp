@@ -116,17 +116,6 @@ TEST_F(frame_test, ConfigTagSwitchesAndFlashesTheMap) {
 
 namespace {
 
-// What the screen shows of a window, read through the window itself.
-wxImage on_screen(wxWindow* w) {
-  const wxSize size = w->GetClientSize();
-  wxBitmap shot(size.x, size.y, 24);
-  {
-    wxMemoryDC mem(shot);
-    wxClientDC client(w);
-    mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
-  }
-  return shot.ConvertToImage();
-}
 
 int lit_pixels(const wxImage& image) {
   int n = 0;

@@ -21,18 +21,6 @@ namespace {
 std::vector<std::string> opened_urls;
 void record_url(const std::string& url) { opened_urls.push_back(url); }
 
-// What the screen shows of a window's client area, read through the window
-// itself (GTK 3's screen DC can hand back an outdated picture).
-wxImage screenshot(wxWindow* w) {
-  const wxSize size = w->GetClientSize();
-  wxBitmap shot(size.x, size.y, 24);
-  {
-    wxMemoryDC mem(shot);
-    wxClientDC client(w);
-    mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
-  }
-  return shot.ConvertToImage();
-}
 
 bool same(const wxImage& shot, int x, int y, const rgba& c) {
   return shot.GetRed(x, y) == c.red && shot.GetGreen(x, y) == c.green && shot.GetBlue(x, y) == c.blue;
@@ -124,7 +112,7 @@ TEST_F(BackgroundFrame, PaintsTheBackgroundAroundThePanelsAndTheLogoInTheFreeCor
     };
     wxImage shot;
     ASSERT_TRUE(pump_until([&] {
-      shot = screenshot(frame);
+      shot = on_screen(frame);
       return logo_shown(shot);
     })) << "the logo's rows above the caption, pixel for pixel";
 

@@ -3,6 +3,8 @@
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 
 #include <cstdlib>
@@ -31,6 +33,19 @@ inline void pump_for(int ms) {
 }
 
 // How many pixels of a panel's back buffer have exactly this colour.
+// What the screen shows of a window's client area, read through the window
+// itself (GTK 3's screen DC can hand back an outdated picture).
+inline wxImage on_screen(wxWindow* w) {
+  const wxSize size = w->GetClientSize();
+  wxBitmap shot(size.x, size.y, 24);
+  {
+    wxMemoryDC mem(shot);
+    wxClientDC client(w);
+    mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
+  }
+  return shot.ConvertToImage();
+}
+
 inline int count_pixels(const wxBitmap& bitmap, const wxColour& colour) {
   const wxImage image = bitmap.ConvertToImage();
   int n = 0;
