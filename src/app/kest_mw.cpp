@@ -44,6 +44,11 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
   input_ = new kest_input_window(this, wxID_ANY, "main input window", *this, *main_window_);
   automap_frame_ = new kest_automap_frame(this, "Varnholm Map", [this] { set_automap_shown(false); });
   automap_ = new kest_automap_display(this, settings().automap_size, "main automap", *this, *this);
+  create_status_panels();
+
+  create_text_windows();
+
+  create_audio();
   // Every setting change, from any path, comes back here to be applied.
   shared_preferences.set_observer([this](int32_t profile::*field) { apply_setting_change(field); });
 
@@ -97,11 +102,12 @@ void kest_mw::layout_frame() {
   present.direction_button_enable = 0;
   present.hint_button_enable = 0;
   present.fkey_button_display = 0;
-  present.popup_display = 0;
   present.status_bar = 0;
   present.hpbar_enable = 0;
   present.exp_display = 0;
   present.enemy_hpbar_enable = 0;
+
+  present.popup_display = 0;
   present.channel_window_enable = 0;
 
   const wxSize client = GetClientSize();
@@ -112,6 +118,10 @@ void kest_mw::layout_frame() {
   const wxSize map = automap_->own_size();
   in.automap = {map.x, map.y};
   const frame_layout layout = compute_frame_layout(in);
+  place_status_panels(layout);
+
+  place_text_windows(layout);
+
   if (layout.floating_automap.placed) {
     automap_frame_->SetClientSize(map);
     automap_->place_panel(0, 0, map.x, map.y);
@@ -188,14 +198,17 @@ void kest_mw::main_tick() {
   handoff_.run_pending();
   poll_server();
   tick_all(main_tick_ms);
+  audio_tick();
   std::string address;
   if (pending_link.take(address)) open_in_browser(address);
 }
 
 bool kest_mw::save_state() {
-  // Popup positions and the sound version file join the settings here once
-  // those stores exist.
   if (!preferences_loaded_ || config_dir_.empty()) return true;
+  save_text_windows();
+
+  save_audio_state();
+
   return shared_preferences.save(platform_key_value_store());
 }
 
@@ -217,6 +230,7 @@ void kest_mw::exit_sequence() {
   if (!save_state()) std::fprintf(stderr, "Varnholm: your settings could not be saved in '%s'.\n", config_dir_.c_str());
   // Destroyed directly, not closed: no close event and no second question.
   main_timer.Stop();
+  close_audio();
   Destroy();
 }
 

@@ -168,6 +168,30 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   // The channel window's current display; null while there is none.
   kest_ansi_display* channel_display() override;
 
+  // ---- status panels and button bars (kest_mw_panels.cpp)
+  void create_status_panels();
+  void status_panel_tag(const tag_route& route, std::string_view data);
+  void status_panels_logged_in();
+  void status_panels_disconnected();
+  void place_status_panels(const frame_layout& layout);
+  void flash_status_panel(flash_target target);
+
+  // ---- channel and popup windows (kest_mw_windows.cpp)
+  void create_text_windows();
+  void text_window_tag(const tag_route& route, std::string_view data);
+  void text_windows_logged_in();
+  void text_windows_disconnected();
+  void place_text_windows(const frame_layout& layout);
+  void flash_popup_buttons();
+  void save_text_windows();
+
+  // ---- sound and votes (kest_mw_audio.cpp)
+  void create_audio();
+  void audio_tag(const tag_route& route, std::string_view data);
+  void audio_tick();
+  void save_audio_state();
+  void close_audio();
+
   // ---- state, read-only outside the frame
   bool started() const { return started_; }
   int quit_countdown() const { return quit_countdown_; }
@@ -225,6 +249,12 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void flash(flash_target target);
 
   void finish_connecting();
+
+  // Status panels and button bars.
+
+  // Channel and popup windows.
+
+  // Sound and votes.
 
   server_link link_;
   std::optional<output_router> router_;

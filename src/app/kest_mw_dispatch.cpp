@@ -35,6 +35,10 @@ void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
       automap_->apply_cell_size();
       automap_->renderer->redraw_now();
       input_->show_input();
+      status_panels_logged_in();
+
+      text_windows_logged_in();
+
       layout_frame();
       Refresh();
       break;
@@ -97,20 +101,27 @@ void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
     case tag_kind::uuid:
       set_uuid(data);
       break;
-    // The map, status, group, sky, button, popup, sound and vote panels take
-    // these when they exist.
     case tag_kind::enemyhp:
     case tag_kind::group:
     case tag_kind::xpp:
     case tag_kind::hp:
-    case tag_kind::sound:
     case tag_kind::bclear:
-    case tag_kind::window_create:
     case tag_kind::skystate:
     case tag_kind::icons:
-    case tag_kind::votemenu:
     case tag_kind::fkey_button:
     case tag_kind::hint_button:
+      status_panel_tag(route, data);
+      break;
+
+    case tag_kind::window_create:
+      text_window_tag(route, data);
+      break;
+
+    case tag_kind::sound:
+    case tag_kind::votemenu:
+      audio_tag(route, data);
+      break;
+
     case tag_kind::unknown:
       break;
   }
@@ -127,10 +138,9 @@ void kest_mw::flash(flash_target target) {
     case flash_target::automap: automap_->flash(); break;
     case flash_target::main_window: main_window_->flash(); break;
     case flash_target::input_window: input_->flash(); break;
-    // The button bars and the status display flash once they exist.
     case flash_target::hint_buttons:
-    case flash_target::status_display:
-    case flash_target::popup_buttons:
+    case flash_target::status_display: flash_status_panel(target); break;
+    case flash_target::popup_buttons: flash_popup_buttons(); break;
     case flash_target::none: break;
   }
 }

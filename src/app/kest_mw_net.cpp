@@ -88,6 +88,10 @@ void kest_mw::drop_connection(const char* message) {
   main_window_->refresh_display();
   automap_->model.clear_map();
   automap_->redraw_now();
+  status_panels_disconnected();
+
+  text_windows_disconnected();
+
   layout_frame();
   Refresh();
 }
