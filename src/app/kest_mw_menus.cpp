@@ -335,6 +335,7 @@ void kest_mw::apply_font() {
   main_window_->text->compact_mode = compact;
   main_window_->set_display_font(shared_text_font());
   input_->set_input_font(shared_text_font());
+  status_panels_font_changed();
   if (preferences_loaded_)
     shared_preferences.store_font(shared_text_font().GetNativeFontInfoDesc().ToStdString(),
                                   shared_text_font().GetPointSize());
@@ -346,6 +347,7 @@ void kest_mw::apply_theme(bool force) {
   const profile& s = settings();
   select_themes(s.current_theme, s.current_background_theme);
   refresh_background(force);
+  status_panels_theme_changed();
   layout_frame();
   Refresh();
 }
