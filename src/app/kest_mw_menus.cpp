@@ -335,6 +335,7 @@ void kest_mw::apply_font() {
   main_window_->text->compact_mode = compact;
   main_window_->set_display_font(shared_text_font());
   input_->set_input_font(shared_text_font());
+  text_windows_font();
   if (preferences_loaded_)
     shared_preferences.store_font(shared_text_font().GetNativeFontInfoDesc().ToStdString(),
                                   shared_text_font().GetPointSize());
@@ -346,6 +347,7 @@ void kest_mw::apply_theme(bool force) {
   const profile& s = settings();
   select_themes(s.current_theme, s.current_background_theme);
   refresh_background(force);
+  text_windows_theme();
   layout_frame();
   Refresh();
 }
@@ -359,10 +361,6 @@ void kest_mw::replace_panels() {
 void kest_mw::set_automap_shown(bool shown) { shared_preferences.set_automap_display(shown ? 1 : 0); }
 
 void kest_mw::flip_automap() { set_automap_shown(!settings().automap_display); }
-
-void kest_mw::toggle_popup(int) {
-  // Popup windows open and close here once the popup manager exists.
-}
 
 void kest_mw::flip_feature(int n) {
   switch (n) {
@@ -419,8 +417,6 @@ void kest_mw::perform(const shortcut& action) {
     case frame_action::send_abort: send_abort(); break;
   }
 }
-
-kest_ansi_display* kest_mw::channel_display() { return nullptr; }  // the channel window comes later
 
 void kest_mw::choose_font() {
   wxFontData data;
@@ -526,6 +522,7 @@ void kest_mw::on_menu(int id) {
     case id_save_log: save_logfile(); break;
     case id_clear:
       main_window_->clear_display();
+      clear_channels();
       begin_notice();
       print_main("\n");
       print_main("\n");
