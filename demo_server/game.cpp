@@ -10,6 +10,7 @@
 #include "map_tags.h"
 #include "tags.h"
 #include "texts.h"
+#include "windows.h"
 
 namespace demo {
 
@@ -136,6 +137,20 @@ void cmd_say(Context& c) {
   heard.colour(Colour::white, true).text(c.args).colour(Colour::cyan).line("'").reset();
   c.game.tell_room(c.player.room, &c.player, heard);
 }
+
+void cmd_gossip(Context& c) {
+  if (c.args.empty()) {
+    c.out.colour(Colour::red).line("Gossip what?").reset();
+    return;
+  }
+  Message heard;
+  channel_line(heard, gossip_channel, c.player.name, c.args);
+  for (Player* p : c.game.players())
+    if (p != &c.player && p->send) p->send(heard);
+  c.out.append(heard);
+}
+
+void cmd_inventory(Context& c) { inventory(c.player, c.out); }
 
 void cmd_who(Context& c) {
   c.out.colour(Colour::yellow, true).line("Players in Varnholm").colour(Colour::yellow);
@@ -405,6 +420,8 @@ constexpr Command commands[] = {
     {"scan", 2, cmd_scan, "see what lies next door"},
     {"say", 3, cmd_say, "say something to the room (or ' text)"},
     {"who", 3, cmd_who, "list the players"},
+    {"gossip", 3, cmd_gossip, "talk on the gossip channel"},
+    {"inventory", 1, cmd_inventory, "what you are carrying (i)"},
     {"help", 1, cmd_help, "this list; 'help me' for the long help"},
     {"news", 3, cmd_news, "the town crier's news, with web addresses"},
     {"colours", 3, cmd_colours, "show every colour in its three intensities"},
@@ -527,6 +544,8 @@ void Game::enter(Player& p, Message& out) {
   tell_room(p.room, &p, arrived);
   players_.push_back(&p);
   send_function_keys(out);
+  define_windows(out);
+  if (!next_chatter_) next_chatter_ = Clock::now() + chatter_interval;
   show_room(p, out);
   send_status(out, p.panels, p.room, p.name);
   prompt(out);
@@ -548,6 +567,8 @@ Game::Outcome Game::command(Player& p, std::string_view line, Message& out) {
     return Outcome::keep;
   }
   line = trim(line);
+  // The client's popup windows speak without a prompt in reply.
+  if (answer_window_line(*this, p, line, out)) return Outcome::keep;
   if (line.empty()) {
     prompt(out);
     return Outcome::keep;
@@ -591,6 +612,20 @@ Game::Outcome Game::command(Player& p, std::string_view line, Message& out) {
     prompt(out);
   }
   return c.outcome;
+}
+
+void Game::tick(Clock::time_point now) {
+  if (!next_chatter_ || now < *next_chatter_) return;
+  if (players_.empty()) {
+    next_chatter_.reset();
+    return;
+  }
+  const Chatter& line = chatter[chatter_said_++ % chatter.size()];
+  Message m;
+  channel_line(m, line.channel, line.speaker, line.text);
+  for (Player* p : players_)
+    if (p->send) p->send(m);
+  next_chatter_ = now + chatter_interval;
 }
 
 void Game::tell_room(RoomId room, const Player* except, const Message& m) {

@@ -62,10 +62,17 @@ class Game {
   void move_to(Player& p, RoomId to, Message& out, std::optional<Dir> walked = std::nullopt);
   static void prompt(Message& out);
 
+  // Townsfolk talk on the chat channels while anybody is playing: when the
+  // next line is due, and sending it once it is.
+  std::optional<Clock::time_point> next_chatter() const { return next_chatter_; }
+  void tick(Clock::time_point now);
+
  private:
   const World& world_;
   MapData map_;
   std::vector<Player*> players_;
+  std::optional<Clock::time_point> next_chatter_;
+  std::size_t chatter_said_ = 0;
 };
 
 }  // namespace demo

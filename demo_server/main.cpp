@@ -115,6 +115,7 @@ int Server::poll_timeout(Clock::time_point now) const {
     const auto due = c.session->out().next_due();
     if (due && (!next || *due < *next)) next = due;
   }
+  if (const auto chatter = game_.next_chatter(); chatter && (!next || *chatter < *next)) next = chatter;
   if (!next) return -1;
   if (*next <= now) return 0;
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
@@ -193,6 +194,7 @@ int Server::run() {
     }
     if (rc > 0 && (fds[0].revents & POLLIN)) break;  // SIGTERM or SIGINT
     const Clock::time_point now = Clock::now();
+    game_.tick(now);
     if (rc > 0 && (fds[1].revents & POLLIN)) accept_clients(now);
 
     std::vector<int> finished;

@@ -224,6 +224,21 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void place_text_windows(const frame_layout& layout);
   void flash_popup_buttons();
   void save_text_windows();
+  // Around each received block of server bytes: channel tabs that took
+  // text redraw once at its end.
+  void text_windows_block_start();
+  void text_windows_block_end();
+  // "//chanclear" and "C&lear Scrollback".
+  void clear_channels();
+  // After a font or colour theme change.
+  void text_windows_font();
+  void text_windows_theme();
+  // The server's popup window of that name, for "divert" and "append".
+  text_target* popup_target(std::string_view name);
+  // The "&Windows" menu's own items (the popup windows and the reset).
+  void windows_menu_command(int id);
+  class kest_channel_window* channel_window() const { return channel_window_.get(); }
+  class kest_popup_manager* popups() const { return popups_.get(); }
 
   // ---- sound and votes (kest_mw_audio.cpp)
   void create_audio();
@@ -300,7 +315,11 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   std::unique_ptr<kest_hint_buttons, button_group_delete> hint_buttons_;
   std::unique_ptr<kest_fkey_manager, button_group_delete> fkey_buttons_;
 
-  // Channel and popup windows.
+  // Channel and popup windows. Shared pointers: their types stay unknown
+  // to the files that destroy the frame.
+  std::shared_ptr<class kest_channel_window> channel_window_;
+  std::shared_ptr<class kest_popup_manager> popups_;
+  std::shared_ptr<class popup_host> popup_host_;
 
   // Sound and votes.
 

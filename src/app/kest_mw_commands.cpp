@@ -76,7 +76,7 @@ void kest_mw::process_command(std::string_view line, bool echo) {
       return;
     }
     case client_command::clear_channels:
-      // The channel window clears its tabs here once it exists.
+      clear_channels();
       main_window_->refresh_display();
       return;
     case client_command::ping: return send_ping();
