@@ -61,11 +61,15 @@ class Game {
   // Moves the player and shows the new room, with its arrival flash if any.
   void move_to(Player& p, RoomId to, Message& out, std::optional<Dir> walked = std::nullopt);
   static void prompt(Message& out);
+  // The web site serving the sound pack and the vote page ("http://host:port");
+  // empty: no vote menu is sent.
+  void set_web_site(std::string url) { web_site_ = std::move(url); }
 
  private:
   const World& world_;
   MapData map_;
   std::vector<Player*> players_;
+  std::string web_site_;
 };
 
 }  // namespace demo
