@@ -24,16 +24,19 @@
 #include "input/kest_input_window.h"
 #include "net/tag_routes.h"
 
-class kest_ansi_display;
-class kest_automap_display;
-class kest_automap_frame;
-class kest_main_window;
+// Sound and votes: the frame's part lives in its own file, which alone knows
+// the whole type.
 class click_sink;
 class sound_registry;
 struct frame_audio;
 struct frame_audio_delete {
   void operator()(frame_audio* audio) const;
 };
+
+class kest_ansi_display;
+class kest_automap_display;
+class kest_automap_frame;
+class kest_main_window;
 
 class kest_mw : public kest_frame, public focus_home, public input_host {
  public:
