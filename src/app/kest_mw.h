@@ -7,6 +7,7 @@
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,15 @@
 #include "net/stream_parser.h"
 #include "input/kest_input_window.h"
 #include "net/tag_routes.h"
+
+// Sound and votes: the frame's part lives in its own file, which alone knows
+// the whole type.
+class click_sink;
+class sound_registry;
+struct frame_audio;
+struct frame_audio_delete {
+  void operator()(frame_audio* audio) const;
+};
 
 class kest_ansi_display;
 class kest_automap_display;
@@ -246,6 +256,25 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void audio_tick();
   void save_audio_state();
   void close_audio();
+  // The "Enable Sounds" switch: on opens the output, off closes it; a start
+  // that fails leaves the switch at 0.
+  void switch_sound(int32_t value);
+  // What a button press plays: the noise tick.
+  click_sink& clicks();
+  // The thump of walking into a wall.
+  void play_wall_bump();
+  // The sound pack, made on the first sound; null before.
+  sound_registry* sound_pack();
+  // The "&Vote" menu from the vote table, or null when it has no entry.
+  wxMenu* make_vote_menu();
+  static constexpr int vote_for_all_id = 12435;
+  static constexpr int vote_entry_first_id = 12436;  // .. 12443
+  static constexpr int voting_reminders_id = 12444;
+  void on_vote_menu(int id);
+  // Seconds since 1970 for votes and reminders (tests set their own clock).
+  void set_vote_clock(std::function<int64_t()> clock);
+  // How many reminder checks ran so far.
+  int voting_checks() const;
 
   // ---- state, read-only outside the frame
   bool started() const { return started_; }
@@ -322,6 +351,9 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   std::shared_ptr<class popup_host> popup_host_;
 
   // Sound and votes.
+  std::unique_ptr<frame_audio, frame_audio_delete> audio_;
+  sound_registry& open_sound_pack();
+  void rebuild_vote_menu();
 
   server_link link_;
   std::optional<output_router> router_;
