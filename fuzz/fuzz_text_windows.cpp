@@ -89,6 +89,8 @@ void event(std::string_view e) {
       break;
     }
     case 1:
+      // Every new name is a channel until a clear; a bound keeps the runs fast.
+      if (channels.channels().size() > 256) channels.clear();
       channels.divert(p);
       require(channels.diversion() == channels.find(channel_key(p))->id, "diverted to the named channel");
       break;
