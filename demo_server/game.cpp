@@ -79,6 +79,8 @@ void walk(Context& c, Dir d) {
     return;
   }
   c.out.colour(Colour::white).text("You walk ").text(dir_name(d)).line(".").reset();
+  // Through a door or a gate the door is heard, elsewhere the steps.
+  sound(c.out, c.game.map().door(c.player.room, d) ? "door" : "steps");
   Message gone;
   gone.colour(Colour::white).text(c.player.name).text(" leaves ").text(dir_name(d)).line(".").reset();
   c.game.tell_room(c.player.room, &c.player, gone);
@@ -217,8 +219,10 @@ void cmd_fight(Context& c) {
   combat_starts(c.out);
   enemy(c.out, 100, foe);
   c.out.pause(fight_round).colour(Colour::yellow).text("You hit ").text(foe).line(" hard.").reset();
+  sound(c.out, "hit");
   enemy(c.out, 55, foe);
   c.out.pause(fight_round).colour(Colour::red).text("You take a nasty blow from ").text(foe).line(".").reset();
+  sound(c.out, "hit");
   take_blow(panels, 22);
   points(c.out, panels.points);
   if (panels.companions_joined > 0) send_group(c.out, panels, c.player.name);
@@ -539,6 +543,12 @@ void Game::enter(Player& p, Message& out) {
   motd(out, world_.motd());
   // The demo world wants the automap on screen, whatever the player's setting.
   feature_switch(out, "automap enable");
+  // The effects of the demo's sound pack, fetched before they are needed.
+  for (std::string_view name : {"steps", "door", "hit", "town/bell"}) sound(out, name, 1, true);
+  if (!web_site_.empty()) {
+    vote_entry(out, 1, "Varnholm Demo Vote", web_site_ + "/vote");
+    vote_entry(out, 2, "Top Mud Sites", "www.topmudsites.com");
+  }
   Message arrived;
   arrived.colour(Colour::yellow).text(p.name).line(" has entered the game.").reset();
   tell_room(p.room, &p, arrived);
@@ -670,6 +680,8 @@ void Game::move_to(Player& p, RoomId to, Message& out, std::optional<Dir> walked
   show_room(p, out, walked);
   const Room& r = world_.room(to);
   if (!r.arrival_flash.empty()) colour_flash(out, r.arrival_flash);
+  // The town bell greets whoever comes into the market square.
+  if (to == world_.start_room()) sound(out, "town/bell");
 }
 
 }  // namespace demo

@@ -52,6 +52,9 @@ class Game {
   const World& world() const { return world_; }
   const MapData& map() const { return map_; }
   const std::vector<Player*>& players() const { return players_; }
+  // The web site serving the sound pack and the vote page ("http://host:port");
+  // empty: no vote menu is sent.
+  void set_web_site(std::string url) { web_site_ = std::move(url); }
   // Text to everybody in `room` except `except`, each followed by a prompt.
   void tell_room(RoomId room, const Player* except, const Message& m);
   // The room's text, then its map, area name and exits.  `walked` is the
@@ -68,6 +71,7 @@ class Game {
   void tick(Clock::time_point now);
 
  private:
+  std::string web_site_;
   const World& world_;
   MapData map_;
   std::vector<Player*> players_;

@@ -97,14 +97,6 @@ void kest_mw::layout_frame() {
   // Panels that are not built yet take no room: the layout sees their
   // switches off until they exist.
   profile present = settings();
-  present.group_status_display = 0;
-  present.direction_button_enable = 0;
-  present.hint_button_enable = 0;
-  present.fkey_button_display = 0;
-  present.status_bar = 0;
-  present.hpbar_enable = 0;
-  present.exp_display = 0;
-  present.enemy_hpbar_enable = 0;
 
   const wxSize client = GetClientSize();
   frame_layout_input in{present};
@@ -113,6 +105,7 @@ void kest_mw::layout_frame() {
   in.logged_in = logged_in;
   const wxSize map = automap_->own_size();
   in.automap = {map.x, map.y};
+  in.group_height = group_display_height();
   const frame_layout layout = compute_frame_layout(in);
   place_status_panels(layout);
 
@@ -136,7 +129,8 @@ void kest_mw::layout_frame() {
 
 void kest_mw::place_main_window_overlays() {
   kest_textctrl* area = main_window_->text;
-  if (automap_->GetParent() != area) return;
+  const bool map_here = automap_->GetParent() == area;
+  if (!map_here && !group_in_text_area()) return;
   const wxSize text = area->GetSize();
   const wxSize map = automap_->GetSize();
   main_window_overlay_input in{settings()};
@@ -147,14 +141,15 @@ void kest_mw::place_main_window_overlays() {
   // as the other overlays.
   in.automap_margin = 5;
   in.automap = {map.x, map.y};
-  in.automap_in_text_area = true;
-  in.group_in_text_area = false;
+  in.automap_in_text_area = map_here;
+  group_overlay_input(in);
   const main_window_overlay overlay = compute_main_window_overlay(in);
   if (overlay.automap.placed) {
     const panel_rect& r = overlay.automap.rect;
     automap_->place_panel(r.x, r.y, r.width, r.height);
     automap_->Show(overlay.automap.shown);
   }
+  place_group_overlay(overlay.group_display);
 }
 
 void kest_mw::place_automap() {
@@ -184,8 +179,9 @@ void kest_mw::apply_automap_visibility() {
 
 void kest_mw::focus_input() { input_->editor->SetFocus(); }
 
-void kest_mw::following_changed(kest_ansi_display*) {
-  // The status bar shows the scroll lock once it exists.
+void kest_mw::following_changed(kest_ansi_display* display) {
+  // The status bar's padlock shows the main window's scroll lock.
+  if (display == main_window_) status_panels_following_changed();
 }
 
 void kest_mw::main_tick() {

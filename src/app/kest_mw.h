@@ -7,6 +7,7 @@
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,10 +24,35 @@
 #include "input/kest_input_window.h"
 #include "net/tag_routes.h"
 
+// Sound and votes: the frame's part lives in its own file, which alone knows
+// the whole type.
+class click_sink;
+class sound_registry;
+struct frame_audio;
+struct frame_audio_delete {
+  void operator()(frame_audio* audio) const;
+};
+
 class kest_ansi_display;
 class kest_automap_display;
 class kest_automap_frame;
 class kest_main_window;
+class kest_status_display;
+class kest_status_bar;
+class kest_group_display;
+class kest_direction_buttons;
+class kest_hint_buttons;
+class kest_fkey_manager;
+struct main_window_overlay_input;
+struct overlay_panel;
+
+// Deletes the button groups where their types are known (the panels' file),
+// so that this header needs only their names.
+struct button_group_delete {
+  void operator()(kest_direction_buttons* group) const;
+  void operator()(kest_hint_buttons* group) const;
+  void operator()(kest_fkey_manager* group) const;
+};
 
 class kest_mw : public kest_frame, public focus_home, public input_host {
  public:
@@ -175,6 +201,30 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void status_panels_disconnected();
   void place_status_panels(const frame_layout& layout);
   void flash_status_panel(flash_target target);
+  // The connect sequence starts with empty hint buttons.
+  void status_panels_connecting();
+  // "dirs": the keypad switches on or off and lights the room's exits.
+  void status_panels_dirs(std::string_view data);
+  // A "bkpong": the round trip in milliseconds.
+  void status_panels_ping(long ms);
+  // The shared text font changed size or face: the panels measure again.
+  void status_panels_font_changed();
+  // Another button colour theme: every button paints itself again.
+  void status_panels_theme_changed();
+  // The main window started or stopped following new text (the padlock).
+  void status_panels_following_changed();
+  // The group list's part of the main window's overlay ("Embedded").
+  bool group_in_text_area() const;
+  // The group list's own height (it fits its rows).
+  int group_display_height() const;
+  void group_overlay_input(main_window_overlay_input& in) const;
+  void place_group_overlay(const overlay_panel& group);
+  kest_status_display* status_display() const { return status_display_; }
+  kest_status_bar* status_bar() const { return status_bar_; }
+  kest_group_display* group_display() const { return group_display_; }
+  kest_direction_buttons* direction_buttons() const { return direction_buttons_.get(); }
+  kest_hint_buttons* hint_buttons() const { return hint_buttons_.get(); }
+  kest_fkey_manager* fkey_buttons() const { return fkey_buttons_.get(); }
 
   // ---- channel and popup windows (kest_mw_windows.cpp)
   void create_text_windows();
@@ -206,6 +256,25 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void audio_tick();
   void save_audio_state();
   void close_audio();
+  // The "Enable Sounds" switch: on opens the output, off closes it; a start
+  // that fails leaves the switch at 0.
+  void switch_sound(int32_t value);
+  // What a button press plays: the noise tick.
+  click_sink& clicks();
+  // The thump of walking into a wall.
+  void play_wall_bump();
+  // The sound pack, made on the first sound; null before.
+  sound_registry* sound_pack();
+  // The "&Vote" menu from the vote table, or null when it has no entry.
+  wxMenu* make_vote_menu();
+  static constexpr int vote_for_all_id = 12435;
+  static constexpr int vote_entry_first_id = 12436;  // .. 12443
+  static constexpr int voting_reminders_id = 12444;
+  void on_vote_menu(int id);
+  // Seconds since 1970 for votes and reminders (tests set their own clock).
+  void set_vote_clock(std::function<int64_t()> clock);
+  // How many reminder checks ran so far.
+  int voting_checks() const;
 
   // ---- state, read-only outside the frame
   bool started() const { return started_; }
@@ -266,6 +335,14 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void finish_connecting();
 
   // Status panels and button bars.
+  kest_status_display* status_display_ = nullptr;
+  kest_status_bar* status_bar_ = nullptr;
+  kest_group_display* group_display_ = nullptr;
+  // The groups only arrange their buttons; the buttons are the frame's
+  // children and go with it.
+  std::unique_ptr<kest_direction_buttons, button_group_delete> direction_buttons_;
+  std::unique_ptr<kest_hint_buttons, button_group_delete> hint_buttons_;
+  std::unique_ptr<kest_fkey_manager, button_group_delete> fkey_buttons_;
 
   // Channel and popup windows. Shared pointers: their types stay unknown
   // to the files that destroy the frame.
@@ -274,6 +351,9 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   std::shared_ptr<class popup_host> popup_host_;
 
   // Sound and votes.
+  std::unique_ptr<frame_audio, frame_audio_delete> audio_;
+  sound_registry& open_sound_pack();
+  void rebuild_vote_menu();
 
   server_link link_;
   std::optional<output_router> router_;

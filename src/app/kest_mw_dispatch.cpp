@@ -48,6 +48,7 @@ void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
       // than stray bits); the direction buttons take the same mask.
       automap_->model.apply_dirs(data);
       exit_mask_ = automap_->model.exit_mask();
+      status_panels_dirs(data);
       automap_->renderer->redraw_now();
       break;
     }
@@ -55,8 +56,8 @@ void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
       automap_->model.receive_map(data);
       break;
     case tag_kind::walkfail:
-      // The wall-bump sound joins this once sounds exist.
-      automap_->model.walkfail(length > 0 ? std::optional<std::string_view>(data) : std::nullopt);
+      if (automap_->model.walkfail(length > 0 ? std::optional<std::string_view>(data) : std::nullopt))
+        play_wall_bump();
       break;
     case tag_kind::areaname:
       automap_->model.set_area_name(data);
@@ -69,12 +70,15 @@ void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
     case tag_kind::ncombat:
       automap_->model.set_combat(false);
       automap_->redraw_now();
+      // The fight is over: no enemy bar.
+      status_panel_tag({tag_kind::enemyhp}, {});
       break;
     case tag_kind::event:
       if (word_match(data, "colorflash")) {
         if (settings().colorflash_enable) router_->current().colour_flash(next_word(data));
       } else if (data == "bkpong") {
         last_ping_ms_ = latency.Time();
+        status_panels_ping(last_ping_ms_);
       }
       break;
     case tag_kind::append:

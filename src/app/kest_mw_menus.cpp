@@ -238,6 +238,7 @@ void kest_mw::build_menus() {
   bar->Append(maps, "&Maps");
   bar->Append(info, "Online &Info");
   bar->Append(help, "&Help");
+  if (wxMenu* vote = make_vote_menu()) bar->Append(vote, "&Vote");
   SetMenuBar(bar);
 
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_connect, id_updates);
@@ -314,11 +315,7 @@ void kest_mw::apply_setting_change(int32_t profile::*field) {
   }
 }
 
-void kest_mw::set_system_audio_enable(int32_t value) {
-  // The sound output arrives with the mixer; until then the switch is kept.
-  shared_preferences.system_audio_enable = value ? 1 : 0;
-  update_menu_marks();
-}
+void kest_mw::set_system_audio_enable(int32_t value) { switch_sound(value); }
 
 void kest_mw::apply_settings() {
   const profile& s = settings();
@@ -335,6 +332,8 @@ void kest_mw::apply_font() {
   main_window_->text->compact_mode = compact;
   main_window_->set_display_font(shared_text_font());
   input_->set_input_font(shared_text_font());
+  status_panels_font_changed();
+
   text_windows_font();
   if (preferences_loaded_)
     shared_preferences.store_font(shared_text_font().GetNativeFontInfoDesc().ToStdString(),
@@ -347,6 +346,8 @@ void kest_mw::apply_theme(bool force) {
   const profile& s = settings();
   select_themes(s.current_theme, s.current_background_theme);
   refresh_background(force);
+  status_panels_theme_changed();
+
   text_windows_theme();
   layout_frame();
   Refresh();

@@ -44,6 +44,7 @@ void kest_mw::send_line(std::string_view text) {
 void kest_mw::start_connection(const char* port_text) {
   const host_address server = game_server_address();
   const int port = port_text ? leading_number(port_text) : server.port;
+  status_panels_connecting();
   main_window_->follow();
   main_window_->reset_attributes();
   print_main("\n");

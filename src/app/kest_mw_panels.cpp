@@ -2,14 +2,183 @@
 // their server tags, placed by the frame's layout, reset by the session.
 #include "app/kest_mw.h"
 
-void kest_mw::create_status_panels() {}
+#include "buttons/kest_button_groups.h"
+#include "config/preferences.h"
+#include "display/kest_ansi_display.h"
+#include "display/kest_textctrl.h"
+#include "panels/kest_group_display.h"
+#include "panels/kest_status_bar.h"
+#include "panels/kest_status_display.h"
 
-void kest_mw::status_panel_tag(const tag_route&, std::string_view) {}
+void button_group_delete::operator()(kest_direction_buttons* group) const { delete group; }
+void button_group_delete::operator()(kest_hint_buttons* group) const { delete group; }
+void button_group_delete::operator()(kest_fkey_manager* group) const { delete group; }
 
-void kest_mw::status_panels_logged_in() {}
+namespace {
 
-void kest_mw::status_panels_disconnected() {}
+void place(kest_embedded_window* panel, const panel_rect& r) { panel->place_panel(r.x, r.y, r.width, r.height); }
 
-void kest_mw::place_status_panels(const frame_layout&) {}
+status_parts parts_of(const profile& s) {
+  return {s.hpbar_enable != 0, s.exp_display != 0, s.enemy_hpbar_enable != 0};
+}
 
-void kest_mw::flash_status_panel(flash_target) {}
+}  // namespace
+
+void kest_mw::create_status_panels() {
+  button_hooks hooks;
+  hooks.send = [this](std::string_view command, bool echo) { process_command(command, echo); };
+  hooks.logged_in = [this] { return logged_in; };
+  // A click leaves the keyboard with the input line and the text at its
+  // newest line, whichever button took it.
+  hooks.after_click = [this](wxWindow* clicked) {
+    redirect_focus(clicked);
+    main_window_->follow();
+  };
+  direction_buttons_.reset(new kest_direction_buttons(this, hooks));
+  hint_buttons_.reset(new kest_hint_buttons(this, hooks));
+  fkey_buttons_.reset(new kest_fkey_manager(this, hooks));
+
+  const wxFont& font = shared_text_font();
+  group_display_ = new kest_group_display(
+      this, wxID_ANY, font,
+      {[this] { return int(settings().group_status_display); }, [this] { return settings().current_layout == 2; }});
+  group_display_->Hide();
+  status_display_ = new kest_status_display(this, wxID_ANY, font, [this] { return parts_of(settings()); });
+  status_display_->edge_mask = all_edges;
+  status_bar_hooks bar_hooks;
+  bar_hooks.following = [this] { return main_window_->is_following(); };
+  bar_hooks.unlock_scrolling = [this] { main_window_->follow(); };
+  bar_hooks.sky_bar_enabled = [this] { return settings().sky_bar != 0; };
+  status_bar_ = new kest_status_bar(this, wxID_ANY, font, std::move(bar_hooks));
+  status_bar_->Hide();
+
+  direction_buttons_->setup_directions();
+}
+
+void kest_mw::status_panel_tag(const tag_route& route, std::string_view data) {
+  switch (route.kind) {
+    case tag_kind::hp: status_display_->set_hp(data); break;
+    case tag_kind::xpp: status_display_->set_xpp(data); break;
+    case tag_kind::enemyhp: status_display_->set_enemy(data); break;
+    case tag_kind::skystate: status_bar_->set_sky_state(data); break;
+    case tag_kind::icons: status_bar_->set_icons(data); break;
+    case tag_kind::group: group_display_->set_group(data); break;
+    case tag_kind::bclear: hint_buttons_->clear_hints(); break;
+    // The groups read the number themselves from the full name, which also
+    // tells "b5t" from "b5".
+    case tag_kind::hint_button: hint_buttons_->define_hint(route.rest, data); break;
+    case tag_kind::fkey_button: fkey_buttons_->define_fkey(route.rest, data); break;
+    default: break;
+  }
+}
+
+void kest_mw::status_panels_dirs(std::string_view data) { direction_buttons_->apply_dirs(data); }
+
+void kest_mw::status_panels_ping(long ms) {
+  status_bar_->add_ping_sample(int(ms));
+}
+
+void kest_mw::status_panels_connecting() { hint_buttons_->reset_hints(); }
+
+void kest_mw::status_panels_logged_in() {
+  const profile& s = settings();
+  fkey_buttons_->set_keys_defined(true);
+  status_bar_->Show(s.status_bar != 0);
+  status_bar_->sky_bar->Show(s.sky_bar != 0);
+  status_display_->set_shown(parts_of(s));
+  status_display_->Show(s.hpbar_enable != 0 || s.exp_display != 0);
+}
+
+void kest_mw::status_panels_disconnected() {
+  fkey_buttons_->set_keys_defined(false);
+  status_bar_->reset_status_bar();
+  status_display_->reset_status();
+  group_display_->clear_group();
+  direction_buttons_->disable_all();
+  hint_buttons_->reset_hints();
+  hint_buttons_->offline_hints();
+}
+
+void kest_mw::place_status_panels(const frame_layout& layout) {
+  const profile& s = settings();
+
+  // The group list lives in the side column or floats over the text.
+  wxWindow* group_parent = s.current_layout == 0 ? static_cast<wxWindow*>(main_window_->text) : this;
+  if (group_display_->GetParent() != group_parent) group_display_->Reparent(group_parent);
+  group_display_->mode = s.current_layout == 0 ? group_place::embedded : group_place::column;
+  if (group_parent == this) {
+    if (layout.group_display.placed) place(group_display_, layout.group_display.rect);
+    group_display_->Show(layout.group_display.placed && !group_display_->members().empty());
+  }
+  // Its bars change shape with the setting even when nothing moved.
+  if (group_display_->IsShown()) group_display_->redraw_now();
+
+  auto place_group = [](kest_transparent_window& group, const panel_placement& p) {
+    if (p.shown) group.place_group(p.rect.x, p.rect.y, p.rect.width, p.rect.height);
+    group.set_group_visible(p.shown);
+  };
+  place_group(*direction_buttons_, layout.direction_buttons);
+  place_group(*hint_buttons_, layout.hint_buttons);
+  place_group(*fkey_buttons_, layout.fkey_buttons);
+
+  // The status bar appears at login; the layout only moves it, and hides it
+  // when its switch goes off.
+  if (layout.status_bar.placed) {
+    place(status_bar_, layout.status_bar.rect);
+    status_bar_->sky_bar->Show(s.sky_bar != 0);
+    if (logged_in) status_bar_->Show();
+  } else {
+    status_bar_->Hide();
+  }
+
+  const status_display_layout& rows = layout.status_display;
+  status_display_->set_shown({rows.bars, rows.experience, rows.enemy});
+  if (rows.slot.placed) {
+    place(status_display_, rows.slot.rect);
+    // Switching the hit points or experience back on while playing brings
+    // the panel back; the enemy row alone waits for an enemy.
+    if (logged_in && (rows.bars || rows.experience)) status_display_->Show();
+  } else {
+    status_display_->Hide();
+  }
+}
+
+int kest_mw::group_display_height() const { return group_display_->GetSize().y; }
+
+bool kest_mw::group_in_text_area() const { return group_display_->GetParent() == main_window_->text; }
+
+void kest_mw::group_overlay_input(main_window_overlay_input& in) const {
+  in.group_in_text_area = group_in_text_area();
+  in.group_members = int(group_display_->members().size());
+  in.group_height = group_display_->GetSize().y;
+}
+
+void kest_mw::place_group_overlay(const overlay_panel& group) {
+  if (!group.placed) return;
+  place(group_display_, group.rect);
+  group_display_->Show(group.shown);
+}
+
+void kest_mw::flash_status_panel(flash_target target) {
+  if (target == flash_target::hint_buttons) hint_buttons_->flash_hints();
+  if (target == flash_target::status_display) status_display_->flash();
+}
+
+void kest_mw::status_panels_font_changed() {
+  status_display_->layout(true);
+  status_bar_->layout(true);
+  group_display_->measure_rows();
+}
+
+void kest_mw::status_panels_theme_changed() {
+  direction_buttons_->refresh_group();
+  hint_buttons_->refresh_group();
+  fkey_buttons_->refresh_group();
+  group_display_->redraw_now();
+  status_display_->redraw_now();
+}
+
+void kest_mw::status_panels_following_changed() {
+  // The main window is built first and may report before the bar exists.
+  if (status_bar_) status_bar_->redraw_now();
+}

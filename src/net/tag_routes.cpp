@@ -46,11 +46,11 @@ tag_route classify_tag(std::string_view name) {
   if (name.substr(0, 8) == "votemenu") return {tag_kind::votemenu, 0, name.substr(8)};
   if (name.size() >= 2 && name[0] == 'b' && name[1] == 'f') {
     const int n = leading_number(name.substr(2));
-    if (n > 0) return {tag_kind::fkey_button, n, {}};
+    if (n > 0) return {tag_kind::fkey_button, n, name};
   }
   if (!name.empty() && name[0] == 'b') {
     const int n = leading_number(name.substr(1));
-    if (n > 0) return {tag_kind::hint_button, n, {}};
+    if (n > 0) return {tag_kind::hint_button, n, name};
   }
   return {};
 }

@@ -44,7 +44,7 @@ enum class tag_kind {
 struct tag_route {
   tag_kind kind = tag_kind::unknown;
   int number = 0;          // the button number
-  std::string_view rest;   // the vote entry key
+  std::string_view rest;   // the vote entry key; a button's whole tag name
 };
 
 tag_route classify_tag(std::string_view name);

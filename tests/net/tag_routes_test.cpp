@@ -56,6 +56,9 @@ TEST(TagRoutes, NamesInOrderFirstMatchWins) {
     EXPECT_EQ(r.number, c.number) << '"' << c.name << '"';
   }
   EXPECT_EQ(classify_tag("votemenu3").rest, "3");
+  // The buttons read their own names: "b5t" is no hint definition.
+  EXPECT_EQ(classify_tag("b5t").rest, "b5t");
+  EXPECT_EQ(classify_tag("bf12x").rest, "bf12x");
 }
 
 TEST(TagRoutes, ConfigSwitch) {
