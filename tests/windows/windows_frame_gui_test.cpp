@@ -137,6 +137,12 @@ TEST_F(windows_frame, ChannelTextGoesToItsTabAndTheLayoutMakesRoom) {
   frame->process_command("//chanclear", false);
   EXPECT_TRUE(channels->channels().empty());
   EXPECT_TRUE(channels->placeholder_tab()->IsShown());
+  // "C&lear Scrollback" clears the channels with the main window.
+  from_server(";schdiv;trade;echdiv;kettle for sale\n;tchudiv;");
+  ASSERT_FALSE(channels->channels().empty());
+  wxCommandEvent clear(wxEVT_MENU, 12349);
+  frame->GetEventHandler()->ProcessEvent(clear);
+  EXPECT_TRUE(channels->channels().empty());
 }
 
 TEST_F(windows_frame, PopupPlacesSurviveARestartThroughTheConfigurationFile) {
