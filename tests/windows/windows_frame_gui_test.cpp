@@ -182,3 +182,20 @@ TEST_F(windows_frame, PopupPlacesSurviveARestartThroughTheConfigurationFile) {
   EXPECT_EQ(again->GetPosition(), wxPoint(210, 160));
   EXPECT_EQ(again->GetSize(), wxSize(321, 234));
 }
+
+TEST_F(windows_frame, BiggerFontReachesPopupsAndChannelsAndPopupsKeepTheirSize) {
+  shared_preferences.set_channel_window_enable(1);
+  connect();
+  log_in("Aldric");
+  from_server(";swindow_create;who\nWho\n40 10\nwho\n;ewindow_create;;schdiv;gossip;echdiv;hello\n;tchudiv;");
+  kest_popup_window* w = frame->popups()->find_popup("who");
+  ASSERT_NE(w, nullptr);
+  const wxSize before = w->GetSize();
+  const int size = shared_text_font().GetPointSize();
+  frame->change_font_size(1);
+  EXPECT_EQ(w->display->text->font().GetPointSize(), size + 1);
+  EXPECT_EQ(w->GetSize(), before);
+  const channel_entry* gossip = frame->channel_window()->channels().find("gossip");
+  ASSERT_NE(gossip, nullptr);
+  EXPECT_EQ(frame->channel_window()->display(gossip->id)->text->font().GetPointSize(), size + 1);
+}
