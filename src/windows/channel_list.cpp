@@ -125,12 +125,12 @@ channel_tab_layout layout_channel_tabs(int x, int y, int width, int height, int 
 }
 
 joined_top_lines top_lines_under_tab(int a, int b, int width) {
-  auto spans = [width](int left_end, int right_start, int first, int last_end) {
+  auto spans = [](int left_end, int right_start, int first, int last_end) {
     std::vector<line_span> s;
     const int l = std::clamp(left_end, first, last_end);
     const int r = std::clamp(right_start, first, last_end);
     if (l > first) s.push_back({first, l});
-    if (r < last_end) s.push_back({std::max(r, l), last_end});
+    if (std::max(r, l) < last_end) s.push_back({std::max(r, l), last_end});
     return s;
   };
   joined_top_lines out;

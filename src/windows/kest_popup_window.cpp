@@ -32,6 +32,13 @@ kest_popup_window::kest_popup_window(wxWindow* parent, const wxString& title, co
     if (!event.IsIconized() && main && main->IsIconized()) main->Iconize(false);
     event.Skip();
   });
+  // Shown and hidden again before the window system mapped it, the late map
+  // would show the window while its button says it is closed: the window
+  // keeps to what was last asked of it.
+  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    event.Skip();
+    if (event.IsShown() != wanted_shown_) CallAfter([this] { kest_frame::Show(wanted_shown_); });
+  });
   Hide();
 }
 
@@ -48,6 +55,7 @@ void kest_popup_window::size_from_characters(int32_t columns_, int32_t rows_) {
 }
 
 bool kest_popup_window::Show(bool show) {
+  wanted_shown_ = show;
   if (show && IsIconized()) Iconize(false);
   return kest_frame::Show(show);
 }

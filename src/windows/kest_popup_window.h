@@ -55,6 +55,7 @@ class kest_popup_window : public kest_frame {
 
  private:
   std::string open_command_;
+  bool wanted_shown_ = false;
 };
 
 class kest_popup_manager;

@@ -188,4 +188,8 @@ TEST(channel_tabs, TopLinesOpenUnderTheTab) {
   const joined_top_lines past = top_lines_under_tab(300, 340, 200);
   EXPECT_EQ(past.outer, (std::vector<line_span>{{0, 200}}));
   EXPECT_EQ(past.inner, (std::vector<line_span>{{1, 199}}));
+  // A tab reaching past the right end: no empty piece after it.
+  const joined_top_lines across = top_lines_under_tab(190, 230, 200);
+  EXPECT_EQ(across.outer, (std::vector<line_span>{{0, 192}}));
+  EXPECT_EQ(across.inner, (std::vector<line_span>{{1, 191}}));
 }

@@ -382,3 +382,20 @@ TEST_F(popup_test, DestroyingSavesForgetsTheDisplaysAndEmptiesTheMenu) {
   ASSERT_EQ(host.records.size(), 1u);
   EXPECT_NE(host.records[0].width, 0) << "the size was saved";
 }
+
+// Opened and closed again before the window system showed it (a double
+// click on the button): it stays closed.
+TEST_F(popup_test, QuickOpenAndCloseLeavesItClosed) {
+  kest_popup_window* w = popups->create_popup("who\nWho\n40 10\nwho\n");
+  kest_popup_button* b = popups->row()[0];
+  b->toggle_window();
+  b->toggle_window();
+  pump_for(200);
+  EXPECT_FALSE(w->IsShown());
+  EXPECT_FALSE(w->IsShownOnScreen());
+  b->toggle_window();
+  w->Close();
+  pump_for(200);
+  EXPECT_FALSE(w->IsShown());
+  EXPECT_FALSE(w->IsShownOnScreen());
+}

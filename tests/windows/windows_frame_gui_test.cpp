@@ -137,6 +137,12 @@ TEST_F(windows_frame, ChannelTextGoesToItsTabAndTheLayoutMakesRoom) {
   frame->process_command("//chanclear", false);
   EXPECT_TRUE(channels->channels().empty());
   EXPECT_TRUE(channels->placeholder_tab()->IsShown());
+  // "C&lear Scrollback" clears the channels with the main window.
+  from_server(";schdiv;trade;echdiv;kettle for sale\n;tchudiv;");
+  ASSERT_FALSE(channels->channels().empty());
+  wxCommandEvent clear(wxEVT_MENU, 12349);
+  frame->GetEventHandler()->ProcessEvent(clear);
+  EXPECT_TRUE(channels->channels().empty());
 }
 
 TEST_F(windows_frame, PopupPlacesSurviveARestartThroughTheConfigurationFile) {
@@ -175,4 +181,21 @@ TEST_F(windows_frame, PopupPlacesSurviveARestartThroughTheConfigurationFile) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->GetPosition(), wxPoint(210, 160));
   EXPECT_EQ(again->GetSize(), wxSize(321, 234));
+}
+
+TEST_F(windows_frame, BiggerFontReachesPopupsAndChannelsAndPopupsKeepTheirSize) {
+  shared_preferences.set_channel_window_enable(1);
+  connect();
+  log_in("Aldric");
+  from_server(";swindow_create;who\nWho\n40 10\nwho\n;ewindow_create;;schdiv;gossip;echdiv;hello\n;tchudiv;");
+  kest_popup_window* w = frame->popups()->find_popup("who");
+  ASSERT_NE(w, nullptr);
+  const wxSize before = w->GetSize();
+  const int size = shared_text_font().GetPointSize();
+  frame->change_font_size(1);
+  EXPECT_EQ(w->display->text->font().GetPointSize(), size + 1);
+  EXPECT_EQ(w->GetSize(), before);
+  const channel_entry* gossip = frame->channel_window()->channels().find("gossip");
+  ASSERT_NE(gossip, nullptr);
+  EXPECT_EQ(frame->channel_window()->display(gossip->id)->text->font().GetPointSize(), size + 1);
 }
