@@ -10,6 +10,7 @@
 #include "map_tags.h"
 #include "tags.h"
 #include "texts.h"
+#include "windows.h"
 
 namespace demo {
 
@@ -78,6 +79,8 @@ void walk(Context& c, Dir d) {
     return;
   }
   c.out.colour(Colour::white).text("You walk ").text(dir_name(d)).line(".").reset();
+  // Through a door or a gate the door is heard, elsewhere the steps.
+  sound(c.out, c.game.map().door(c.player.room, d) ? "door" : "steps");
   Message gone;
   gone.colour(Colour::white).text(c.player.name).text(" leaves ").text(dir_name(d)).line(".").reset();
   c.game.tell_room(c.player.room, &c.player, gone);
@@ -136,6 +139,20 @@ void cmd_say(Context& c) {
   heard.colour(Colour::white, true).text(c.args).colour(Colour::cyan).line("'").reset();
   c.game.tell_room(c.player.room, &c.player, heard);
 }
+
+void cmd_gossip(Context& c) {
+  if (c.args.empty()) {
+    c.out.colour(Colour::red).line("Gossip what?").reset();
+    return;
+  }
+  Message heard;
+  channel_line(heard, gossip_channel, c.player.name, c.args);
+  for (Player* p : c.game.players())
+    if (p != &c.player && p->send) p->send(heard);
+  c.out.append(heard);
+}
+
+void cmd_inventory(Context& c) { inventory(c.player, c.out); }
 
 void cmd_who(Context& c) {
   c.out.colour(Colour::yellow, true).line("Players in Varnholm").colour(Colour::yellow);
@@ -202,8 +219,10 @@ void cmd_fight(Context& c) {
   combat_starts(c.out);
   enemy(c.out, 100, foe);
   c.out.pause(fight_round).colour(Colour::yellow).text("You hit ").text(foe).line(" hard.").reset();
+  sound(c.out, "hit");
   enemy(c.out, 55, foe);
   c.out.pause(fight_round).colour(Colour::red).text("You take a nasty blow from ").text(foe).line(".").reset();
+  sound(c.out, "hit");
   take_blow(panels, 22);
   points(c.out, panels.points);
   if (panels.companions_joined > 0) send_group(c.out, panels, c.player.name);
@@ -405,6 +424,8 @@ constexpr Command commands[] = {
     {"scan", 2, cmd_scan, "see what lies next door"},
     {"say", 3, cmd_say, "say something to the room (or ' text)"},
     {"who", 3, cmd_who, "list the players"},
+    {"gossip", 3, cmd_gossip, "talk on the gossip channel"},
+    {"inventory", 1, cmd_inventory, "what you are carrying (i)"},
     {"help", 1, cmd_help, "this list; 'help me' for the long help"},
     {"news", 3, cmd_news, "the town crier's news, with web addresses"},
     {"colours", 3, cmd_colours, "show every colour in its three intensities"},
@@ -522,11 +543,19 @@ void Game::enter(Player& p, Message& out) {
   motd(out, world_.motd());
   // The demo world wants the automap on screen, whatever the player's setting.
   feature_switch(out, "automap enable");
+  // The effects of the demo's sound pack, fetched before they are needed.
+  for (std::string_view name : {"steps", "door", "hit", "town/bell"}) sound(out, name, 1, true);
+  if (!web_site_.empty()) {
+    vote_entry(out, 1, "Varnholm Demo Vote", web_site_ + "/vote");
+    vote_entry(out, 2, "Top Mud Sites", "www.topmudsites.com");
+  }
   Message arrived;
   arrived.colour(Colour::yellow).text(p.name).line(" has entered the game.").reset();
   tell_room(p.room, &p, arrived);
   players_.push_back(&p);
   send_function_keys(out);
+  define_windows(out);
+  if (!next_chatter_) next_chatter_ = Clock::now() + chatter_interval;
   show_room(p, out);
   send_status(out, p.panels, p.room, p.name);
   prompt(out);
@@ -548,6 +577,8 @@ Game::Outcome Game::command(Player& p, std::string_view line, Message& out) {
     return Outcome::keep;
   }
   line = trim(line);
+  // The client's popup windows speak without a prompt in reply.
+  if (answer_window_line(*this, p, line, out)) return Outcome::keep;
   if (line.empty()) {
     prompt(out);
     return Outcome::keep;
@@ -593,6 +624,20 @@ Game::Outcome Game::command(Player& p, std::string_view line, Message& out) {
   return c.outcome;
 }
 
+void Game::tick(Clock::time_point now) {
+  if (!next_chatter_ || now < *next_chatter_) return;
+  if (players_.empty()) {
+    next_chatter_.reset();
+    return;
+  }
+  const Chatter& line = chatter[chatter_said_++ % chatter.size()];
+  Message m;
+  channel_line(m, line.channel, line.speaker, line.text);
+  for (Player* p : players_)
+    if (p->send) p->send(m);
+  next_chatter_ = now + chatter_interval;
+}
+
 void Game::tell_room(RoomId room, const Player* except, const Message& m) {
   for (Player* other : players_) {
     if (other == except || other->room != room || !other->send) continue;
@@ -635,6 +680,8 @@ void Game::move_to(Player& p, RoomId to, Message& out, std::optional<Dir> walked
   show_room(p, out, walked);
   const Room& r = world_.room(to);
   if (!r.arrival_flash.empty()) colour_flash(out, r.arrival_flash);
+  // The town bell greets whoever comes into the market square.
+  if (to == world_.start_room()) sound(out, "town/bell");
 }
 
 }  // namespace demo

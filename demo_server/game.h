@@ -52,6 +52,9 @@ class Game {
   const World& world() const { return world_; }
   const MapData& map() const { return map_; }
   const std::vector<Player*>& players() const { return players_; }
+  // The web site serving the sound pack and the vote page ("http://host:port");
+  // empty: no vote menu is sent.
+  void set_web_site(std::string url) { web_site_ = std::move(url); }
   // Text to everybody in `room` except `except`, each followed by a prompt.
   void tell_room(RoomId room, const Player* except, const Message& m);
   // The room's text, then its map, area name and exits.  `walked` is the
@@ -62,10 +65,18 @@ class Game {
   void move_to(Player& p, RoomId to, Message& out, std::optional<Dir> walked = std::nullopt);
   static void prompt(Message& out);
 
+  // Townsfolk talk on the chat channels while anybody is playing: when the
+  // next line is due, and sending it once it is.
+  std::optional<Clock::time_point> next_chatter() const { return next_chatter_; }
+  void tick(Clock::time_point now);
+
  private:
+  std::string web_site_;
   const World& world_;
   MapData map_;
   std::vector<Player*> players_;
+  std::optional<Clock::time_point> next_chatter_;
+  std::size_t chatter_said_ = 0;
 };
 
 }  // namespace demo

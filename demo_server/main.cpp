@@ -1,11 +1,12 @@
 // Varnholm demo world server: plain POSIX sockets, one thread, one poll()
 // loop, several clients.  Listens on 127.0.0.1 only.
 //
-//   varnholm_demo_server --port N [--once]
+//   varnholm_demo_server --port N [--once] [--http-port H] [--web-root DIR]
 //
 // Prints "listening on 127.0.0.1:PORT" once it listens (N = 0 picks a free
-// port).  --once: exit after the first client disconnects.  Exits cleanly on
-// SIGTERM and SIGINT.
+// port), then "web site at http://127.0.0.1:PORT" for its web site (the
+// sound pack below DIR; H defaults to 0, a free port).  --once: exit after
+// the first client disconnects.  Exits cleanly on SIGTERM and SIGINT.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -28,6 +29,7 @@
 
 #include "game.h"
 #include "session.h"
+#include "web_site.h"
 #include "world.h"
 
 namespace {
@@ -57,8 +59,19 @@ bool set_cloexec(int fd) { return fcntl(fd, F_SETFD, FD_CLOEXEC) == 0; }
 
 struct Options {
   int port = -1;
+  int http_port = 0;
+  std::string web_root = VARNHOLM_DEMO_WEB_ROOT;
   bool once = false;
 };
+
+bool read_port(const char* text, int& port) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno || end == text || *end || v < 0 || v > 65535) return false;
+  port = static_cast<int>(v);
+  return true;
+}
 
 std::optional<Options> parse_args(int argc, char** argv) {
   Options o;
@@ -67,11 +80,11 @@ std::optional<Options> parse_args(int argc, char** argv) {
     if (a == "--once") {
       o.once = true;
     } else if (a == "--port" && i + 1 < argc) {
-      char* end = nullptr;
-      errno = 0;
-      const long v = std::strtol(argv[++i], &end, 10);
-      if (errno || end == argv[i] || *end || v < 0 || v > 65535) return std::nullopt;
-      o.port = static_cast<int>(v);
+      if (!read_port(argv[++i], o.port)) return std::nullopt;
+    } else if (a == "--http-port" && i + 1 < argc) {
+      if (!read_port(argv[++i], o.http_port)) return std::nullopt;
+    } else if (a == "--web-root" && i + 1 < argc) {
+      o.web_root = argv[++i];
     } else {
       return std::nullopt;
     }
@@ -90,7 +103,10 @@ struct Connection {
 
 class Server {
  public:
-  Server(int listen_fd, bool once) : listen_fd_(listen_fd), once_(once) {}
+  Server(int listen_fd, bool once, demo::WebSite& web, const std::string& web_url)
+      : listen_fd_(listen_fd), once_(once), web_(web) {
+    game_.set_web_site(web_url);
+  }
   int run();
 
  private:
@@ -104,6 +120,7 @@ class Server {
   int listen_fd_;
   bool once_;
   bool stop_ = false;
+  demo::WebSite& web_;
   demo::World world_;
   demo::Game game_{world_};
   std::map<int, Connection> connections_;
@@ -115,6 +132,7 @@ int Server::poll_timeout(Clock::time_point now) const {
     const auto due = c.session->out().next_due();
     if (due && (!next || *due < *next)) next = due;
   }
+  if (const auto chatter = game_.next_chatter(); chatter && (!next || *chatter < *next)) next = chatter;
   if (!next) return -1;
   if (*next <= now) return 0;
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
@@ -186,6 +204,8 @@ int Server::run() {
       if (!c.pending.empty()) events |= POLLOUT;
       fds.push_back({fd, events, 0});
     }
+    const std::size_t web_from = fds.size();
+    web_.add_poll_fds(fds);
     const int rc = poll(fds.data(), fds.size(), poll_timeout(Clock::now()));
     if (rc < 0 && errno != EINTR) {
       std::perror("poll");
@@ -193,10 +213,12 @@ int Server::run() {
     }
     if (rc > 0 && (fds[0].revents & POLLIN)) break;  // SIGTERM or SIGINT
     const Clock::time_point now = Clock::now();
+    game_.tick(now);
     if (rc > 0 && (fds[1].revents & POLLIN)) accept_clients(now);
 
     std::vector<int> finished;
-    for (std::size_t i = 2; rc > 0 && i < fds.size(); ++i) {
+    if (rc > 0) web_.serve(fds.data() + web_from, fds.size() - web_from);
+    for (std::size_t i = 2; rc > 0 && i < web_from; ++i) {
       Connection& c = connections_.at(fds[i].fd);
       if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
         if (!read_from(c, now)) finished.push_back(c.fd);
@@ -243,7 +265,8 @@ int open_listener(int port, int& bound_port) {
 int main(int argc, char** argv) {
   const auto options = parse_args(argc, argv);
   if (!options) {
-    std::fprintf(stderr, "usage: %s --port N [--once]   (N = 0 picks a free port)\n",
+    std::fprintf(stderr,
+                 "usage: %s --port N [--once] [--http-port H] [--web-root DIR]   (0 picks a free port)\n",
                  argc > 0 ? argv[0] : "varnholm_demo_server");
     return 2;
   }
@@ -269,11 +292,21 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return 1;
   }
+  int http_port = 0;
+  const int web_fd = open_listener(options->http_port, http_port);
+  if (web_fd < 0) {
+    std::fprintf(stderr, "cannot listen on 127.0.0.1:%d: %s\n", options->http_port, std::strerror(errno));
+    return 1;
+  }
+  const std::string web_url = "http://127.0.0.1:" + std::to_string(http_port);
   std::printf("listening on 127.0.0.1:%d\n", port);
+  std::printf("web site at %s\n", web_url.c_str());
   std::fflush(stdout);
 
-  Server server(listen_fd, options->once);
+  demo::WebSite web(web_fd, options->web_root);
+  Server server(listen_fd, options->once, web, web_url);
   const int rc = server.run();
   close(listen_fd);
+  close(web_fd);
   return rc;
 }

@@ -49,6 +49,9 @@ inline constexpr std::string_view skystate = "skystate";
 inline constexpr std::string_view icons = "icons";
 inline constexpr std::string_view group = "group";
 inline constexpr std::string_view bclear = "bclear";
+inline constexpr std::string_view sound = "sound";
+// The vote menu entries are "votemenu1".."votemenu8".
+inline constexpr std::string_view votemenu = "votemenu";
 // The hint buttons are "b1".."b12", the function keys "bf1".."bf8".
 }  // namespace tag
 

@@ -29,6 +29,21 @@ std::string exits_word(int exit_mask) {
   return word;
 }
 
+void sound(Message& out, std::string_view name, int version, bool preload) {
+  std::string payload(name);
+  payload += ' ';
+  payload += std::to_string(version);
+  if (preload) payload += " preload";
+  out.tag(tag::sound, payload);
+}
+
+void vote_entry(Message& out, int number, std::string_view label, std::string_view address) {
+  std::string payload(label);
+  payload += '\n';
+  payload += address;
+  out.tag(std::string(tag::votemenu) + std::to_string(number), payload);
+}
+
 void room_state(Message& out, std::string_view area, int exit_mask, milliseconds split_delay) {
   out.split_tag(tag::areaname, area, 4, split_delay);
   out.tag(tag::dirs, exits_word(exit_mask));

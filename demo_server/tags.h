@@ -48,6 +48,15 @@ std::string exits_word(int exit_mask);
 // What the client's automap and direction buttons need after a room is
 // shown: the area name (cut inside its tag name, `split_delay` apart) and
 // the exits.
+// ";ssound;<name> <version>;esound;": the client plays the effect
+// "soundpack/<name>.ogg", fetching it from the web site first when it does
+// not have that version; with "preload" it only fetches it.
+void sound(Message& out, std::string_view name, int version = 1, bool preload = false);
+
+// ";svotemenu<n>;<label>\n<address>;evotemenu<n>;": entry n (1..8) of the
+// client's vote menu; entry 1 replaces the whole menu.
+void vote_entry(Message& out, int number, std::string_view label, std::string_view address);
+
 void room_state(Message& out, std::string_view area, int exit_mask, milliseconds split_delay);
 
 // ---- the status panels and the buttons ------------------------------------------

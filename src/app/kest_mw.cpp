@@ -39,8 +39,7 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
   main_window_->text->open_link = [this](std::string_view address) { set_pending_address(address); };
   main_window_->on_following_changed = [this](kest_ansi_display& display) { following_changed(&display); };
   main_window_->place_overlays = [this] { place_main_window_overlays(); };
-  // No popup windows exist yet, so every name is unknown to the router.
-  router_.emplace(*main_window_, [](std::string_view) -> text_target* { return nullptr; });
+  router_.emplace(*main_window_, [this](std::string_view name) { return popup_target(name); });
   input_ = new kest_input_window(this, wxID_ANY, "main input window", *this, *main_window_);
   automap_frame_ = new kest_automap_frame(this, "Varnholm Map", [this] { set_automap_shown(false); });
   automap_ = new kest_automap_display(this, settings().automap_size, "main automap", *this, *this);
@@ -98,9 +97,6 @@ void kest_mw::layout_frame() {
   // Panels that are not built yet take no room: the layout sees their
   // switches off until they exist.
   profile present = settings();
-
-  present.popup_display = 0;
-  present.channel_window_enable = 0;
 
   const wxSize client = GetClientSize();
   frame_layout_input in{present};

@@ -7,6 +7,7 @@
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,15 @@
 #include "net/stream_parser.h"
 #include "input/kest_input_window.h"
 #include "net/tag_routes.h"
+
+// Sound and votes: the frame's part lives in its own file, which alone knows
+// the whole type.
+class click_sink;
+class sound_registry;
+struct frame_audio;
+struct frame_audio_delete {
+  void operator()(frame_audio* audio) const;
+};
 
 class kest_ansi_display;
 class kest_automap_display;
@@ -224,6 +234,21 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void place_text_windows(const frame_layout& layout);
   void flash_popup_buttons();
   void save_text_windows();
+  // Around each received block of server bytes: channel tabs that took
+  // text redraw once at its end.
+  void text_windows_block_start();
+  void text_windows_block_end();
+  // "//chanclear" and "C&lear Scrollback".
+  void clear_channels();
+  // After a font or colour theme change.
+  void text_windows_font();
+  void text_windows_theme();
+  // The server's popup window of that name, for "divert" and "append".
+  text_target* popup_target(std::string_view name);
+  // The "&Windows" menu's own items (the popup windows and the reset).
+  void windows_menu_command(int id);
+  class kest_channel_window* channel_window() const { return channel_window_.get(); }
+  class kest_popup_manager* popups() const { return popups_.get(); }
 
   // ---- sound and votes (kest_mw_audio.cpp)
   void create_audio();
@@ -231,6 +256,25 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void audio_tick();
   void save_audio_state();
   void close_audio();
+  // The "Enable Sounds" switch: on opens the output, off closes it; a start
+  // that fails leaves the switch at 0.
+  void switch_sound(int32_t value);
+  // What a button press plays: the noise tick.
+  click_sink& clicks();
+  // The thump of walking into a wall.
+  void play_wall_bump();
+  // The sound pack, made on the first sound; null before.
+  sound_registry* sound_pack();
+  // The "&Vote" menu from the vote table, or null when it has no entry.
+  wxMenu* make_vote_menu();
+  static constexpr int vote_for_all_id = 12435;
+  static constexpr int vote_entry_first_id = 12436;  // .. 12443
+  static constexpr int voting_reminders_id = 12444;
+  void on_vote_menu(int id);
+  // Seconds since 1970 for votes and reminders (tests set their own clock).
+  void set_vote_clock(std::function<int64_t()> clock);
+  // How many reminder checks ran so far.
+  int voting_checks() const;
 
   // ---- state, read-only outside the frame
   bool started() const { return started_; }
@@ -300,9 +344,16 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   std::unique_ptr<kest_hint_buttons, button_group_delete> hint_buttons_;
   std::unique_ptr<kest_fkey_manager, button_group_delete> fkey_buttons_;
 
-  // Channel and popup windows.
+  // Channel and popup windows. Shared pointers: their types stay unknown
+  // to the files that destroy the frame.
+  std::shared_ptr<class kest_channel_window> channel_window_;
+  std::shared_ptr<class kest_popup_manager> popups_;
+  std::shared_ptr<class popup_host> popup_host_;
 
   // Sound and votes.
+  std::unique_ptr<frame_audio, frame_audio_delete> audio_;
+  sound_registry& open_sound_pack();
+  void rebuild_vote_menu();
 
   server_link link_;
   std::optional<output_router> router_;

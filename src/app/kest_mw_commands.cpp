@@ -71,12 +71,12 @@ void kest_mw::process_command(std::string_view line, bool echo) {
     case client_command::icons:
     case client_command::sound_test: {
       const std::string rest(next_word(line));
-      dispatch_tag(word_match(line, "//icons") ? "icons" : "sound", rest.c_str(), 1);
+      dispatch_tag(word_match(line, "//icons") ? "icons" : "sound", rest.c_str(), int(rest.size()));
       main_window_->refresh_display();
       return;
     }
     case client_command::clear_channels:
-      // The channel window clears its tabs here once it exists.
+      clear_channels();
       main_window_->refresh_display();
       return;
     case client_command::ping: return send_ping();

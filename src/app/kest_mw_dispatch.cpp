@@ -56,8 +56,8 @@ void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
       automap_->model.receive_map(data);
       break;
     case tag_kind::walkfail:
-      // The wall-bump sound joins this once sounds exist.
-      automap_->model.walkfail(length > 0 ? std::optional<std::string_view>(data) : std::nullopt);
+      if (automap_->model.walkfail(length > 0 ? std::optional<std::string_view>(data) : std::nullopt))
+        play_wall_bump();
       break;
     case tag_kind::areaname:
       automap_->model.set_area_name(data);

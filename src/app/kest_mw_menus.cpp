@@ -238,6 +238,7 @@ void kest_mw::build_menus() {
   bar->Append(maps, "&Maps");
   bar->Append(info, "Online &Info");
   bar->Append(help, "&Help");
+  if (wxMenu* vote = make_vote_menu()) bar->Append(vote, "&Vote");
   SetMenuBar(bar);
 
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_connect, id_updates);
@@ -314,11 +315,7 @@ void kest_mw::apply_setting_change(int32_t profile::*field) {
   }
 }
 
-void kest_mw::set_system_audio_enable(int32_t value) {
-  // The sound output arrives with the mixer; until then the switch is kept.
-  shared_preferences.system_audio_enable = value ? 1 : 0;
-  update_menu_marks();
-}
+void kest_mw::set_system_audio_enable(int32_t value) { switch_sound(value); }
 
 void kest_mw::apply_settings() {
   const profile& s = settings();
@@ -336,6 +333,8 @@ void kest_mw::apply_font() {
   main_window_->set_display_font(shared_text_font());
   input_->set_input_font(shared_text_font());
   status_panels_font_changed();
+
+  text_windows_font();
   if (preferences_loaded_)
     shared_preferences.store_font(shared_text_font().GetNativeFontInfoDesc().ToStdString(),
                                   shared_text_font().GetPointSize());
@@ -348,6 +347,8 @@ void kest_mw::apply_theme(bool force) {
   select_themes(s.current_theme, s.current_background_theme);
   refresh_background(force);
   status_panels_theme_changed();
+
+  text_windows_theme();
   layout_frame();
   Refresh();
 }
@@ -361,10 +362,6 @@ void kest_mw::replace_panels() {
 void kest_mw::set_automap_shown(bool shown) { shared_preferences.set_automap_display(shown ? 1 : 0); }
 
 void kest_mw::flip_automap() { set_automap_shown(!settings().automap_display); }
-
-void kest_mw::toggle_popup(int) {
-  // Popup windows open and close here once the popup manager exists.
-}
 
 void kest_mw::flip_feature(int n) {
   switch (n) {
@@ -421,8 +418,6 @@ void kest_mw::perform(const shortcut& action) {
     case frame_action::send_abort: send_abort(); break;
   }
 }
-
-kest_ansi_display* kest_mw::channel_display() { return nullptr; }  // the channel window comes later
 
 void kest_mw::choose_font() {
   wxFontData data;
@@ -528,6 +523,7 @@ void kest_mw::on_menu(int id) {
     case id_save_log: save_logfile(); break;
     case id_clear:
       main_window_->clear_display();
+      clear_channels();
       begin_notice();
       print_main("\n");
       print_main("\n");

@@ -127,6 +127,8 @@ void kest_mw::send_ping() {
 void kest_mw::parse_server_bytes(const char* bytes, int count) {
   // Displays redraw once per chunk, not once per run.
   main_window_->core.text_received = false;
+  text_windows_block_start();
   parser.feed(bytes, count);
   if (main_window_->core.text_received) main_window_->refresh_display();
+  text_windows_block_end();
 }

@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -28,6 +30,7 @@
 #include "panels/status_bar_model.h"
 #include "panels/status_display_model.h"
 #include "game.h"
+#include "web_site.h"
 #include "map_data.h"
 #include "map_tags.h"
 #include "session.h"
@@ -291,7 +294,8 @@ std::optional<std::string> ask(Client& c, std::string_view line) {
 TEST(DemoServer, RefusesMalformedIdentLinesAndStopsOnSigterm) {
   ServerProcess server(/*once=*/false);
   ASSERT_GT(server.port(), 0) << "first stdout line: " << server.first_line();
-  EXPECT_EQ(server.first_line(), "listening on 127.0.0.1:" + std::to_string(server.port()) + "\n");
+  const std::string& out = server.first_line();
+  EXPECT_EQ(out.substr(0, out.find('\n') + 1), "listening on 127.0.0.1:" + std::to_string(server.port()) + "\n");
 
   for (const char* bad : {"hello\n", "_Brack\n", "_Brack DFLT0123456789abcdef\n",
                           "_Brack  0.988-w32-pl1\n", "_brack DFLT01 0.988-w32-pl1\n",
@@ -891,8 +895,8 @@ TEST(DemoMap, FightSendsCombatThenNcombat) {
   // The enemy's bar falls with the blows and goes when the fight ends.
   EXPECT_EQ(tags_besides_status(*fight),
             (std::vector<std::string>{";tcombat;", ";senemyhp;100 a straw training dummy;eenemyhp;",
-                                      ";senemyhp;55 a straw training dummy;eenemyhp;",
-                                      ";senemyhp;18 a straw training dummy;eenemyhp;",
+                                      ";ssound;hit 1;esound;", ";senemyhp;55 a straw training dummy;eenemyhp;",
+                                      ";ssound;hit 1;esound;", ";senemyhp;18 a straw training dummy;eenemyhp;",
                                       ";senemyhp;0 a straw training dummy;eenemyhp;", ";senemyhp;;eenemyhp;",
                                       ";tncombat;"}))
       << *fight;
@@ -1134,3 +1138,84 @@ TEST(DemoPanels, FunctionKeysDoWhatTheySay) {
 }
 
 }  // namespace
+
+// ---- sound and votes ---------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> sound_tags(const std::string& s) {
+  std::vector<std::string> out;
+  for (std::string& t : tags_in(s))
+    if (t.starts_with(";ssound;")) out.push_back(std::move(t));
+  return out;
+}
+
+}  // namespace
+
+TEST(DemoSound, LoginPreloadsTheEffectsAndSetsTheVoteMenu) {
+  ServerProcess server(/*once=*/true);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client c(server.port());
+  const auto login = log_in(c, "Sigrun");
+  ASSERT_TRUE(login);
+  EXPECT_EQ(sound_tags(*login), (std::vector<std::string>{";ssound;steps 1 preload;esound;",
+                                                          ";ssound;door 1 preload;esound;",
+                                                          ";ssound;hit 1 preload;esound;",
+                                                          ";ssound;town/bell 1 preload;esound;"}));
+  // The vote page is on the demo's own web site; entry 1 replaces the menu.
+  const std::string web = server.first_line().substr(server.first_line().find("web site at ") + 12);
+  const std::string site = web.substr(0, web.find('\n'));
+  ASSERT_TRUE(site.starts_with("http://127.0.0.1:")) << server.first_line();
+  EXPECT_NE(login->find(";svotemenu1;Varnholm Demo Vote\n" + site + "/vote;evotemenu1;"), std::string::npos) << *login;
+  EXPECT_NE(login->find(";svotemenu2;Top Mud Sites\n"), std::string::npos);
+
+  // A step away is heard, and the bell rings on the way back into the square.
+  const auto east = ask(c, "e");
+  ASSERT_TRUE(east) << c.buffer();
+  const auto step = sound_tags(*east);
+  ASSERT_EQ(step.size(), 1u) << *east;
+  EXPECT_TRUE(step[0] == ";ssound;steps 1;esound;" || step[0] == ";ssound;door 1;esound;") << step[0];
+  // Walking into a wall sends no sound: the client makes that one itself.
+  const auto bump = ask(c, "e");
+  ASSERT_TRUE(bump) << c.buffer();
+  EXPECT_NE(bump->find(";swalkfail;"), std::string::npos) << *bump;
+  EXPECT_TRUE(sound_tags(*bump).empty()) << *bump;
+  const auto back = ask(c, "w");
+  ASSERT_TRUE(back) << c.buffer();
+  EXPECT_NE(back->find(";ssound;town/bell 1;esound;"), std::string::npos) << *back;
+}
+
+TEST(DemoWeb, ServesTheSoundPackAndNothingElse) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("varnholm-demo-web-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root / "soundpack" / "town");
+  std::ofstream(root / "soundpack" / "door.ogg", std::ios::binary) << "DOOR";
+  std::ofstream(root / "soundpack" / "town" / "bell.ogg", std::ios::binary) << "BELL";
+  std::ofstream(root / "secret.txt") << "SECRET";
+  struct web_case {
+    const char* request;
+    const char* status;
+    const char* body;  // the answer ends with it; nullptr: not checked
+  };
+  const web_case cases[] = {
+      {"GET /soundpack/door.ogg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.0 200 OK\r\n", "\r\n\r\nDOOR"},
+      {"GET /soundpack/town/bell.ogg HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK\r\n", "\r\n\r\nBELL"},
+      {"GET /vote HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK\r\n", "</html>\n"},
+      {"GET /soundpack/missing.ogg HTTP/1.0\r\n\r\n", "HTTP/1.0 404 ", nullptr},
+      {"GET /secret.txt HTTP/1.0\r\n\r\n", "HTTP/1.0 404 ", nullptr},
+      {"GET /soundpack/../secret.txt HTTP/1.0\r\n\r\n", "HTTP/1.0 404 ", nullptr},
+      {"GET /soundpack/town/../door.ogg HTTP/1.0\r\n\r\n", "HTTP/1.0 404 ", nullptr},
+      {"GET /soundpack//door.ogg HTTP/1.0\r\n\r\n", "HTTP/1.0 404 ", nullptr},
+      {"GET /soundpack/door.ogg%00 HTTP/1.0\r\n\r\n", "HTTP/1.0 404 ", nullptr},
+      {"GET //etc/passwd HTTP/1.0\r\n\r\n", "HTTP/1.0 404 ", nullptr},
+      {"POST /soundpack/door.ogg HTTP/1.0\r\n\r\n", "HTTP/1.0 405 ", nullptr},
+      {"hello\r\n\r\n", "HTTP/1.0 400 ", nullptr},
+  };
+  for (const web_case& w : cases) {
+    SCOPED_TRACE(w.request);
+    const std::string got = demo::web_answer(w.request, root.string());
+    EXPECT_TRUE(got.starts_with(w.status)) << got;
+    if (w.body) EXPECT_TRUE(got.ends_with(w.body)) << got;
+  }
+  std::filesystem::remove_all(root);
+}

@@ -21,6 +21,9 @@ class frame_test : public ::testing::Test {
   void SetUp() override { reset_globals(); }
   void reset_globals() {
     shared_preferences = preferences();
+    // The test output device is not paced: a running stream busies a core
+    // for as long as it runs. Tests of sound switch it on themselves.
+    shared_preferences.system_audio_enable = 0;
     shared_text_font() = wxFont(10, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false);
   }
   void open_frame(int port) {

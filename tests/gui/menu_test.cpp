@@ -93,6 +93,11 @@ const item_case items[] = {
     {"&Help", 12418, "&More Commands", wxITEM_NORMAL},
     {"&Help", 12434, "&Check for Updates", wxITEM_NORMAL},
     {"&Help", 12433, "&About", wxITEM_NORMAL},
+    {"&Vote", 12435, "Vote For All", wxITEM_NORMAL},
+    {"&Vote", 12436, "Top Mud Sites", wxITEM_NORMAL},
+    {"&Vote", 12437, "Mud Connector", wxITEM_NORMAL},
+    {"&Vote", 12438, "Online Games Inn", wxITEM_NORMAL},
+    {"&Vote", 12444, "Enable Voting Reminders", wxITEM_CHECK},
 };
 
 void click(kest_mw* frame, int id) {
@@ -109,7 +114,7 @@ TEST_F(frame_test, MenuBarHoldsEveryItemWithItsLabelIdAndKind) {
   open_frame(refused_port());
   wxMenuBar* bar = frame->GetMenuBar();
   ASSERT_NE(bar, nullptr);
-  const std::vector<std::string> titles = {"&File", "&Preferences", "&Themes", "&Windows", "&Maps", "Online &Info", "&Help"};
+  const std::vector<std::string> titles = {"&File", "&Preferences", "&Themes", "&Windows", "&Maps", "Online &Info", "&Help", "&Vote"};
   ASSERT_EQ(bar->GetMenuCount(), titles.size());
   for (size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(bar->GetMenuLabel(i), titles[i]);
   for (const item_case& c : items) {

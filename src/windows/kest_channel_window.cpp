@@ -1,0 +1,317 @@
+#include "windows/kest_channel_window.h"
+
+#include <wx/dcmemory.h>
+
+#include "buttons/panel_paint.h"
+#include "config/themes.h"
+#include "display/latin1.h"
+
+namespace {
+
+const wxColour frame_grey(128, 128, 128);
+const wxColour unread_red(255, 0, 0);
+const wxColour read_grey(192, 192, 192);
+
+// The tab's mouse events stop here: the base button would press, hover and
+// click on its own, and the tab's look is the window's business.
+template <typename F>
+void take_mouse(wxWindow* w, F on_press) {
+  w->Bind(wxEVT_LEFT_DOWN, [on_press](wxMouseEvent&) { on_press(); });
+  for (const auto type : {wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_RIGHT_DOWN, wxEVT_ENTER_WINDOW,
+                          wxEVT_LEAVE_WINDOW, wxEVT_MOTION})
+    w->Bind(type, [](wxMouseEvent&) {});
+}
+
+}  // namespace
+
+kest_channel_paging_button::kest_channel_paging_button(wxWindow* parent, std::function<void()> on_press)
+    : kest_embedded_window(parent, wxID_ANY, wxDefaultPosition, wxSize(8, 8), 0, "channel paging button"),
+      on_press_(std::move(on_press)) {
+  take_mouse(this, [this] {
+    if (on_press_) on_press_();
+  });
+}
+
+void kest_channel_paging_button::set_state(int state) {
+  state_ = state;
+  redraw_now();
+}
+
+void kest_channel_paging_button::draw(wxDC& dc) {
+  crisp_drawing(dc);
+  const wxSize size = GetSize();
+  const int w = std::max(size.x, 1), h = std::max(size.y, 1);
+  fill_rect(dc, 0, 0, w, h, *wxBLACK);
+  const wxColour line = to_wx(current_button_theme().slots[4]);
+  const int n = std::min(w, h);
+  for (int i = 0; i < n; ++i) put_pixel(dc, i, state_ ? n - 1 - i : i, line);
+}
+
+kest_channel_button::kest_channel_button(wxWindow* parent, kest_channel_window& window, int channel,
+                                         const wxFont& font)
+    : kest_button(parent, wxID_ANY), channel(channel), window_(window), font_(font) {
+  SetName("channel tab");
+  take_mouse(this, [this] { window_.tab_clicked(this->channel); });
+  if (channel >= 0) {
+    paging = new kest_channel_paging_button(this, [this] { window_.tab_page_clicked(this->channel); });
+  }
+}
+
+void kest_channel_button::set_label_font(const wxFont& font) {
+  font_ = font;
+  rebuild_images();
+}
+
+void kest_channel_button::set_look(tab_look look) {
+  if (face.state() == int(look)) return;
+  set_state(int(look));
+  redraw_now();
+}
+
+void kest_channel_button::place_tab(const tab_rect& r, const tab_rect& p) {
+  place_panel(r.x, r.y, r.width, r.height);
+  if (paging) {
+    paging->place_panel(p.x, p.y, p.width, p.height);
+    paging->set_state(window_.channels().entry(channel) ? window_.channels().entry(channel)->page : 0);
+  }
+}
+
+void kest_channel_button::rebuild_images() {
+  const wxSize size = GetSize();
+  const int w = std::max(size.x, 1), h = std::max(size.y, 1);
+  const button_theme& theme = current_button_theme();
+  auto paint = [&](const wxColour& fill, const wxColour& text, const wxColour& edge) {
+    wxBitmap b(w, h, 24);
+    wxMemoryDC dc(b);
+    crisp_drawing(dc);
+    fill_rect(dc, 0, 0, w, h, fill);
+    if (!label().empty()) {
+      dc.SetFont(font_);
+      const text_measure measure = measure_with(dc);
+      const std::string_view shown = std::string_view(label()).substr(0, size_t(fit_count(label(), w, measure)));
+      const label_spot at = centred_label(measure(shown), w, h);
+      dc.SetTextForeground(text);
+      dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+      dc.DrawText(latin1(shown), at.x, at.y);
+    }
+    // Open at the bottom, where the tab meets its display.
+    hline(dc, 0, w, 0, edge);
+    vline(dc, 0, 0, h, edge);
+    vline(dc, 1, 0, h, edge);
+    vline(dc, w - 1, 0, h, edge);
+    vline(dc, w - 2, 0, h, edge);
+    put_pixel(dc, 1, 1, edge);
+    put_pixel(dc, w - 2, 1, edge);
+    put_pixel(dc, 0, 0, *wxBLACK);
+    put_pixel(dc, w - 1, 0, *wxBLACK);
+    dc.SelectObject(wxNullBitmap);
+    return b;
+  };
+  const wxBitmap active = paint(to_wx(theme.slots[3]), to_wx(theme.slots[4]), *wxWHITE);
+  const wxBitmap unread = paint(to_wx(theme.slots[18]), unread_red, frame_grey);
+  const wxBitmap read = paint(to_wx(theme.slots[18]), read_grey, frame_grey);
+  set_normal_image(active);
+  set_hover_image(active);
+  set_pressed_image(unread);
+  set_pressed_hover_image(unread);
+  set_disabled_image(read);
+}
+
+kest_channel_display::kest_channel_display(wxWindow* parent, const wxFont& font, const wxString& name,
+                                           kest_channel_button* tab)
+    : kest_ansi_display(parent, wxID_ANY, font, name), tab(tab) {}
+
+void kest_channel_display::draw(wxDC& dc) {
+  const wxSize size = GetSize();
+  const int w = size.x - (scroll_bar_shown ? scroll_bar->GetSize().x : 0);
+  const int h = size.y;
+  wxColour outer = scroll.following ? wxColour(255, 255, 255) : wxColour(255, 0, 0);
+  wxColour inner = scroll.following ? wxColour(128, 128, 128) : wxColour(192, 0, 0);
+  if (flashing()) outer = inner = steps_left % 2 ? *wxWHITE : *wxBLACK;
+  crisp_drawing(dc);
+  fill_rect(dc, 0, 0, size.x, h, *wxBLACK);
+  int a = -10, b = -10;
+  if (tab) {
+    a = tab->GetPosition().x - GetPosition().x;
+    b = a + tab->GetSize().x;
+  }
+  const joined_top_lines top = top_lines_under_tab(a, b, w);
+  for (const line_span& s : top.outer) hline(dc, s.from, s.to, 0, outer);
+  for (const line_span& s : top.inner) hline(dc, s.from, s.to, 1, inner);
+  vline(dc, 0, 0, h, outer);
+  hline(dc, 0, w, h - 1, outer);
+  vline(dc, w - 1, 0, h, outer);
+  vline(dc, 1, 1, h - 1, inner);
+  hline(dc, 1, w - 1, h - 2, inner);
+  vline(dc, w - 2, 1, h - 1, inner);
+}
+
+kest_channel_window::kest_channel_window(wxWindow* frame, const wxFont& font)
+    : kest_transparent_window(frame), font_(font) {
+  placeholder_tab_ = new kest_channel_button(frame, *this, -1, font);
+  placeholder_tab_->set_label("(no channel)");
+  placeholder_tab_->SetToolTip(
+      "There are no channels to display yet. When there are,\nuse the buttons here to switch between channels.");
+  placeholder_tab_->Hide();
+  placeholder_display_ = new kest_ansi_display(frame, wxID_ANY, font, "Blank Channel Tab");
+  placeholder_display_->init_display_colours(font);
+  placeholder_display_->SetToolTip(
+      "There are no channels to display yet. When\nthere are, they will be displayed here.");
+  placeholder_display_->display_text(" \n(Tabbed channel window - there are no channel sends to display yet.)\n");
+  placeholder_display_->Hide();
+  paging_ = new kest_channel_paging_button(frame, [this] { page_clicked(); });
+  paging_->Hide();
+  shown = false;
+}
+
+// The windows are the frame's children and go with it.
+kest_channel_window::~kest_channel_window() = default;
+
+void kest_channel_window::make_parts(int channel) {
+  const channel_entry* e = list_.entry(channel);
+  const bool all = channel == list_.all_channel();
+  auto* tab = new kest_channel_button(frame, *this, channel, font_);
+  tab->Hide();
+  tab->set_label(e->name);
+  auto* display = new kest_channel_display(frame, font_, wxString::From8BitData(e->name.c_str()), tab);
+  display->init_display_colours(font_);
+  display->Hide();
+  if (all) {
+    tab->SetToolTip("Display of all channels combined.");
+    display->SetToolTip("Display of all channels combined.");
+    display->display_text(" \nTabbed display for all channels combined.\n");
+  } else {
+    const wxString tip = wxString::Format("Tabbed display for channel '%s'.", latin1(e->name));
+    tab->SetToolTip(tip);
+    display->SetToolTip(tip);
+    display->display_text(" \nTabbed display for channel '");
+    display->display_text(e->name);
+    display->display_text("'\n");
+  }
+  parts_[channel] = {tab, display};
+}
+
+void kest_channel_window::divert_channel(std::string_view name) {
+  const std::vector<int> made = list_.divert(name);
+  for (int id : made) make_parts(id);
+  if (made.empty()) return;
+  layout_group();
+  show_group(shown);
+}
+
+void kest_channel_window::channel_text(const char* run, int length) {
+  std::vector<int> newly;
+  for (int id : list_.take_text(&newly)) parts_.at(id).display->parse_stream(run, length);
+  for (int id : newly) update_tab(id);
+}
+
+void kest_channel_window::update_tab(int channel) {
+  if (kest_channel_button* t = tab(channel)) t->set_look(list_.look(channel));
+}
+
+void kest_channel_window::clear_channels() {
+  for (auto& [id, p] : parts_) {
+    p.display->Destroy();
+    p.tab->Destroy();
+  }
+  parts_.clear();
+  list_.clear();
+  show_group(shown);
+}
+
+void kest_channel_window::mark_blocks_start() {
+  for (auto& [id, p] : parts_) p.display->core.text_received = false;
+}
+
+void kest_channel_window::mark_blocks_end() {
+  for (auto& [id, p] : parts_)
+    if (p.display->core.text_received) p.display->refresh_display();
+}
+
+kest_ansi_display* kest_channel_window::current_display() {
+  if (kest_channel_display* d = display(list_.selected())) return d;
+  return placeholder_display_;
+}
+
+void kest_channel_window::set_channel_font(const wxFont& font) {
+  font_ = font;
+  for (auto& [id, p] : parts_) {
+    p.display->set_display_font(font);
+    p.tab->set_label_font(font);
+  }
+  placeholder_display_->set_display_font(font);
+  placeholder_tab_->set_label_font(font);
+  layout_group();
+}
+
+void kest_channel_window::show_group(bool on) {
+  list_.settle_selection();
+  const int page = list_.current_page();
+  bool any = false;
+  for (const channel_entry& c : list_.channels()) {
+    const parts& p = parts_.at(c.id);
+    if (c.page != page) {
+      p.display->Hide();
+      p.tab->Hide();
+      continue;
+    }
+    any = true;
+    p.display->Show(on && c.id == list_.selected());
+    update_tab(c.id);
+    p.tab->Show(on);
+    p.tab->Refresh(false);
+  }
+  placeholder_tab_->Show(on && !any);
+  placeholder_display_->Show(on && !any);
+  paging_->Show(on);
+}
+
+void kest_channel_window::layout_group() {
+  wxMemoryDC measure_dc;
+  measure_dc.SetFont(font_);
+  const wxSize text = measure_dc.GetTextExtent(wxString(tab_measure_text.data(), tab_measure_text.size()));
+  for (auto& [id, p] : parts_) p.display->refresh_display();
+  const std::vector<int> page = list_.on_page(list_.current_page());
+  const channel_tab_layout l = layout_channel_tabs(x, y, width, height, text.x, text.y, int(page.size()));
+  const tab_rect& pb = l.paging_button;
+  paging_->place_panel(pb.x, pb.y, pb.width, pb.height);
+  paging_->set_state(list_.current_page());
+  placeholder_tab_->place_tab(l.placeholder_tab, l.tab_paging_button);
+  const tab_rect& d = l.display;
+  placeholder_display_->place_panel(d.x, d.y, d.width, d.height);
+  for (size_t i = 0; i < page.size(); ++i) parts_.at(page[i]).tab->place_tab(l.tabs[i], l.tab_paging_button);
+  for (auto& [id, p] : parts_) p.display->place_panel(d.x, d.y, d.width, d.height);
+}
+
+void kest_channel_window::refresh_group() {
+  for (auto& [id, p] : parts_) p.tab->rebuild_images();
+  placeholder_tab_->rebuild_images();
+}
+
+void kest_channel_window::tab_clicked(int channel) {
+  if (channel < 0) return;
+  list_.select(channel);
+  show_group(shown);
+}
+
+void kest_channel_window::tab_page_clicked(int channel) {
+  list_.move_to_other_page(channel);
+  layout_group();
+  show_group(shown);
+}
+
+void kest_channel_window::page_clicked() {
+  list_.flip_page();
+  layout_group();
+  show_group(shown);
+}
+
+kest_channel_button* kest_channel_window::tab(int channel) const {
+  const auto it = parts_.find(channel);
+  return it == parts_.end() ? nullptr : it->second.tab;
+}
+
+kest_channel_display* kest_channel_window::display(int channel) const {
+  const auto it = parts_.find(channel);
+  return it == parts_.end() ? nullptr : it->second.display;
+}

@@ -1,0 +1,118 @@
+// The tabbed channel window: a strip above the main text with one tab and
+// one scrollback display per chat channel, plus "(all)". The rules (order,
+// pages, unread marks, geometry) are the channel_list's; these windows
+// draw them and turn clicks into its calls.
+#pragma once
+
+#include <wx/font.h>
+
+#include <functional>
+#include <map>
+#include <string_view>
+
+#include "buttons/kest_button.h"
+#include "display/kest_ansi_display.h"
+#include "display/kest_embedded_window.h"
+#include "net/output_router.h"
+#include "windows/channel_list.h"
+
+class kest_channel_window;
+
+// A small square that shows one diagonal line: top left to bottom right
+// when up, bottom left to top right when pressed. It acts on a left press.
+class kest_channel_paging_button : public kest_embedded_window {
+ public:
+  kest_channel_paging_button(wxWindow* parent, std::function<void()> on_press);
+  void set_state(int state);
+  int state() const { return state_; }
+
+  void layout(bool) override { redraw_now(); }
+  void draw(wxDC& dc) override;
+
+ private:
+  std::function<void()> on_press_;
+  int state_ = 0;
+};
+
+// A channel's tab. Its look follows the window only (state 0 shown, 1
+// unread, 2 read); the mouse does nothing to it but the click.
+class kest_channel_button : public kest_button {
+ public:
+  // `channel` -1: the "(no channel)" placeholder, which has no paging button.
+  kest_channel_button(wxWindow* parent, kest_channel_window& window, int channel, const wxFont& font);
+
+  void rebuild_images() override;
+  void set_label_font(const wxFont& font);
+  void place_tab(const tab_rect& r, const tab_rect& paging);
+  void set_look(tab_look look);
+
+  kest_channel_paging_button* paging = nullptr;
+  const int channel;
+
+ private:
+  kest_channel_window& window_;
+  wxFont font_;
+};
+
+// A channel's scrollback; its top frame lines open under its own tab.
+class kest_channel_display : public kest_ansi_display {
+ public:
+  kest_channel_display(wxWindow* parent, const wxFont& font, const wxString& name, kest_channel_button* tab);
+  void draw(wxDC& dc) override;
+
+  kest_channel_button* tab;
+};
+
+class kest_channel_window : public kest_transparent_window, public channel_sink {
+ public:
+  kest_channel_window(wxWindow* frame, const wxFont& font);
+  ~kest_channel_window() override;
+
+  // ---- the router's side
+  void divert_channel(std::string_view name) override;
+  void end_diversion() override { list_.end_diversion(); }
+  void channel_text(const char* run, int length) override;
+  bool takes_channel_text_alone() const override { return text_alone ? text_alone() : false; }
+  // Whether channel text stays out of the main window (the frame's settings).
+  std::function<bool()> text_alone;
+
+  // "//chanclear" and "C&lear Scrollback": every channel goes.
+  void clear_channels();
+  // Around each received block: every display that took text redraws once.
+  void mark_blocks_start();
+  void mark_blocks_end();
+  // The shown channel's display, or the placeholder's.
+  kest_ansi_display* current_display();
+  void set_channel_font(const wxFont& font);
+
+  void show_group(bool shown) override;
+  void layout_group() override;
+  void refresh_group() override;
+
+  // ---- clicks
+  void tab_clicked(int channel);
+  void tab_page_clicked(int channel);
+  void page_clicked();
+
+  const channel_list& channels() const { return list_; }
+  kest_channel_button* tab(int channel) const;
+  kest_channel_display* display(int channel) const;
+  kest_channel_button* placeholder_tab() const { return placeholder_tab_; }
+  kest_ansi_display* placeholder_display() const { return placeholder_display_; }
+  kest_channel_paging_button* paging_button() const { return paging_; }
+
+ private:
+  struct parts {
+    kest_channel_button* tab;
+    kest_channel_display* display;
+  };
+  void make_parts(int channel);
+  void update_tab(int channel);
+
+  channel_list list_;
+  std::map<int, parts> parts_;
+  wxFont font_;
+  kest_channel_button* placeholder_tab_;
+  kest_ansi_display* placeholder_display_;
+  kest_channel_paging_button* paging_;
+};

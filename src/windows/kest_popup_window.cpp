@@ -1,0 +1,293 @@
+#include "windows/kest_popup_window.h"
+
+#include <wx/menu.h>
+
+#include <algorithm>
+
+#include "display/latin1.h"
+
+namespace {
+
+constexpr int lowest_display_height = 24;
+
+}  // namespace
+
+kest_popup_window::kest_popup_window(wxWindow* parent, const wxString& title, const wxFont& font)
+    : kest_frame(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+                 wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT) {
+  SetName("popup window " + title);
+  display = new kest_ansi_display(this, wxID_ANY, font, GetName() + " display");
+  display->init_display_colours(font);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent&) {
+    const wxSize client = GetClientSize();
+    display->place_panel(0, 0, std::max(client.x, 1), std::max(client.y, lowest_display_height));
+  });
+  // The close box hides the window and tells the server; it never destroys it.
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
+    if (button) button->close_window();
+    else Hide();
+  });
+  Bind(wxEVT_ICONIZE, [this](wxIconizeEvent& event) {
+    auto* main = dynamic_cast<wxTopLevelWindow*>(GetParent());
+    if (!event.IsIconized() && main && main->IsIconized()) main->Iconize(false);
+    event.Skip();
+  });
+  Hide();
+}
+
+kest_popup_window::~kest_popup_window() {
+  if (button) button->forget_window(this);
+}
+
+void kest_popup_window::size_from_characters(int32_t columns_, int32_t rows_) {
+  const auto& widths = display->text->store.width_table();
+  int widest = 0;
+  for (int c = 32; c <= 126; ++c) widest = std::max(widest, widths[size_t(c)]);
+  const popup_size size = popup_client_size(columns_, rows_, widest, display->text->store.line_height());
+  SetClientSize(size.width, size.height);
+}
+
+bool kest_popup_window::Show(bool show) {
+  if (show && IsIconized()) Iconize(false);
+  return kest_frame::Show(show);
+}
+
+kest_popup_button::kest_popup_button(wxWindow* frame, kest_popup_window* window, kest_popup_manager& manager)
+    : kest_button(frame, wxID_ANY), window(window), manager_(manager) {
+  SetName("popup button");
+  set_toggle_mode(true);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { toggle_window(); });
+}
+
+kest_popup_button::~kest_popup_button() {
+  if (!window) return;
+  window->button = nullptr;
+  window->Hide();
+  window->Destroy();
+  window = nullptr;
+}
+
+void kest_popup_button::close_window() {
+  manager_.host().process_command("bklwindow close " + label(), false);
+  manager_.set_windows_menu_check(label(), false);
+  set_state(0);
+  if (window) window->Hide();
+}
+
+void kest_popup_button::toggle_window() {
+  if (!window) return;
+  if (window->IsShown()) {
+    manager_.set_windows_menu_check(label(), false);
+    set_state(0);
+    close_window();
+  } else {
+    manager_.set_windows_menu_check(label(), true);
+    set_state(1);
+    manager_.host().process_command("bklwindow open " + label(), false);
+    if (!window->open_command().empty()) manager_.host().process_command(window->open_command(), false);
+    window->Show(true);
+  }
+  redirect_focus(this);
+}
+
+kest_popup_manager::kest_popup_manager(wxFrame* frame, popup_host& host, const wxFont& font)
+    : kest_transparent_window(frame), frame_(frame), host_(host), font_(font) {
+  shown = false;
+}
+
+// The buttons and windows are the frame's children and go with it.
+kest_popup_manager::~kest_popup_manager() = default;
+
+kest_popup_window* kest_popup_manager::create_popup(std::string_view payload) {
+  const std::optional<popup_definition> d = read_window_create(payload);
+  if (!d || find_popup(d->name)) return nullptr;
+  auto* window = new kest_popup_window(frame_, latin1(d->title), font_);
+  popup_record record = host_.find_popup_geometry(popup_record_name(d->name));
+  window->columns = d->columns;
+  window->rows = d->rows;
+  const popup_placement place = place_new_popup(record.x, record.y, record.width, record.height);
+  if (place.outer_size_from_record) window->SetSize(place.outer_width, place.outer_height);
+  else window->size_from_characters(d->columns, d->rows);
+  window->set_open_command(d->open_command);
+  window->display->make_top_anchored();
+  window->display->set_framed(false);
+  window->Move(place.x, place.y);
+  host_.store_popup_geometry(record);
+  if (d->noscroll) window->display->show_scroll_bar(false);
+  if (d->nowrap) window->display->set_wrap(false);
+
+  auto* b = new kest_popup_button(frame_, window, *this);
+  window->button = b;
+  b->set_label(d->name);
+  const int key = next_key_++;
+  buttons_[key] = b;
+  order_.add(key, d->name, d->menu_only);
+  add_windows_menu_item(key, d->name);
+  if (d->menu_only) {
+    b->Hide();
+  } else {
+    b->Show(shown);
+    layout_group();
+  }
+  return window;
+}
+
+kest_popup_button* kest_popup_manager::button(int key) const {
+  const auto it = buttons_.find(key);
+  return it == buttons_.end() ? nullptr : it->second;
+}
+
+kest_popup_window* kest_popup_manager::find_popup(std::string_view name) const {
+  const std::optional<int> key = order_.find(name);
+  kest_popup_button* b = key ? button(*key) : nullptr;
+  return b ? b->window : nullptr;
+}
+
+kest_ansi_display* kest_popup_manager::find_popup_display(std::string_view name) const {
+  kest_popup_window* w = find_popup(name);
+  return w ? w->display : nullptr;
+}
+
+void kest_popup_manager::toggle_nth(int n) {
+  if (const std::optional<int> key = order_.nth(n))
+    if (kest_popup_button* b = button(*key)) b->toggle_window();
+}
+
+bool kest_popup_manager::menu_command(int id) {
+  if (id == windows_menu_reset_id) {
+    reset_positions();
+    return true;
+  }
+  const std::optional<int> key = menu_items_.window_of(id);
+  if (!key) return false;
+  if (kest_popup_button* b = button(*key)) b->toggle_window();
+  return true;
+}
+
+std::vector<kest_popup_window*> kest_popup_manager::windows() const {
+  std::vector<kest_popup_window*> out;
+  for (int key : order_.every())
+    if (kest_popup_button* b = button(key); b && b->window) out.push_back(b->window);
+  return out;
+}
+
+std::vector<kest_popup_button*> kest_popup_manager::row() const {
+  std::vector<kest_popup_button*> out;
+  for (int key : order_.with_button()) out.push_back(button(key));
+  return out;
+}
+
+void kest_popup_manager::show_group(bool on) {
+  for (kest_popup_button* b : row()) b->Show(on);
+}
+
+void kest_popup_manager::layout_group() {
+  int i = 0;
+  for (kest_popup_button* b : row()) {
+    const popup_button_place p = popup_button_at(x, y, height, i++);
+    b->place_panel(p.x, p.y, p.side, p.side);
+  }
+}
+
+void kest_popup_manager::refresh_group() {
+  for (auto& [key, b] : buttons_) b->rebuild_images();
+}
+
+void kest_popup_manager::flash_buttons() {
+  for (kest_popup_button* b : row()) b->flash();
+}
+
+void kest_popup_manager::set_popup_font(const wxFont& font) {
+  font_ = font;
+  for (kest_popup_window* w : windows()) w->display->set_display_font(font);
+}
+
+void kest_popup_manager::save_positions() {
+  for (int key : order_.every()) {
+    kest_popup_button* b = button(key);
+    if (!b || !b->window) continue;
+    popup_record record = host_.find_popup_geometry(popup_record_name(b->label()));
+    const wxPoint at = b->window->GetPosition();
+    const wxSize size = b->window->GetSize();
+    record.x = at.x;
+    record.y = at.y;
+    record.width = size.x;
+    record.height = size.y;
+    host_.store_popup_geometry(record);
+  }
+}
+
+void kest_popup_manager::reset_positions() {
+  for (int key : order_.every()) {
+    kest_popup_button* b = button(key);
+    if (!b || !b->window) continue;
+    popup_record record = host_.find_popup_geometry(popup_record_name(b->label()));
+    b->window->Move(0, 0);
+    b->window->size_from_characters(b->window->columns, b->window->rows);
+    record.x = record.y = record.width = record.height = 0;
+    host_.store_popup_geometry(record);
+  }
+}
+
+void kest_popup_manager::destroy_popups() {
+  save_positions();
+  for (int key : order_.every()) {
+    kest_popup_button* b = button(key);
+    if (b && b->window) host_.forget_display(*b->window->display);
+  }
+  const std::vector<int> keys = order_.every();
+  order_.clear();
+  for (int key : keys) {
+    kest_popup_button* b = button(key);
+    buttons_.erase(key);
+    delete b;
+  }
+  reset_windows_menu();
+}
+
+// ---- the "&Windows" menu
+
+int kest_popup_manager::windows_menu_position() const {
+  wxMenuBar* bar = frame_->GetMenuBar();
+  return bar ? bar->FindMenu("&Windows") : wxNOT_FOUND;
+}
+
+wxMenu* kest_popup_manager::windows_menu() const {
+  const int at = windows_menu_position();
+  return at == wxNOT_FOUND ? nullptr : frame_->GetMenuBar()->GetMenu(size_t(at));
+}
+
+void kest_popup_manager::reset_windows_menu() {
+  menu_items_.clear();
+  const int at = windows_menu_position();
+  if (at == wxNOT_FOUND) return;
+  auto* fresh = new wxMenu;
+  fresh->Append(windows_menu_not_connected_id, "Not Connected");
+  fresh->Enable(windows_menu_not_connected_id, false);
+  wxMenuBar* bar = frame_->GetMenuBar();
+  delete bar->Replace(size_t(at), fresh, "&Windows");
+}
+
+void kest_popup_manager::add_windows_menu_item(int key, const std::string& name) {
+  wxMenu* menu = windows_menu();
+  if (!menu) return;
+  if (menu->FindItem(windows_menu_not_connected_id)) menu->Destroy(windows_menu_not_connected_id);
+  if (!menu->FindItem(windows_menu_reset_id)) {
+    menu->AppendSeparator();
+    menu->Append(windows_menu_reset_id, "&Reset Window Positions");
+  }
+  const std::optional<int> id = menu_items_.add(key);
+  if (!id) return;
+  // A "&" in a name is shown, not taken as the item's mnemonic.
+  wxString label = latin1(name);
+  label.Replace("&", "&&");
+  menu->InsertCheckItem(0, *id, label);
+}
+
+void kest_popup_manager::set_windows_menu_check(std::string_view name, bool checked) {
+  wxMenu* menu = windows_menu();
+  const std::optional<int> key = order_.find(name);
+  const std::optional<int> id = key ? menu_items_.id_of(*key) : std::nullopt;
+  if (!menu || !id) return;
+  if (wxMenuItem* item = menu->FindItem(*id)) item->Check(checked);
+}

@@ -1,0 +1,320 @@
+// Sound and votes in the running frame: the output behind "Enable Sounds",
+// the "sound" tag fetching the demo world's effects over HTTP, the wall bump
+// and the click, the exit with a download running, the "&Vote" menu and the
+// voting reminder.
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/menu.h>
+#include <wx/weakref.h>
+
+#include <atomic>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "app/menu_ids.h"
+#include "audio/audio_mixer.h"
+#include "audio/sound_registry.h"
+#include "automap/kest_automap.h"
+#include "buttons/click_sink.h"
+#include "gui/frame_fixture.h"
+#include "http_test_server.h"
+#include "web/vote_menu.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The demo world server as its own process; only its web site is used here.
+class demo_web_site {
+ public:
+  demo_web_site() {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execl(VARNHOLM_DEMO_SERVER, VARNHOLM_DEMO_SERVER, "--port", "0", nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    // "listening on ..." then "web site at http://127.0.0.1:PORT".
+    std::string text;
+    const std::string prefix = "web site at ";
+    for (int i = 0; i < 100 && text.find('\n', text.find(prefix)) == std::string::npos; ++i) {
+      pollfd p{out[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[256];
+      const ssize_t n = read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      text.append(buf, size_t(n));
+    }
+    close(out[0]);
+    const size_t at = text.find(prefix);
+    if (at != std::string::npos) url_ = text.substr(at + prefix.size(), text.find('\n', at) - at - prefix.size());
+  }
+  ~demo_web_site() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  const std::string& url() const { return url_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string url_;
+};
+
+std::vector<std::string> opened;
+void record_url(const std::string& url) { opened.push_back(url); }
+
+void click(kest_mw* frame, int id) {
+  wxCommandEvent e(wxEVT_MENU, id);
+  frame->GetEventHandler()->ProcessEvent(e);
+}
+
+// The labels of the "&Vote" menu's items in order; separators as "-".
+std::vector<std::string> vote_menu_labels(kest_mw* frame) {
+  std::vector<std::string> out;
+  wxMenuBar* bar = frame->GetMenuBar();
+  const int at = bar->FindMenu("&Vote");
+  if (at == wxNOT_FOUND) return out;
+  for (const wxMenuItem* item : bar->GetMenu(size_t(at))->GetMenuItems())
+    out.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
+  return out;
+}
+
+class sound_frame : public frame_test {
+ protected:
+  void SetUp() override {
+    frame_test::SetUp();
+    dir = fs::temp_directory_path() /
+          ("varnholm-sound-frame-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    frame_test::TearDown();
+    shared_mixer().audio_stop();
+    fs::remove_all(dir);
+  }
+  const sound_entry* entry(const std::string& path) {
+    sound_registry* pack = frame->sound_pack();
+    return pack ? pack->find_entry(path) : nullptr;
+  }
+  sound_state state(const std::string& path) {
+    const sound_entry* e = entry(path);
+    return e ? e->state.load() : sound_state::fresh;
+  }
+  // Sources stay in the mixer's list instead of playing out, so a test can
+  // count what the frame made sound.
+  void hold_sources() {
+    shared_mixer().run_without_output();
+    shared_preferences.system_audio_enable = 1;
+  }
+  // Server text as a marker: everything the server sent before it has been
+  // handled once it shows.
+  void wait_for_text(const std::string& marker) {
+    server.send(marker + "\n");
+    ASSERT_TRUE(pump_until([&] { return shown().find(marker) != std::string::npos; }));
+  }
+
+  fs::path dir;
+};
+
+TEST_F(sound_frame, EnableSoundsOpensAndClosesTheOutput) {
+  // The switch is on at start-up: the output opens with the frame.
+  shared_preferences.system_audio_enable = 1;
+  open_frame(refused_port());
+  wxMenuBar* bar = frame->GetMenuBar();
+  EXPECT_TRUE(shared_mixer().running());
+  EXPECT_TRUE(bar->IsChecked(id_sounds));
+
+  click(frame, id_sounds);
+  EXPECT_FALSE(shared_mixer().running());
+  EXPECT_EQ(shared_preferences.system_audio_enable, 0);
+  EXPECT_FALSE(bar->IsChecked(id_sounds));
+
+  click(frame, id_sounds);
+  EXPECT_TRUE(shared_mixer().running());
+  EXPECT_EQ(shared_preferences.system_audio_enable, 1);
+  EXPECT_TRUE(bar->IsChecked(id_sounds));
+  // A real stream: the callback runs.
+  EXPECT_TRUE(pump_until([] { return !shared_mixer().start_pending(); }));
+}
+
+// A start that fails leaves the switch off and the item unticked. The audio
+// library reads its device list once per process, so this runs in a fresh
+// one whose only device is a card that does not exist.
+TEST_F(sound_frame, FailedStartTurnsTheSwitchOff) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string no_card_conf = (dir / "asound-no-card.conf").string();
+  std::ofstream(no_card_conf) << "pcm.!default { type hw card 99 }\n";
+  EXPECT_EXIT(
+      {
+        setenv("ALSA_CONFIG_PATH", no_card_conf.c_str(), 1);
+        setenv("JACK_DEFAULT_SERVER", "varnholm-test-no-such-server", 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        shared_preferences.system_audio_enable = 1;
+        open_frame(refused_port());
+        const bool ok = !shared_mixer().running() && shared_preferences.system_audio_enable == 0 &&
+                        !frame->GetMenuBar()->IsChecked(id_sounds);
+        // Switching on again fails the same way.
+        click(frame, id_sounds);
+        const bool again = !shared_mixer().running() && shared_preferences.system_audio_enable == 0 &&
+                           !frame->GetMenuBar()->IsChecked(id_sounds);
+        _exit(ok && again ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(sound_frame, MissingSoundIsFetchedFromTheDemoWebSiteAndPlaysNextTime) {
+  demo_web_site web;
+  ASSERT_FALSE(web.url().empty()) << "the demo server did not start";
+  scoped_env site("VARNHOLM_WEB", web.url());
+  connect();
+  frame->use_loaded_preferences(dir.string());
+
+  // Sounds off: the tag is ignored, not even the pack is opened.
+  server.send(";ssound;door;esound;");
+  wait_for_text("marker one");
+  EXPECT_EQ(frame->sound_pack(), nullptr);
+
+  hold_sources();
+  server.send(";ssound;door;esound;");
+  ASSERT_TRUE(pump_until([&] { return state("soundpack/door.ogg") == sound_state::fetched; }, 10000))
+      << int(state("soundpack/door.ogg"));
+  // The request that started the download was silent.
+  EXPECT_EQ(shared_mixer().active_count(), 0u);
+  EXPECT_GT(fs::file_size(dir / "soundpack/door.ogg"), 0u);
+
+  server.send(";ssound;door;esound;");
+  ASSERT_TRUE(pump_until([] { return shared_mixer().active_count() == 1; }));
+  EXPECT_EQ(state("soundpack/door.ogg"), sound_state::loaded);
+
+  // A folder in the name is a folder in the pack; "//soundtest" plays the
+  // same way.
+  server.send(";ssound;town/bell 1 preload;esound;");
+  ASSERT_TRUE(pump_until([&] { return state("soundpack/town/bell.ogg") == sound_state::fetched; }, 10000));
+  frame->process_command("//soundtest town/bell", true);
+  EXPECT_EQ(shared_mixer().active_count(), 2u);
+
+  // A name the server has no file for: the site answers 404, nothing is
+  // written and the sound stays silent.
+  server.send(";ssound;no_such_effect;esound;");
+  ASSERT_TRUE(pump_until([&] { return state("soundpack/no_such_effect.ogg") == sound_state::unusable; }, 10000));
+  EXPECT_FALSE(fs::exists(dir / "soundpack/no_such_effect.ogg"));
+}
+
+TEST_F(sound_frame, WallBumpAndClickMakeSoundOnlyWhileTheOutputRuns) {
+  connect();
+  // Stopped output: the sources are dropped at once.
+  server.send(";swalkfail;3;ewalkfail;");
+  wait_for_text("marker one");
+  frame->clicks().play_click();
+  EXPECT_EQ(shared_mixer().active_count(), 0u);
+
+  hold_sources();
+  frame->clicks().play_click();
+  EXPECT_EQ(shared_mixer().active_count(), 1u);
+  // After the first jolt has settled the next bump is taken.
+  ASSERT_TRUE(pump_until([&] { return !frame->automap()->model.animating(); }));
+  server.send(";swalkfail;0;ewalkfail;");
+  ASSERT_TRUE(pump_until([] { return shared_mixer().active_count() == 2; }));
+}
+
+TEST_F(sound_frame, ExitWithADownloadRunningLeavesNoFile) {
+  http_test_server site;
+  http_test_server::response stalled;
+  stalled.body = std::string(200000, 'x');
+  stalled.stall = true;
+  site.set("/soundpack/door.ogg", stalled);
+  scoped_env web("VARNHOLM_WEB", site.base_url());
+  connect();
+  frame->use_loaded_preferences(dir.string());
+  hold_sources();
+  server.send(";ssound;door;esound;");
+  // The transfer is under way once part of the body sits in its temporary file.
+  auto partial = [&] {
+    if (!fs::exists(dir / "soundpack")) return false;
+    for (const auto& f : fs::directory_iterator(dir / "soundpack"))
+      if (f.is_regular_file() && f.file_size() > 0) return true;
+    return false;
+  };
+  ASSERT_TRUE(pump_until(partial, 10000));
+
+  wxWeakRef<kest_mw> ref(frame);
+  frame->request_exit();
+  ASSERT_TRUE(pump_until([&] { return !ref; }, 10000));
+  frame = nullptr;
+  for (const auto& f : fs::directory_iterator(dir / "soundpack")) ADD_FAILURE() << f.path();
+}
+
+TEST_F(sound_frame, VotemenuTagsReplaceTheMenuAndItsItemsOpenPages) {
+  scoped_value<void (*)(const std::string&)> launcher(browser_launcher, record_url);
+  opened.clear();
+  connect();
+  frame->set_vote_clock([] { return int64_t(1'700'000'000); });
+  // A fresh installation: the three built-in sites.
+  EXPECT_EQ(vote_menu_labels(frame),
+            (std::vector<std::string>{"Vote For All", "-", "Top Mud Sites", "Mud Connector", "Online Games Inn", "-",
+                                      "Enable Voting Reminders"}));
+  EXPECT_TRUE(frame->GetMenuBar()->IsChecked(kest_mw::voting_reminders_id));
+
+  // 1 replaces the table, 3 adds an entry; 9, 0 and a label without an
+  // address change nothing.
+  server.send(";svotemenu1;Demo Vote\nhttp://127.0.0.1:9/vote;evotemenu1;");
+  server.send(";svotemenu3;Other Site\nwww.example.org/vote extra;evotemenu3;");
+  server.send(";svotemenu9;Nine\nexample.org;evotemenu9;;svotemenu0;Zero\nexample.org;evotemenu0;");
+  server.send(";svotemenu2;No Address;evotemenu2;");
+  wait_for_text("marker one");
+  EXPECT_EQ(vote_menu_labels(frame), (std::vector<std::string>{"Vote For All", "-", "Demo Vote", "Other Site", "-",
+                                                                 "Enable Voting Reminders"}));
+
+  click(frame, kest_mw::vote_entry_first_id + 2);
+  EXPECT_EQ(opened, std::vector<std::string>{"http://www.example.org/vote"});
+  EXPECT_EQ(shared_preferences.last_voting_time, 1'700'000'000);
+  opened.clear();
+  click(frame, kest_mw::vote_for_all_id);
+  EXPECT_EQ(opened, (std::vector<std::string>{"http://www.example.org/vote", "http://127.0.0.1:9/vote"}));
+
+  click(frame, kest_mw::voting_reminders_id);
+  EXPECT_FALSE(frame->GetMenuBar()->IsChecked(kest_mw::voting_reminders_id));
+  EXPECT_EQ(shared_preferences.voting_reminders, 0);
+  EXPECT_EQ(shared_preferences.last_voting_reminder_time, 1'700'000'000);
+  EXPECT_NE(shown().find("Voting reminders disabled.\n"), std::string::npos);
+  click(frame, kest_mw::voting_reminders_id);
+  EXPECT_TRUE(frame->GetMenuBar()->IsChecked(kest_mw::voting_reminders_id));
+  EXPECT_NE(shown().find("You will now get daily reminders to vote for Varnholm.\n"), std::string::npos);
+}
+
+TEST_F(sound_frame, ReminderIsPrintedOnlyWhenItsRulesAllow) {
+  connect();
+  log_in("Tester");
+  frame->process_command("look", true);
+  const int64_t start = std::max<int64_t>(frame->login_time(), frame->last_command_time());
+  std::atomic<int64_t> now{start + 100};
+  frame->set_vote_clock([&] { return now.load(); });
+  const std::string reminder(reminder_text);
+
+  // Less than five minutes after login: a check runs, nothing is printed.
+  const int checks = frame->voting_checks();
+  ASSERT_TRUE(pump_until([&] { return frame->voting_checks() > checks; }, 10000));
+  EXPECT_EQ(shown().find(reminder), std::string::npos);
+
+  // Later, with the player still active: the reminder, once.
+  now = start + 400;
+  ASSERT_TRUE(pump_until([&] { return shown().find(reminder) != std::string::npos; }, 10000));
+  EXPECT_EQ(shared_preferences.last_voting_reminder_time, start + 400);
+  const int after = frame->voting_checks();
+  ASSERT_TRUE(pump_until([&] { return frame->voting_checks() > after; }, 10000));
+  const std::string text = shown();
+  EXPECT_EQ(text.find(reminder), text.rfind(reminder)) << "a second reminder within the hour";
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "windows/channel_list.h"
+
+namespace {
+
+std::vector<std::string> names(const channel_list& list) {
+  std::vector<std::string> out;
+  for (const channel_entry& c : list.channels()) out.push_back(c.name);
+  return out;
+}
+
+int id_of(const channel_list& list, std::string_view name) {
+  const channel_entry* e = list.find(name);
+  return e ? e->id : -1;
+}
+
+}  // namespace
+
+TEST(channel_list, FirstDiversionMakesAllThenTheChannelWithAllShown) {
+  channel_list list;
+  const std::vector<int> made = list.divert("gossip");
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(names(list), (std::vector<std::string>{"(all)", "gossip"}));
+  EXPECT_EQ(list.selected(), id_of(list, "(all)"));
+  EXPECT_EQ(list.all_channel(), made[0]);
+  EXPECT_EQ(list.diversion(), made[1]);
+  EXPECT_EQ(list.look(made[0]), tab_look::active);
+  EXPECT_EQ(list.look(made[1]), tab_look::read);
+  // The same name again makes nothing new.
+  EXPECT_TRUE(list.divert("gossip").empty());
+}
+
+TEST(channel_list, SortedByBytesAndCaseMatters) {
+  channel_list list;
+  for (const char* n : {"ooc", "Ooc", "auction", "OOC", "Zed", "ooc"}) list.divert(n);
+  // "(" sorts before capitals, capitals before small letters.
+  EXPECT_EQ(names(list), (std::vector<std::string>{"(all)", "OOC", "Ooc", "Zed", "auction", "ooc"}));
+}
+
+TEST(channel_list, LongNamesAreCutAndFoundByTheCutName) {
+  channel_list list;
+  const std::string longer(60, 'x');
+  list.divert(longer);
+  list.divert(longer);
+  list.divert(longer + "y");
+  ASSERT_EQ(list.channels().size(), 2u) << "one channel for the long name, however often it comes";
+  EXPECT_EQ(list.channels()[1].name, std::string(channel_name_limit, 'x'));
+  EXPECT_EQ(list.diversion(), list.channels()[1].id);
+}
+
+TEST(channel_list, TextReachesTheChannelAndAllAndMarksWhatIsNotShown) {
+  struct step {
+    const char* divert;  // null: no "chdiv" before this text
+    bool clear_first;
+    std::vector<std::string> targets;
+    std::vector<std::string> newly_unread;
+  };
+  const std::vector<step> steps = {
+      {nullptr, false, {}, {}},                             // before any diversion: dropped
+      {"gossip", false, {"gossip", "(all)"}, {"gossip"}},   // (all) is shown
+      {nullptr, false, {"gossip", "(all)"}, {}},            // already unread
+      {"trade", false, {"trade", "(all)"}, {"trade"}},
+      {"(all)", false, {"(all)"}, {}},                      // (all) once, not twice
+      {nullptr, true, {}, {}},                              // after a clear: dropped until the next chdiv
+      {"trade", false, {"trade", "(all)"}, {"trade"}},
+  };
+  channel_list list;
+  for (const step& s : steps) {
+    if (s.clear_first) list.clear();
+    if (s.divert) list.divert(s.divert);
+    std::vector<int> newly;
+    std::vector<std::string> got, got_newly;
+    for (int id : list.take_text(&newly)) got.push_back(list.entry(id)->name);
+    for (int id : newly) got_newly.push_back(list.entry(id)->name);
+    EXPECT_EQ(got, s.targets) << (s.divert ? s.divert : "-");
+    EXPECT_EQ(got_newly, s.newly_unread) << (s.divert ? s.divert : "-");
+  }
+}
+
+TEST(channel_list, AllIsMarkedUnreadWhenAnotherChannelIsShown) {
+  channel_list list;
+  list.divert("gossip");
+  const int gossip = id_of(list, "gossip"), all = id_of(list, "(all)");
+  list.select(gossip);
+  std::vector<int> newly;
+  list.take_text(&newly);
+  EXPECT_EQ(newly, std::vector<int>{all});
+  EXPECT_EQ(list.look(all), tab_look::unread);
+  EXPECT_EQ(list.look(gossip), tab_look::active);
+  list.select(all);
+  EXPECT_EQ(list.look(all), tab_look::active);
+  list.select(gossip);
+  EXPECT_EQ(list.look(all), tab_look::read) << "the click cleared the mark";
+}
+
+TEST(channel_list, EndOfDiversionDropsText) {
+  channel_list list;
+  list.divert("gossip");
+  list.end_diversion();
+  EXPECT_TRUE(list.take_text().empty());
+}
+
+TEST(channel_list, PagesKeepTheirOwnSelection) {
+  channel_list list;
+  list.divert("a");
+  list.divert("b");
+  const int all = id_of(list, "(all)"), a = id_of(list, "a"), b = id_of(list, "b");
+  list.move_to_other_page(b);
+  EXPECT_EQ(list.on_page(0), (std::vector<int>{all, a}));
+  EXPECT_EQ(list.on_page(1), std::vector<int>{b});
+  list.select(a);
+  list.flip_page();
+  EXPECT_EQ(list.current_page(), 1);
+  EXPECT_EQ(list.selected(), b) << "the first channel of the new page";
+  list.flip_page();
+  EXPECT_EQ(list.selected(), a) << "page 0 remembers its selection";
+  // The shown channel moved away: the first of the page takes over.
+  list.move_to_other_page(a);
+  EXPECT_EQ(list.selected(), all);
+}
+
+TEST(channel_list, PageWithoutTabsHasNoSelectionAndNewChannelsLandOnTheCurrentPage) {
+  channel_list list;
+  list.divert("a");
+  for (int id : list.on_page(0)) list.move_to_other_page(id);
+  EXPECT_EQ(list.selected(), -1);
+  EXPECT_TRUE(list.on_page(0).empty());
+  list.flip_page();
+  EXPECT_NE(list.selected(), -1);
+  list.divert("b");
+  EXPECT_EQ(list.entry(id_of(list, "b"))->page, 1);
+}
+
+TEST(channel_list, ClearKeepsThePage) {
+  channel_list list;
+  list.divert("a");
+  list.flip_page();
+  list.clear();
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(list.current_page(), 1);
+  EXPECT_EQ(list.selected(), -1);
+  EXPECT_EQ(list.diversion(), -1);
+  EXPECT_EQ(list.all_channel(), -1);
+  list.divert("b");
+  EXPECT_EQ(names(list), (std::vector<std::string>{"(all)", "b"}));
+}
+
+TEST(channel_tabs, TenTabsInFourHundredPixelsShareTheWidth) {
+  struct row {
+    int width, text_width, text_height, tabs;
+    int tab_width;
+  };
+  // Tab height 16 (text 12): tab space = width - 17.
+  const row rows[] = {
+      {400, 200, 12, 10, (400 - 17) / 10 - 2},  // 36: the share
+      {400, 20, 12, 10, 20 + 12},              // never wider than the measured digits plus the text height
+      {400, 500, 12, 0, 400 - 17 - 2},         // no tabs counts as one (the placeholder)
+      {10, 200, 12, 10, 1},                    // never below one pixel
+  };
+  for (const row& r : rows) {
+    const channel_tab_layout l = layout_channel_tabs(5, 0, r.width, 300, r.text_width, r.text_height, r.tabs);
+    EXPECT_EQ(l.tab_width, r.tab_width) << r.width << " " << r.tabs;
+    ASSERT_EQ(int(l.tabs.size()), r.tabs);
+    for (int i = 0; i < r.tabs; ++i) {
+      EXPECT_EQ(l.tabs[size_t(i)], (tab_rect{5 + 1 + i * (r.tab_width + 2), 1, r.tab_width, 16}));
+    }
+  }
+}
+
+TEST(channel_tabs, PlacesAroundTheTabRow) {
+  const channel_tab_layout l = layout_channel_tabs(0, 0, 400, 200, 200, 12, 3);
+  EXPECT_EQ(l.tab_height, 16);
+  EXPECT_EQ(l.paging_button, (tab_rect{383 + 2, 2, 12, 12}));
+  EXPECT_EQ(l.placeholder_tab, (tab_rect{1, 1, l.tab_width, 16}));
+  EXPECT_EQ(l.display, (tab_rect{0, 17, 400, 183}));
+  EXPECT_EQ(l.tab_paging_button, (tab_rect{l.tab_width - 16 + 2, 3, 10, 10}));
+}
+
+TEST(channel_tabs, TopLinesOpenUnderTheTab) {
+  const joined_top_lines l = top_lines_under_tab(10, 50, 200);
+  EXPECT_EQ(l.outer, (std::vector<line_span>{{0, 12}, {48, 200}}));
+  EXPECT_EQ(l.inner, (std::vector<line_span>{{1, 11}, {49, 199}}));
+  // A tab past the display's right end leaves the lines whole.
+  const joined_top_lines past = top_lines_under_tab(300, 340, 200);
+  EXPECT_EQ(past.outer, (std::vector<line_span>{{0, 200}}));
+  EXPECT_EQ(past.inner, (std::vector<line_span>{{1, 199}}));
+}

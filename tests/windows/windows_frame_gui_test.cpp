@@ -1,0 +1,178 @@
+// The channel and popup windows in the main frame against a real server on
+// 127.0.0.1: routing, the bytes a popup button sends, the "&Windows" menu
+// through a disconnect, the layout, and popup places kept in varnholm.cfg
+// across a restart.
+#include <gtest/gtest.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "config/key_value_store.h"
+#include "gui/frame_fixture.h"
+#include "windows/kest_channel_window.h"
+#include "windows/kest_popup_window.h"
+
+namespace {
+
+void click(wxWindow* w) {
+  wxUIActionSimulator sim;
+  sim.MouseMove(w->ClientToScreen(wxPoint(w->GetSize().x / 2, w->GetSize().y / 2)));
+  pump_for(60);
+  sim.MouseDown();
+  pump_for(60);
+  sim.MouseUp();
+  pump_for(60);
+}
+
+class windows_frame : public frame_test {
+ protected:
+  // Server text and tags, then a marker the main window shows once all of it
+  // went through the client.
+  void from_server(const std::string& bytes) {
+    static int n = 0;
+    const std::string marker = "[done " + std::to_string(++n) + "]";
+    server.send(bytes + marker + "\n");
+    ASSERT_TRUE(pump_until([&] { return shown().find(marker) != std::string::npos; })) << shown();
+  }
+  wxMenu* windows_menu() const {
+    wxMenuBar* bar = frame->GetMenuBar();
+    return bar->GetMenu(size_t(bar->FindMenu("&Windows")));
+  }
+  std::vector<std::string> menu_labels() const {
+    std::vector<std::string> out;
+    for (wxMenuItem* item : windows_menu()->GetMenuItems())
+      out.push_back(item->IsSeparator() ? "---" : item->GetItemLabel().ToStdString());
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(windows_frame, PopupButtonSendsItsLinesUnechoedAndToggles) {
+  connect();
+  log_in("Aldric");
+  from_server(";swindow_create;who\nWho is here\n40 10\nwho\nnoscroll;ewindow_create;");
+  kest_popup_window* w = frame->popups()->find_popup("who");
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->IsShown());
+  ASSERT_EQ(frame->popups()->row().size(), 1u);
+  kest_popup_button* b = frame->popups()->row()[0];
+  ASSERT_TRUE(pump_until([&] { return b->IsShownOnScreen(); }));
+  EXPECT_EQ(menu_labels(), (std::vector<std::string>{"who", "---", "&Reset Window Positions"}));
+  const std::string before = shown();
+  click(b);
+  EXPECT_EQ(received(), "bklwindow open who\nwho\n");
+  EXPECT_TRUE(w->IsShown());
+  EXPECT_TRUE(windows_menu()->FindItem(12445)->IsChecked());
+  EXPECT_EQ(b->current_image(), button_image::pressed_hover);
+  click(b);
+  EXPECT_EQ(received(), "bklwindow close who\n");
+  EXPECT_FALSE(w->IsShown());
+  EXPECT_FALSE(windows_menu()->FindItem(12445)->IsChecked());
+  EXPECT_EQ(shown(), before) << "nothing echoed";
+  // The menu item does the same.
+  wxCommandEvent item(wxEVT_MENU, 12445);
+  frame->GetEventHandler()->ProcessEvent(item);
+  EXPECT_EQ(received(), "bklwindow open who\nwho\n");
+  EXPECT_TRUE(w->IsShown());
+}
+
+TEST_F(windows_frame, ControlDigitsCountThePopupWindowsOnlyWhileLoggedIn) {
+  connect();
+  from_server(";swindow_create;A\nA\n10 5\n\n;ewindow_create;;swindow_create;B\nB\n10 5\n\nmenuonly;ewindow_create;");
+  frame->perform({frame_action::toggle_popup, 1});
+  EXPECT_EQ(received(), "") << "not before login";
+  log_in("Aldric");
+  frame->perform({frame_action::toggle_popup, 2});
+  EXPECT_EQ(received(), "bklwindow open B\n");
+  frame->perform({frame_action::toggle_popup, 1});
+  EXPECT_EQ(received(), "bklwindow open A\n");
+  frame->perform({frame_action::toggle_popup, 3});
+  EXPECT_EQ(received(), "");
+}
+
+TEST_F(windows_frame, DivertShowsTextInThePopupOnlyAndUnknownNamesApologise) {
+  connect();
+  log_in("Aldric");
+  from_server(";swindow_create;inv\nInventory\n30 8\n\n;ewindow_create;");
+  kest_ansi_display* popup = frame->popups()->find_popup_display("inv");
+  ASSERT_NE(popup, nullptr);
+  from_server(";sdivert;inv;edivert;a sword\na lamp\n;tundivert;");
+  EXPECT_NE(recorded_text(*popup).find("a sword\na lamp"), std::string::npos);
+  EXPECT_EQ(shown().find("a sword"), std::string::npos);
+  from_server(";sdivert;nothing;edivert;stray text\n;tundivert;");
+  EXPECT_NE(shown().find("Sorry, no popup window by that name has been defined."), std::string::npos);
+  EXPECT_NE(shown().find("stray text"), std::string::npos);
+  // A disconnect takes the popup away while it is the target: text goes on
+  // to the main window.
+  server.send(";sappend;inv;eappend;appended\n");
+  ASSERT_TRUE(pump_until([&] { return recorded_text(*popup).find("appended") != std::string::npos; }));
+  server.close_client();
+  ASSERT_TRUE(pump_until([&] { return !frame->connected(); }));
+  EXPECT_EQ(frame->popups()->find_popup("inv"), nullptr);
+  EXPECT_EQ(&frame->router().current(), static_cast<text_target*>(frame->main_window()));
+  EXPECT_EQ(menu_labels(), std::vector<std::string>{"Not Connected"});
+  EXPECT_TRUE(frame->popups()->row().empty());
+}
+
+TEST_F(windows_frame, ChannelTextGoesToItsTabAndTheLayoutMakesRoom) {
+  shared_preferences.set_channel_window_enable(1);
+  shared_preferences.set_channel_window_dupe(0);
+  connect();
+  kest_channel_window* channels = frame->channel_window();
+  EXPECT_FALSE(channels->placeholder_tab()->IsShown()) << "hidden before login";
+  log_in("Aldric");
+  ASSERT_TRUE(pump_until([&] { return channels->placeholder_tab()->IsShownOnScreen(); }));
+  EXPECT_GT(frame->main_window()->GetPosition().y, 0) << "the main window starts below the tabs";
+  from_server(";schdiv;gossip;echdiv;Maren: the fog is lifting\n;tchudiv;");
+  const channel_entry* gossip = channels->channels().find("gossip");
+  ASSERT_NE(gossip, nullptr);
+  EXPECT_NE(recorded_text(*channels->display(gossip->id)).find("the fog is lifting"), std::string::npos);
+  EXPECT_EQ(shown().find("the fog is lifting"), std::string::npos) << "not duplicated";
+  EXPECT_EQ(frame->channel_display(), channels->current_display());
+  frame->process_command("//chanclear", false);
+  EXPECT_TRUE(channels->channels().empty());
+  EXPECT_TRUE(channels->placeholder_tab()->IsShown());
+}
+
+TEST_F(windows_frame, PopupPlacesSurviveARestartThroughTheConfigurationFile) {
+  const std::string dir = testing::TempDir() + "varnholm-popup-places";
+  mkdir(dir.c_str(), 0700);
+  std::remove((dir + "/varnholm.cfg").c_str());
+  memory_key_value_store kv;
+  auto resolve = [&](const std::string&) { return std::optional<std::string>(dir); };
+  const std::string definition = ";swindow_create;who\nWho is here\n40 10\nwho\n;ewindow_create;";
+  shared_preferences.load(kv, resolve);
+  connect();
+  frame->use_loaded_preferences(dir);
+  log_in("Aldric");
+  from_server(definition);
+  kest_popup_window* w = frame->popups()->find_popup("who");
+  ASSERT_NE(w, nullptr);
+  w->SetSize(210, 160, 321, 234);
+  ASSERT_TRUE(pump_until([&] { return w->GetPosition() == wxPoint(210, 160) && w->GetSize() == wxSize(321, 234); }));
+  // The periodic save writes the places and the file.
+  frame->periodic_save();
+  std::ifstream in(dir + "/varnholm.cfg");
+  std::stringstream file;
+  file << in.rdbuf();
+  EXPECT_NE(file.str().find("<name>who</name>"), std::string::npos) << file.str();
+  frame->Destroy();
+  pump_for(50);
+  server.close_client();
+
+  // A new run reads the file.
+  shared_preferences = preferences();
+  shared_preferences.load(kv, resolve);
+  connect();
+  log_in("Aldric");
+  from_server(definition);
+  kest_popup_window* again = frame->popups()->find_popup("who");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetPosition(), wxPoint(210, 160));
+  EXPECT_EQ(again->GetSize(), wxSize(321, 234));
+}
