@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/menu_ids.h"
+#include "audio/audio_mixer.h"
 #include "automap/kest_automap.h"
 #include "buttons/kest_button_groups.h"
 #include "buttons/panel_paint.h"
@@ -382,4 +383,21 @@ TEST_F(status_panels_test, EndOfCombatTakesTheEnemyAway) {
   ASSERT_TRUE(pump_until([&] { return d->model().enemy_percent() == -1; }));
   EXPECT_EQ(d->model().enemy_name(), "(no enemy)");
   EXPECT_TRUE(d->IsShown());
+}
+
+TEST_F(status_panels_test, ButtonPressClicksOnceThroughTheSoundOutput) {
+  connect();
+  log_in("Aldric");
+  server.send(";sb1;Read the sign\nread sign;eb1;");
+  kest_command_button* b = frame->hint_buttons()->buttons[0];
+  ASSERT_TRUE(pump_until([&] { return b->IsShown(); }));
+  // Sources stay in the mixer's list instead of playing out, to be counted.
+  shared_mixer().run_without_output();
+  shared_preferences.system_audio_enable = 1;
+  struct stop_output {
+    ~stop_output() { shared_mixer().audio_stop(); }
+  } stop;
+  click(b);
+  EXPECT_EQ(received(), "read sign\n");
+  EXPECT_EQ(shared_mixer().active_count(), 1u) << "one click for one press and release";
 }
