@@ -47,7 +47,6 @@ struct frame_audio {
     shared_mixer().audio_stop();
   }
 
-  mixer_clicks clicks;
   main_window_reminders sink;
   std::function<int64_t()> clock = [] { return int64_t(std::time(nullptr)); };
   voting_reminders reminders{shared_preferences, sink, [this] { return clock(); }};
@@ -75,7 +74,12 @@ void kest_mw::switch_sound(int32_t value) {
   update_menu_marks();
 }
 
-click_sink& kest_mw::clicks() { return audio_->clicks; }
+click_sink& kest_mw::clicks() {
+  // Needs nothing of the frame's audio state, so the buttons, built before
+  // it, can hold it from the start.
+  static mixer_clicks clicks;
+  return clicks;
+}
 
 void kest_mw::play_wall_bump() { shared_mixer().play<kest_audio_wall_bump>(); }
 

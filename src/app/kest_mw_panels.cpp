@@ -41,6 +41,7 @@ void kest_mw::create_status_panels() {
   hooks.clicks = button_clicks_.get();
   hooks.send = [this](std::string_view command, bool echo) { process_command(command, echo); };
   hooks.logged_in = [this] { return logged_in; };
+  hooks.clicks = &clicks();
   // A click leaves the keyboard with the input line and the text at its
   // newest line, whichever button took it.
   hooks.after_click = [this](wxWindow* clicked) {
