@@ -343,8 +343,6 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   std::unique_ptr<kest_direction_buttons, button_group_delete> direction_buttons_;
   std::unique_ptr<kest_hint_buttons, button_group_delete> hint_buttons_;
   std::unique_ptr<kest_fkey_manager, button_group_delete> fkey_buttons_;
-  // What the buttons press into: the sound output's clicks, opened after them.
-  std::shared_ptr<click_sink> button_clicks_;
 
   // Channel and popup windows. Shared pointers: their types stay unknown
   // to the files that destroy the frame.

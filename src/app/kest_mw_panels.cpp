@@ -22,23 +22,10 @@ status_parts parts_of(const profile& s) {
   return {s.hpbar_enable != 0, s.exp_display != 0, s.enemy_hpbar_enable != 0};
 }
 
-// Buttons keep their click sink from birth, and the sound output opens after
-// them: each press is passed on to whatever the frame's clicks are then.
-class frame_clicks final : public click_sink {
- public:
-  explicit frame_clicks(kest_mw& mw) : mw_(mw) {}
-  void play_click() override { mw_.clicks().play_click(); }
-
- private:
-  kest_mw& mw_;
-};
-
 }  // namespace
 
 void kest_mw::create_status_panels() {
-  button_clicks_ = std::make_shared<frame_clicks>(*this);
   button_hooks hooks;
-  hooks.clicks = button_clicks_.get();
   hooks.send = [this](std::string_view command, bool echo) { process_command(command, echo); };
   hooks.logged_in = [this] { return logged_in; };
   hooks.clicks = &clicks();
