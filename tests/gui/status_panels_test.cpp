@@ -233,12 +233,10 @@ TEST_F(status_panels_test, StatusBarShowsSkyTimeIconsAndPing) {
   EXPECT_TRUE(bar->icons()[0] && !bar->icons()[1] && bar->icons()[2]);
   EXPECT_EQ(bar->sky_bar->sky().minute, 720);
   // The sky's daylight colour on screen, inside the bar.
-  const wxImage sky = on_screen(bar->sky_bar);
   ASSERT_TRUE(pump_until([&] {
     const wxImage s = on_screen(bar->sky_bar);
     return wxColour(s.GetRed(3, 2), s.GetGreen(3, 2), s.GetBlue(3, 2)) == wxColour(85, 170, 255);
   }));
-  (void)sky;
   // "Sky Bar" off hides the sky, the bar stays.
   menu_click(frame, id_sky_bar);
   EXPECT_FALSE(bar->sky_bar->IsShown());
@@ -400,4 +398,20 @@ TEST_F(status_panels_test, ButtonPressClicksOnceThroughTheSoundOutput) {
   click(b);
   EXPECT_EQ(received(), "read sign\n");
   EXPECT_EQ(shared_mixer().active_count(), 1u) << "one click for one press and release";
+}
+
+TEST_F(status_panels_test, OfflineConnectButtonOpensANewSession) {
+  connect();
+  log_in("Aldric");
+  server.close_client();
+  ASSERT_TRUE(pump_until([&] { return !frame->connected(); }));
+  kest_command_button* connect_button = frame->hint_buttons()->buttons[0];
+  ASSERT_TRUE(connect_button->IsShown());
+  click(connect_button);
+  ASSERT_TRUE(server.accept_client());
+  const std::string ident = "_Brack " + frame->uuid() + " 0.988-w32-pl1\n";
+  EXPECT_EQ(server.receive(ident.size()), ident);
+  // A new session starts with no hint buttons at all.
+  EXPECT_FALSE(connect_button->IsShown());
+  EXPECT_FALSE(frame->hint_buttons()->buttons[11]->IsShown());
 }
