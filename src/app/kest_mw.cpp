@@ -91,15 +91,11 @@ kest_mw::~kest_mw() {
   if (main_frame == this) main_frame = nullptr;
 }
 
-// The main window above the input line. The full arrangement of panels,
-// button bars and status rows replaces this when those panels exist.
+// Every panel from the client size and the settings: button bars, status
+// rows, the side column, the channel tabs, the input line and the main window.
 void kest_mw::layout_frame() {
-  // Panels that are not built yet take no room: the layout sees their
-  // switches off until they exist.
-  profile present = settings();
-
   const wxSize client = GetClientSize();
-  frame_layout_input in{present};
+  frame_layout_input in{settings()};
   in.client = {client.x, client.y};
   in.last_nonzero = size_memory.last_nonzero();
   in.logged_in = logged_in;

@@ -4,6 +4,8 @@
 
 #include <wx/dcmemory.h>
 
+#include <algorithm>
+
 #include "buttons/panel_paint.h"
 #include "config/themes.h"
 
@@ -233,9 +235,13 @@ void kest_fkey_button::rebuild_key_images() {
       dc.SetFont(description_font());
       dc.SetTextForeground(to_wx(theme.slots[size_t(s.text_slot)]));
       const wxString line1 = latin1(lines_.line1);
-      const int th = dc.GetTextExtent(line1.empty() ? wxString("X") : line1).y;
+      wxCoord tw = 0, th = 0, descent = 0;
+      dc.GetTextExtent(line1.empty() ? wxString("X") : line1, &tw, &th, &descent);
       dc.DrawText(line1, 2, kh);
-      dc.DrawText(latin1(lines_.line2), 2, kh + th - 2);
+      // Fonts with generous line spacing would push the second line's
+      // baseline into the bottom bevel; it moves up just enough to sit above.
+      const int line2_y = std::min<int>(kh + th - 2, h - 3 - (th - descent));
+      dc.DrawText(latin1(lines_.line2), 2, line2_y);
     }
   });
   set_pressed_image(made[size_t(button_image::pressed)]);

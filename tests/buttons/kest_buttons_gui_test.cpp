@@ -227,3 +227,25 @@ TEST_F(button_test, FunctionKeysSendOnlyWhileLoggedIn) {
   press_and_release(keys.keys[1]);
   EXPECT_EQ(sent, (std::vector<sent_line>{{"f02", false}})) << "still sends, without echo";
 }
+
+// The second description line stays clear of the bottom bevel whatever the
+// platform's font line spacing: its letters are drawn above the bevel rows.
+TEST_F(button_test, SecondDescriptionLineSitsAboveTheBottomBevel) {
+  kest_fkey_manager keys(frame, hooks);
+  keys.place_group(10, 400, kest_fkey_manager::preferred_width(46), 46);
+  keys.show_group(true);
+  keys.define_fkey("bf1", "Look around");
+  ASSERT_FALSE(keys.keys[0]->lines().line2.empty());
+  const wxImage image = keys.keys[0]->image(button_image::normal).ConvertToImage();
+  const wxColour text = wx_of(current_button_theme().slots[4]);
+  auto text_pixels = [&](int from_row, int to_row) {
+    int n = 0;
+    for (int y = from_row; y < to_row; ++y)
+      for (int x = 0; x < image.GetWidth(); ++x)
+        n += wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) == text;
+    return n;
+  };
+  const int h = image.GetHeight();
+  EXPECT_EQ(text_pixels(h - 2, h), 0) << "no letter in the bevel";
+  EXPECT_GT(text_pixels(h / 2, h - 2), 10) << "the second line is drawn";
+}

@@ -9,7 +9,13 @@
 #include "automap/kest_automap.h"
 #include "display/kest_ansi_display.h"
 #include "gui/frame_fixture.h"
+#include "buttons/kest_button_groups.h"
 #include "input/kest_input_window.h"
+#include "panels/kest_group_display.h"
+#include "panels/kest_status_bar.h"
+#include "panels/kest_status_display.h"
+
+#include <vector>
 
 namespace {
 
@@ -63,6 +69,8 @@ const switch_row switch_rows[] = {
     {"automap_display", &profile::automap_display, id_automap, "automap", control_key{'M', false, false}},
     {"automap_display (Control Shift 1)", &profile::automap_display, id_automap, nullptr,
      control_key{'1', true, false}},
+    {"status_bar", &profile::status_bar, id_status_bar, nullptr, std::nullopt},
+    {"sky_bar", &profile::sky_bar, id_sky_bar, nullptr, std::nullopt},
 };
 
 class settings_path : public frame_test {
@@ -76,10 +84,23 @@ class settings_path : public frame_test {
     const wxRect main = frame->main_window()->GetRect();
     const wxRect input = frame->input()->GetRect();
     const bool map_shown = frame->automap()->IsShown();
+    // The status rows and the button bars too.
+    std::vector<std::pair<wxRect, bool>> panels;
+    auto snapshot = [&] {
+      std::vector<std::pair<wxRect, bool>> out;
+      for (wxWindow* w : std::initializer_list<wxWindow*>{
+               frame->status_display(), frame->status_bar(), frame->status_bar()->sky_bar, frame->group_display(),
+               frame->hint_buttons()->buttons[0], frame->direction_buttons()->buttons[0],
+               frame->fkey_buttons()->keys[0]})
+        out.emplace_back(w->GetRect(), w->IsShown());
+      return out;
+    };
+    panels = snapshot();
     frame->layout_frame();
     EXPECT_EQ(frame->main_window()->GetRect(), main);
     EXPECT_EQ(frame->input()->GetRect(), input);
     EXPECT_EQ(frame->automap()->IsShown(), map_shown);
+    EXPECT_TRUE(snapshot() == panels) << "a panel moved or changed its visibility";
     if (r.field == &profile::automap_display) EXPECT_EQ(map_shown, expected != 0);
   }
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/menu_ids.h"
+#include "audio/audio_mixer.h"
 #include "automap/kest_automap.h"
 #include "buttons/kest_button_groups.h"
 #include "buttons/panel_paint.h"
@@ -232,12 +233,10 @@ TEST_F(status_panels_test, StatusBarShowsSkyTimeIconsAndPing) {
   EXPECT_TRUE(bar->icons()[0] && !bar->icons()[1] && bar->icons()[2]);
   EXPECT_EQ(bar->sky_bar->sky().minute, 720);
   // The sky's daylight colour on screen, inside the bar.
-  const wxImage sky = on_screen(bar->sky_bar);
   ASSERT_TRUE(pump_until([&] {
     const wxImage s = on_screen(bar->sky_bar);
     return wxColour(s.GetRed(3, 2), s.GetGreen(3, 2), s.GetBlue(3, 2)) == wxColour(85, 170, 255);
   }));
-  (void)sky;
   // "Sky Bar" off hides the sky, the bar stays.
   menu_click(frame, id_sky_bar);
   EXPECT_FALSE(bar->sky_bar->IsShown());
@@ -382,4 +381,37 @@ TEST_F(status_panels_test, EndOfCombatTakesTheEnemyAway) {
   ASSERT_TRUE(pump_until([&] { return d->model().enemy_percent() == -1; }));
   EXPECT_EQ(d->model().enemy_name(), "(no enemy)");
   EXPECT_TRUE(d->IsShown());
+}
+
+TEST_F(status_panels_test, ButtonPressClicksOnceThroughTheSoundOutput) {
+  connect();
+  log_in("Aldric");
+  server.send(";sb1;Read the sign\nread sign;eb1;");
+  kest_command_button* b = frame->hint_buttons()->buttons[0];
+  ASSERT_TRUE(pump_until([&] { return b->IsShown(); }));
+  // Sources stay in the mixer's list instead of playing out, to be counted.
+  shared_mixer().run_without_output();
+  shared_preferences.system_audio_enable = 1;
+  struct stop_output {
+    ~stop_output() { shared_mixer().audio_stop(); }
+  } stop;
+  click(b);
+  EXPECT_EQ(received(), "read sign\n");
+  EXPECT_EQ(shared_mixer().active_count(), 1u) << "one click for one press and release";
+}
+
+TEST_F(status_panels_test, OfflineConnectButtonOpensANewSession) {
+  connect();
+  log_in("Aldric");
+  server.close_client();
+  ASSERT_TRUE(pump_until([&] { return !frame->connected(); }));
+  kest_command_button* connect_button = frame->hint_buttons()->buttons[0];
+  ASSERT_TRUE(connect_button->IsShown());
+  click(connect_button);
+  ASSERT_TRUE(server.accept_client());
+  const std::string ident = "_Brack " + frame->uuid() + " 0.988-w32-pl1\n";
+  EXPECT_EQ(server.receive(ident.size()), ident);
+  // A new session starts with no hint buttons at all.
+  EXPECT_FALSE(connect_button->IsShown());
+  EXPECT_FALSE(frame->hint_buttons()->buttons[11]->IsShown());
 }
