@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz_events.h"
 #include "automap/kest_bitmap.h"
 #include "buttons/button_groups.h"
 #include "panels/group_model.h"
@@ -161,13 +162,7 @@ void event(std::string_view e) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view input(reinterpret_cast<const char*>(data), size);
-  while (!input.empty()) {
-    const size_t end = input.find('\xFF');
-    event(input.substr(0, end));
-    if (end == std::string_view::npos) break;
-    input.remove_prefix(end + 1);
-  }
+  for_each_event(data, size, [](std::string_view e) { event(e); });
   // The one model lives across inputs, like the panel does; reset it now
   // and then so that one input's values do not hide another's.
   if (size % 7 == 0) status.reset();

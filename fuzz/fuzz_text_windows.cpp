@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz_events.h"
 #include "windows/channel_list.h"
 #include "windows/popup_rules.h"
 
@@ -139,13 +140,7 @@ void event(std::string_view e) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view input(reinterpret_cast<const char*>(data), size);
-  while (!input.empty()) {
-    const size_t end = input.find('\xFF');
-    event(input.substr(0, end));
-    if (end == std::string_view::npos) break;
-    input.remove_prefix(end + 1);
-  }
+  for_each_event(data, size, [](std::string_view e) { event(e); });
   // Now and then a fresh start, so one input's channels do not hide another's.
   if (size % 5 == 0) {
     channels.clear();

@@ -20,11 +20,7 @@ class button_server_test : public frame_test {
   }
   void click(wxWindow* w) {
     w->Raise();
-    wxUIActionSimulator sim;
-    sim.MouseMove(w->ClientToScreen(wxPoint(w->GetSize().x / 2, w->GetSize().y / 2)));
-    pump_for(60);
-    sim.MouseClick();
-    pump_for(60);
+    click_at(w);
   }
 };
 

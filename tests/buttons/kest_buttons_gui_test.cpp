@@ -43,15 +43,7 @@ class button_test : public ::testing::Test {
     pump_for(20);
   }
   // Presses the left button over the middle of a window and lets go there.
-  void press_and_release(wxWindow* w) {
-    wxUIActionSimulator sim;
-    sim.MouseMove(w->ClientToScreen(wxPoint(w->GetSize().x / 2, w->GetSize().y / 2)));
-    pump_for(60);
-    sim.MouseDown();
-    pump_for(60);
-    sim.MouseUp();
-    pump_for(60);
-  }
+  void press_and_release(wxWindow* w) { click_at(w); }
 
   struct sent_line {
     std::string command;

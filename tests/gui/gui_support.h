@@ -6,6 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <string>
@@ -32,7 +33,6 @@ inline void pump_for(int ms) {
   pump_until([] { return false; }, ms);
 }
 
-// How many pixels of a panel's back buffer have exactly this colour.
 // What the screen shows of a window's client area, read through the window
 // itself (GTK 3's screen DC can hand back an outdated picture).
 inline wxImage on_screen(wxWindow* w) {
@@ -46,6 +46,21 @@ inline wxImage on_screen(wxWindow* w) {
   return shot.ConvertToImage();
 }
 
+// Presses the left button at `at` in a window's client area (its middle by
+// default) and lets go there, giving the toolkit time between the steps as a
+// hand would.
+inline void click_at(wxWindow* w, wxPoint at = wxDefaultPosition) {
+  if (at == wxDefaultPosition) at = wxPoint(w->GetSize().x / 2, w->GetSize().y / 2);
+  wxUIActionSimulator sim;
+  sim.MouseMove(w->ClientToScreen(at));
+  pump_for(60);
+  sim.MouseDown();
+  pump_for(60);
+  sim.MouseUp();
+  pump_for(60);
+}
+
+// How many pixels of a panel's back buffer have exactly this colour.
 inline int count_pixels(const wxBitmap& bitmap, const wxColour& colour) {
   const wxImage image = bitmap.ConvertToImage();
   int n = 0;

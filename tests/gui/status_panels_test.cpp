@@ -68,11 +68,7 @@ class status_panels_test : public frame_test {
   }
   void click(wxWindow* w) {
     w->Raise();
-    wxUIActionSimulator sim;
-    sim.MouseMove(w->ClientToScreen(wxPoint(w->GetSize().x / 2, w->GetSize().y / 2)));
-    pump_for(60);
-    sim.MouseClick();
-    pump_for(60);
+    click_at(w);
   }
   // The windows a player sees in the frame (children of the frame and of the
   // main window's text area), each with its place in the frame.

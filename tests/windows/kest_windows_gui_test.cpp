@@ -18,16 +18,7 @@ namespace {
 
 wxColour wx_of(rgb c) { return wxColour(c.red(), c.green(), c.blue()); }
 
-void click(wxWindow* w, wxPoint at = wxDefaultPosition) {
-  if (at == wxDefaultPosition) at = wxPoint(w->GetSize().x / 2, w->GetSize().y / 2);
-  wxUIActionSimulator sim;
-  sim.MouseMove(w->ClientToScreen(at));
-  pump_for(60);
-  sim.MouseDown();
-  pump_for(60);
-  sim.MouseUp();
-  pump_for(60);
-}
+void click(wxWindow* w, wxPoint at = wxDefaultPosition) { click_at(w, at); }
 
 // The tab's picture on screen, by the colours a tab is drawn in.
 struct tab_colours {

@@ -18,15 +18,7 @@
 
 namespace {
 
-void click(wxWindow* w) {
-  wxUIActionSimulator sim;
-  sim.MouseMove(w->ClientToScreen(wxPoint(w->GetSize().x / 2, w->GetSize().y / 2)));
-  pump_for(60);
-  sim.MouseDown();
-  pump_for(60);
-  sim.MouseUp();
-  pump_for(60);
-}
+void click(wxWindow* w) { click_at(w); }
 
 class windows_frame : public frame_test {
  protected:
