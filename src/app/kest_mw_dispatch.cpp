@@ -56,7 +56,8 @@ void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
       break;
     case tag_kind::walkfail:
       // The wall-bump sound joins this once sounds exist.
-      automap_->model.walkfail(length > 0 ? std::optional<std::string_view>(data) : std::nullopt);
+      if (automap_->model.walkfail(length > 0 ? std::optional<std::string_view>(data) : std::nullopt))
+        automap_->start_ticking();
       break;
     case tag_kind::areaname:
       automap_->model.set_area_name(data);
