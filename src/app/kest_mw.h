@@ -51,6 +51,11 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void main_tick();
   // Something now needs the fast tick (a countdown, a link, a line to send).
   void wake_ticks();
+  // The tick timer's interval now, 0 while it is stopped.
+  int tick_interval_ms() const { return main_timer.IsRunning() ? main_timer.GetInterval() : 0; }
+  // Stops the tick timer until something needs it again (tests use it to
+  // show what works without ticks).
+  void pause_ticks() { main_timer.Stop(); }
   void periodic_save();
   void set_pending_address(std::string_view address) {
     pending_link.set(address);
