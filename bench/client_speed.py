@@ -11,8 +11,9 @@ growth per received byte over a larger flood.
                                 [--big-mb 50] [--idle 5]
 
 Text counts as taken in when the server has handed all of it to its socket
-and both ends' socket queues are empty; as shown when the client's CPU time
-has also stopped moving (the time of its last change is the end).
+and both ends' socket queues are empty; as shown when the client has also
+gone quiet (under a tenth of a core for 100 ms; the end is when it was last
+busy).
 """
 import argparse
 import os
@@ -29,10 +30,19 @@ PAGE = os.sysconf("SC_PAGE_SIZE")
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    # utime and stime are fields 14 and 15; after the ")" they are 12 and 13.
-    return (int(fields[11]) + int(fields[12])) / TICK
+    """CPU time of all of the process's threads, in nanosecond resolution
+    where the kernel keeps scheduler statistics (clock ticks otherwise)."""
+    total = 0
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        return total / 1e9
+    except (OSError, ValueError, IndexError):
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        # utime and stime are fields 14 and 15; after the ")" they are 12 and 13.
+        return (int(fields[11]) + int(fields[12])) / TICK
 
 
 def status_kb(pid, key):
@@ -97,7 +107,7 @@ def main():
     ap.add_argument("--mb", type=float, default=5, help="megabytes for the paced and the flood run")
     ap.add_argument("--rate", type=float, default=500, help="paced rate, kilobytes a second")
     ap.add_argument("--big-mb", type=float, default=50, help="megabytes for the memory run (0: none)")
-    ap.add_argument("--idle", type=float, default=5, help="seconds of idle measurement")
+    ap.add_argument("--idle", type=float, default=10, help="seconds of idle measurement")
     args = ap.parse_args()
 
     procs = []
@@ -136,7 +146,7 @@ def main():
                                   stderr=subprocess.DEVNULL)
         procs.append(client)
         out.wait_for("connected", 30)
-        time.sleep(3)  # the greeting drawn, the window settled
+        time.sleep(5)  # the greeting drawn, the window settled
 
         def cpus():
             return cpu_seconds(client.pid), cpu_seconds(xvfb.pid)
@@ -155,14 +165,19 @@ def main():
             out.wait_for("bulk sent", 3600)
             while socket_queues(port) != (0, 0):
                 time.sleep(0.002)
-            # Shown: the client's CPU time has stopped moving for 100 ms.
-            last, last_change = cpu_seconds(client.pid), time.monotonic()
-            while time.monotonic() - last_change < 0.1:
-                time.sleep(0.005)
-                now = cpu_seconds(client.pid)
-                if now != last:
-                    last, last_change = now, time.monotonic()
-            wall = last_change - t0
+            # Shown: the client has gone quiet, using less than a tenth of a
+            # core over 100 ms; the end is when it was last busy.
+            samples = [(time.monotonic(), cpu_seconds(client.pid))]
+            busy_until = samples[0][0]
+            while True:
+                time.sleep(0.01)
+                samples.append((time.monotonic(), cpu_seconds(client.pid)))
+                (t1, c1), (t2, c2) = samples[-2], samples[-1]
+                if (c2 - c1) > 0.1 * (t2 - t1):
+                    busy_until = t2
+                if t2 - busy_until >= 0.1:
+                    break
+            wall = busy_until - t0
             c1, x1 = cpus()
             return {"wall": wall, "client": (c1 - c0) / megabytes, "x": (x1 - x0) / megabytes}
 
@@ -180,9 +195,9 @@ def main():
         peak = status_kb(client.pid, "VmHWM")
 
         print(f"client speed ({args.mb:g} MB of coloured game text, this machine)")
-        print(f"  idle, connected:     client {idle_before[0] * 100:.2f} % of a core, X server "
-              f"{idle_before[1] * 100:.2f} %; after the text: client {idle_after[0] * 100:.2f} %, "
-              f"X server {idle_after[1] * 100:.2f} %")
+        print(f"  idle, connected:     client {idle_before[0] * 100:.3f} % of a core, X server "
+              f"{idle_before[1] * 100:.3f} %; after the text: client {idle_after[0] * 100:.3f} %, "
+              f"X server {idle_after[1] * 100:.3f} %")
         print(f"  paced {args.rate:g} KB/s:     client {paced['client']:.3f} CPU s/MB, with X server "
               f"{paced['client'] + paced['x']:.3f}, wall {paced['wall']:.2f} s")
         print(f"  flood:               client {flood['client']:.3f} CPU s/MB, with X server "

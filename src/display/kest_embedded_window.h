@@ -1,6 +1,7 @@
 // The base of every drawn panel: a child window that paints itself from a
 // private back buffer, is sized only by its owner, and animates through the
-// tick list driven by the main frame's 20 ms timer.
+// tick list driven by the main frame's 20 ms timer (which runs fast only
+// while some panel is on that list or something else needs it).
 #pragma once
 
 #include <wx/bitmap.h>
