@@ -1,12 +1,14 @@
 // Varnholm demo world server: plain POSIX sockets, one thread, one poll()
 // loop, several clients.  Listens on 127.0.0.1 only.
 //
-//   varnholm_demo_server --port N [--once] [--http-port H] [--web-root DIR]
+//   varnholm_demo_server --port N [--once] [--http-port H] [--web-root DIR] [--control]
 //
 // Prints "listening on 127.0.0.1:PORT" once it listens (N = 0 picks a free
 // port), then "web site at http://127.0.0.1:PORT" for its web site (the
 // sound pack below DIR; H defaults to 0, a free port).  --once: exit after
-// the first client disconnects.  Exits cleanly on SIGTERM and SIGINT.
+// the first client disconnects.  --control: read bulk text commands on
+// standard input (see bulk.h and the README), for measuring a client.
+// Exits cleanly on SIGTERM and SIGINT.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -27,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bulk.h"
 #include "game.h"
 #include "session.h"
 #include "web_site.h"
@@ -62,6 +65,7 @@ struct Options {
   int http_port = 0;
   std::string web_root = VARNHOLM_DEMO_WEB_ROOT;
   bool once = false;
+  bool control = false;
 };
 
 bool read_port(const char* text, int& port) {
@@ -79,6 +83,8 @@ std::optional<Options> parse_args(int argc, char** argv) {
     const std::string_view a = argv[i];
     if (a == "--once") {
       o.once = true;
+    } else if (a == "--control") {
+      o.control = true;
     } else if (a == "--port" && i + 1 < argc) {
       if (!read_port(argv[++i], o.port)) return std::nullopt;
     } else if (a == "--http-port" && i + 1 < argc) {
@@ -99,12 +105,17 @@ struct Connection {
   int fd;
   std::unique_ptr<demo::Session> session;
   std::string pending;
+  // Bulk text being sent; the session's own output waits behind it.
+  std::optional<demo::BulkText> bulk;
 };
+
+// Bulk text is handed to the socket in pieces of at most this much.
+constexpr std::size_t bulk_piece = 64 * 1024;
 
 class Server {
  public:
-  Server(int listen_fd, bool once, demo::WebSite& web, const std::string& web_url)
-      : listen_fd_(listen_fd), once_(once), web_(web) {
+  Server(int listen_fd, bool once, bool control, demo::WebSite& web, const std::string& web_url)
+      : listen_fd_(listen_fd), once_(once), control_(control), web_(web) {
     game_.set_web_site(web_url);
   }
   int run();
@@ -116,9 +127,13 @@ class Server {
   bool write_to(Connection& c, Clock::time_point now);
   void close_connection(int fd);
   int poll_timeout(Clock::time_point now) const;
+  void read_control();
+  void control_command(std::string_view line);
 
   int listen_fd_;
   bool once_;
+  bool control_;
+  std::string control_input_;
   bool stop_ = false;
   demo::WebSite& web_;
   demo::World world_;
@@ -129,7 +144,7 @@ class Server {
 int Server::poll_timeout(Clock::time_point now) const {
   std::optional<Clock::time_point> next;
   for (const auto& [fd, c] : connections_) {
-    const auto due = c.session->out().next_due();
+    const auto due = c.bulk ? std::optional(c.bulk->next_due()) : c.session->out().next_due();
     if (due && (!next || *due < *next)) next = due;
   }
   if (const auto chatter = game_.next_chatter(); chatter && (!next || *chatter < *next)) next = chatter;
@@ -155,7 +170,11 @@ void Server::accept_clients(Clock::time_point now) {
     set_cloexec(fd);
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    connections_.emplace(fd, Connection{fd, std::make_unique<demo::Session>(game_), {}});
+    connections_.emplace(fd, Connection{fd, std::make_unique<demo::Session>(game_), {}, {}});
+    if (control_) {
+      std::printf("connected\n");
+      std::fflush(stdout);
+    }
   }
 }
 
@@ -171,8 +190,10 @@ bool Server::read_from(Connection& c, Clock::time_point now) {
 }
 
 bool Server::write_to(Connection& c, Clock::time_point now) {
-  c.pending += c.session->out().take_due(now);
-  while (!c.pending.empty()) {
+  if (!c.bulk) c.pending += c.session->out().take_due(now);
+  for (;;) {
+    if (c.bulk && c.pending.size() < bulk_piece) c.pending += c.bulk->take(now, bulk_piece - c.pending.size());
+    if (c.pending.empty()) break;
     const ssize_t n = send(c.fd, c.pending.data(), c.pending.size(), MSG_NOSIGNAL);
     if (n > 0) {
       c.pending.erase(0, static_cast<std::size_t>(n));
@@ -181,6 +202,11 @@ bool Server::write_to(Connection& c, Clock::time_point now) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     return false;
+  }
+  if (c.bulk && c.bulk->done() && c.pending.empty()) {
+    std::printf("bulk sent %zu\n", c.bulk->sent());
+    std::fflush(stdout);
+    c.bulk.reset();
   }
   if (c.pending.size() + c.session->out().bytes() > max_pending_output) return false;
   // A session that asked to close goes once everything it queued is sent.
@@ -193,12 +219,48 @@ void Server::close_connection(int fd) {
   if (once_) stop_ = true;
 }
 
+// "flood MB" or "paced MB KB_PER_SECOND": every connected client gets that
+// much bulk text (megabytes of 10^6 bytes, kilobytes of 10^3).
+void Server::control_command(std::string_view line) {
+  char mode[16] = {};
+  double megabytes = 0;
+  double kilobytes_per_second = 0;
+  const std::string text(line);
+  const int fields = std::sscanf(text.c_str(), "%15s %lf %lf", mode, &megabytes, &kilobytes_per_second);
+  const std::string_view m = mode;
+  const bool flood = fields == 2 && m == "flood";
+  const bool paced = fields == 3 && m == "paced" && kilobytes_per_second > 0;
+  if ((!flood && !paced) || megabytes <= 0 || megabytes > 10000) {
+    std::fprintf(stderr, "control: expected 'flood MB' or 'paced MB KB_PER_SECOND'\n");
+    return;
+  }
+  const auto total = static_cast<std::size_t>(megabytes * 1e6);
+  const auto rate = paced ? static_cast<std::size_t>(kilobytes_per_second * 1e3) : 0;
+  for (auto& [fd, c] : connections_) c.bulk.emplace(total, rate, Clock::now());
+}
+
+void Server::read_control() {
+  char buf[256];
+  const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  if (n <= 0) {
+    control_ = false;  // the controller went away: the server carries on
+    return;
+  }
+  control_input_.append(buf, static_cast<std::size_t>(n));
+  for (std::size_t end; (end = control_input_.find('\n')) != std::string::npos;) {
+    control_command(std::string_view(control_input_).substr(0, end));
+    control_input_.erase(0, end + 1);
+  }
+  if (control_input_.size() > 1024) control_input_.clear();
+}
+
 int Server::run() {
   std::vector<pollfd> fds;
   while (!stop_) {
     fds.clear();
     fds.push_back({signal_pipe[0], POLLIN, 0});
     fds.push_back({listen_fd_, POLLIN, 0});
+    fds.push_back({control_ ? STDIN_FILENO : -1, POLLIN, 0});
     for (const auto& [fd, c] : connections_) {
       short events = POLLIN;
       if (!c.pending.empty()) events |= POLLOUT;
@@ -215,10 +277,11 @@ int Server::run() {
     const Clock::time_point now = Clock::now();
     game_.tick(now);
     if (rc > 0 && (fds[1].revents & POLLIN)) accept_clients(now);
+    if (rc > 0 && (fds[2].revents & (POLLIN | POLLHUP))) read_control();
 
     std::vector<int> finished;
     if (rc > 0) web_.serve(fds.data() + web_from, fds.size() - web_from);
-    for (std::size_t i = 2; rc > 0 && i < web_from; ++i) {
+    for (std::size_t i = 3; rc > 0 && i < web_from; ++i) {
       Connection& c = connections_.at(fds[i].fd);
       if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
         if (!read_from(c, now)) finished.push_back(c.fd);
@@ -266,7 +329,7 @@ int main(int argc, char** argv) {
   const auto options = parse_args(argc, argv);
   if (!options) {
     std::fprintf(stderr,
-                 "usage: %s --port N [--once] [--http-port H] [--web-root DIR]   (0 picks a free port)\n",
+                 "usage: %s --port N [--once] [--http-port H] [--web-root DIR] [--control]   (0 picks a free port)\n",
                  argc > 0 ? argv[0] : "varnholm_demo_server");
     return 2;
   }
@@ -304,7 +367,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   demo::WebSite web(web_fd, options->web_root);
-  Server server(listen_fd, options->once, web, web_url);
+  Server server(listen_fd, options->once, options->control, web, web_url);
   const int rc = server.run();
   close(listen_fd);
   close(web_fd);

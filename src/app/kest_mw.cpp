@@ -2,6 +2,7 @@
 
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/frame_layout.h"
@@ -78,6 +79,11 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
 
   latency.Start(0);
   ready = true;
+  // Panels that start an animation and workers that hand over results wake
+  // the fast tick; the wake from another thread goes through the event queue.
+  set_tick_wake([this] { wake_ticks(); });
+  handoff_.set_wake([this] { CallAfter([this] { wake_ticks(); }); });
+  tick_clock_.Start(0);
   main_timer.Start(main_tick_ms);
   ping_timer.Start(ping_interval_ms);
   save_timer.Start(save_interval_ms);
@@ -85,6 +91,9 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
 
 kest_mw::~kest_mw() {
   shared_preferences.set_observer(nullptr);
+  set_tick_wake(nullptr);
+  handoff_.set_wake(nullptr);
+  socket_watch_.reset();
   main_timer.Stop();
   ping_timer.Stop();
   save_timer.Stop();
@@ -182,13 +191,40 @@ void kest_mw::following_changed(kest_ansi_display* display) {
 
 void kest_mw::main_tick() {
   if (!ready) return;
+  // A slow tick stands for all the 20 ms ticks it slept through, so that
+  // counts kept in ticks (the reminder check) keep their timing.
+  const long slept = tick_clock_.Time();
+  tick_clock_.Start(0);
+  const int ticks = slept > 2 * main_tick_ms ? int((slept + main_tick_ms / 2) / main_tick_ms) : 1;
   // What worker threads finished since the last tick.
   handoff_.run_pending();
   poll_server();
   tick_all(main_tick_ms);
-  audio_tick();
+  for (int i = 0; i < ticks; ++i) audio_tick();
   std::string address;
   if (pending_link.take(address)) open_in_browser(address);
+  schedule_ticks();
+}
+
+bool kest_mw::needs_ticks() const {
+  return !started_ || quit_countdown_ > 0 || link_.connecting() || link_.send_count() > 0 || panels_ticking() ||
+         pending_link.pending() || !handoff_.empty();
+}
+
+void kest_mw::schedule_ticks() {
+  // Idle, the tick only keeps counting for the checks that run every
+  // hundred and first tick; incoming text wakes the frame through its socket.
+  constexpr int idle_tick_ms = 101 * main_tick_ms;
+  // An exit already under way keeps the timer stopped.
+  if (wxTheApp && wxTheApp->IsScheduledForDestruction(this)) return;
+  const int interval = needs_ticks() ? main_tick_ms : idle_tick_ms;
+  if (!main_timer.IsRunning() || main_timer.GetInterval() != interval) main_timer.Start(interval);
+}
+
+void kest_mw::wake_ticks() {
+  if (!ready || (main_timer.IsRunning() && main_timer.GetInterval() == main_tick_ms)) return;
+  // The next tick counts the slow tick's time so far.
+  main_timer.Start(main_tick_ms);
 }
 
 bool kest_mw::save_state() {

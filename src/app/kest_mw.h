@@ -68,10 +68,25 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
 
   // ---- life cycle
   // Orderly exit: the countdown runs out on the fourth tick from now.
-  void request_exit() { quit_countdown_ = 5; }
+  void request_exit() {
+    quit_countdown_ = 5;
+    wake_ticks();
+  }
+  // Runs from the tick timer: fast (every main_tick_ms) while something
+  // needs it, slowly otherwise; incoming text wakes the frame by itself.
   void main_tick();
+  // Something now needs the fast tick (a countdown, a link, a line to send).
+  void wake_ticks();
+  // The tick timer's interval now, 0 while it is stopped.
+  int tick_interval_ms() const { return main_timer.IsRunning() ? main_timer.GetInterval() : 0; }
+  // Stops the tick timer until something needs it again (tests use it to
+  // show what works without ticks).
+  void pause_ticks() { main_timer.Stop(); }
   void periodic_save();
-  void set_pending_address(std::string_view address) { pending_link.set(address); }
+  void set_pending_address(std::string_view address) {
+    pending_link.set(address);
+    wake_ticks();
+  }
   // Where worker threads hand results to the GUI thread; run on every tick.
   handoff_queue& handoff() { return handoff_; }
 
@@ -333,6 +348,13 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void flash(flash_target target);
 
   void finish_connecting();
+  // Incoming text: read when the socket is readable, draw once after.
+  void watch_server_socket();
+  // Reads what arrived, up to a bound; true when the socket is drained.
+  bool read_server();
+  bool feed_server_bytes(const char* bytes, int count);
+  bool needs_ticks() const;
+  void schedule_ticks();
 
   // Status panels and button bars.
   kest_status_display* status_display_ = nullptr;
@@ -356,6 +378,12 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void rebuild_vote_menu();
 
   server_link link_;
+  class socket_watch;
+  struct socket_watch_deleter {
+    void operator()(socket_watch* watch) const;
+  };
+  std::unique_ptr<socket_watch, socket_watch_deleter> socket_watch_;
+  wxStopWatch tick_clock_;  // time since the previous tick
   std::optional<output_router> router_;
   bool ready = false;
   handoff_queue handoff_;

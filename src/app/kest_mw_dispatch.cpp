@@ -56,8 +56,10 @@ void kest_mw::dispatch_tag(const char* name, const char* payload, int length) {
       automap_->model.receive_map(data);
       break;
     case tag_kind::walkfail:
-      if (automap_->model.walkfail(length > 0 ? std::optional<std::string_view>(data) : std::nullopt))
+      if (automap_->model.walkfail(length > 0 ? std::optional<std::string_view>(data) : std::nullopt)) {
         play_wall_bump();
+        automap_->start_ticking();
+      }
       break;
     case tag_kind::areaname:
       automap_->model.set_area_name(data);

@@ -1,8 +1,12 @@
 // The main frame's side of the connection: connect and disconnect sequences,
 // the network step of the tick, the latency probe, and the parser's output.
 #include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 
@@ -37,8 +41,100 @@ class mw_stream_sink final : public stream_sink {
 
 std::unique_ptr<stream_sink> make_stream_sink(kest_mw& mw) { return std::make_unique<mw_stream_sink>(mw); }
 
+// The toolkit's watch on the server socket: the frame reads when there is
+// something to read (or the connection broke), instead of polling for it.
+// Text that trickles in is read at most once per frame interval, all that
+// arrived meanwhile at once; a backlog is read without pause.
+class kest_mw::socket_watch final : public wxEventLoopSourceHandler, private wxTimer {
+ public:
+  socket_watch(kest_mw& mw, int fd) : mw_(mw), fd_(fd) { watch(); }
+  int fd() const { return fd_; }
+  // Stops watching and deletes itself once the current event is handled:
+  // the connection may end while this watch's own callback is running.
+  void retire() {
+    source_.reset();
+    Stop();
+    wxTheApp->CallAfter([this] { delete this; });
+  }
+  void OnReadWaiting() override { ready(); }
+  void OnWriteWaiting() override {}
+  void OnExceptionWaiting() override { ready(); }
+
+ private:
+  void watch() {
+    source_.reset(wxEventLoopBase::AddSourceForFD(fd_, this, wxEVENT_SOURCE_INPUT | wxEVENT_SOURCE_EXCEPTION));
+  }
+  void ready() {
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = now - last_read_;
+    const auto interval = std::chrono::milliseconds(kest_embedded_window::frame_interval_ms);
+    if (!backlog_ && since < interval) {
+      // Until the interval is up the socket is not watched (it would keep
+      // waking the loop); what arrives waits in the kernel's buffer.
+      source_.reset();
+      StartOnce(int(std::max<long long>(std::chrono::ceil<std::chrono::milliseconds>(interval - since).count(), 1)));
+      return;
+    }
+    last_read_ = now;
+    // The frame may drop the connection (and this watch) while reading.
+    backlog_ = !mw_.read_server();
+  }
+  void Notify() override { watch(); }
+
+  kest_mw& mw_;
+  int fd_;
+  std::unique_ptr<wxEventLoopSource> source_;
+  std::chrono::steady_clock::time_point last_read_{};
+  bool backlog_ = false;
+};
+
+void kest_mw::socket_watch_deleter::operator()(socket_watch* watch) const { delete watch; }
+
+void kest_mw::watch_server_socket() {
+  const int fd = link_.connected() ? link_.socket() : -1;
+  if (socket_watch_ && socket_watch_->fd() == fd) return;
+  if (socket_watch_) socket_watch_.release()->retire();
+  if (fd >= 0) socket_watch_.reset(new socket_watch(*this, fd));
+}
+
+namespace {
+// One wake reads at most this much, and for at most this long, before the
+// window draws and takes input again; the rest wakes it again at once.
+constexpr int max_bytes_per_wake = 1 << 20;
+constexpr long max_ms_per_wake = 15;
+}  // namespace
+
+bool kest_mw::read_server() {
+  if (!ready || !link_.connected()) return true;
+  wxStopWatch spent;
+  bool text = false;
+  bool drained = false;
+  for (int taken = 0; taken < max_bytes_per_wake && spent.Time() < max_ms_per_wake;) {
+    if (const char* message = link_.poll()) {
+      if (text) main_window_->show_received();
+      drop_connection(message);
+      return true;
+    }
+    char chunk[net_buffer_size];
+    const int n = link_.read(chunk, sizeof chunk);
+    if (n <= 0) {
+      drained = true;
+      break;
+    }
+    text |= feed_server_bytes(chunk, n);
+    taken += n;
+    if (!link_.connected()) return true;  // a tag closed the connection
+  }
+  if (text) main_window_->show_received();
+  // A quit countdown or a line queued while parsing needs the fast tick.
+  schedule_ticks();
+  return drained;
+}
+
 void kest_mw::send_line(std::string_view text) {
-  if (link_.connected()) link_.send_line(text);
+  if (!link_.connected()) return;
+  link_.send_line(text);
+  wake_ticks();
 }
 
 void kest_mw::start_connection(const char* port_text) {
@@ -55,6 +151,9 @@ void kest_mw::start_connection(const char* port_text) {
   if (!link_.open(server.host, port, uuid_)) drop_connection("Unable to connect to server.");
   else finish_connecting();
   main_window_->refresh_display();
+  // However it was asked for (typed, a button, a menu), the attempt is
+  // finished on the fast tick.
+  wake_ticks();
 }
 
 void kest_mw::finish_connecting() {
@@ -69,6 +168,7 @@ void kest_mw::finish_connecting() {
 void kest_mw::drop_connection(const char* message) {
   link_.close();
   link_.reset_buffers();
+  watch_server_socket();
   logged_in = false;
   // A question about leaving a session that has ended would act on the next
   // one: it goes without sending anything.
@@ -106,6 +206,7 @@ void kest_mw::poll_server() {
     started_ = true;
   }
   if (link_.connecting()) finish_connecting();
+  watch_server_socket();
   if (link_.connected()) {
     if (const char* message = link_.poll()) {
       drop_connection(message);
@@ -125,10 +226,14 @@ void kest_mw::send_ping() {
 }
 
 void kest_mw::parse_server_bytes(const char* bytes, int count) {
-  // Displays redraw once per chunk, not once per run.
+  // Drawn once for all the runs of the chunk, within a frame interval.
+  if (feed_server_bytes(bytes, count)) main_window_->show_received();
+}
+
+bool kest_mw::feed_server_bytes(const char* bytes, int count) {
   main_window_->core.text_received = false;
   text_windows_block_start();
   parser.feed(bytes, count);
-  if (main_window_->core.text_received) main_window_->refresh_display();
   text_windows_block_end();
+  return main_window_->core.text_received;
 }

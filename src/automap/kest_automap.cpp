@@ -137,11 +137,12 @@ kest_automap_display::kest_automap_display(wxWindow* parent, int stored_cell_siz
   model.set_hooks({[this] { repaint_image(); }, [this] { renderer->redraw_now(); }});
   apply_cell_size();
   bind_focus_redirect(this);
-  // The map animates on every main tick for as long as it exists.
-  start_ticking();
 }
 
 void kest_automap_display::repaint_image() {
+  // A new picture starts the model's animation: one step per main tick
+  // until it settles.
+  start_ticking();
   const int side = model.image_side();
   if (image.width() != side || image.height() != side) image = kest_bitmap(side, side);
   paint_map(image, model.grid(), model.cell_size(), session.is_logged_in());
@@ -162,7 +163,8 @@ void kest_automap_display::layout(bool) {
 
 bool kest_automap_display::tick(int elapsed) {
   model.step();
-  // The flash counts inside this tick: the map never leaves the tick list.
+  // The flash counts inside this tick; the map leaves the tick list once
+  // both have settled (a new map or a bump puts it back).
   if (steps_left > 0) {
     count_step(elapsed);
     if (steps_left != drawn_step) {
@@ -170,7 +172,7 @@ bool kest_automap_display::tick(int elapsed) {
       redraw_now();
     }
   }
-  return true;
+  return model.animating() || steps_left > 0;
 }
 
 void kest_automap_display::draw(wxDC& dc) {

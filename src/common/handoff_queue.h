@@ -13,8 +13,20 @@ class handoff_queue {
 
   // Any thread. Tasks from one thread run in the order they were posted.
   void post(task t) {
+    std::function<void()> wake;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pending_.push_back(std::move(t));
+      wake = wake_;
+    }
+    if (wake) wake();
+  }
+
+  // Told (on the posting thread) after every post, so a GUI thread that
+  // sleeps between ticks can wake up; it must be safe to call from any thread.
+  void set_wake(std::function<void()> wake) {
     std::lock_guard<std::mutex> lock(mutex_);
-    pending_.push_back(std::move(t));
+    wake_ = std::move(wake);
   }
 
   // The GUI thread: runs everything posted so far, outside the lock, so a
@@ -37,4 +49,5 @@ class handoff_queue {
  private:
   mutable std::mutex mutex_;
   std::vector<task> pending_;
+  std::function<void()> wake_;
 };

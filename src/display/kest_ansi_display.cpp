@@ -13,8 +13,10 @@ kest_ansi_display::kest_ansi_display(wxWindow* parent, wxWindowID id, const wxFo
       text(new kest_textctrl(this, font)),
       scroll_bar(new kest_ansi_scrollbar(this)),
       core(text->store),
-      scroll(text->store, *this) {
+      scroll(text->store, *this),
+      bar_timer_(this) {
   text->owner = this;
+  bar_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { show_scroll_bar_state(); });
   bind_focus_redirect(this);
   auto wheel = [this](wxMouseEvent& event) {
     if (event.GetWheelRotation() == 0) return;
@@ -38,10 +40,36 @@ void kest_ansi_display::repaint() {
 }
 
 void kest_ansi_display::set_scroll_bar(int position, int thumb, int range) {
-  // Set twice so the native control always repaints, even when only the
-  // range moved under an unchanged position.
-  scroll_bar->SetScrollbar(position - 1, thumb, range, thumb);
-  scroll_bar->SetScrollbar(position, thumb, range, thumb);
+  wanted_bar_ = {position, thumb, range};
+  if (wanted_bar_ == shown_bar_) {
+    bar_timer_.Stop();
+    return;
+  }
+  if (bar_timer_.IsRunning()) return;
+  // Following streaming text, the thumb sits at the end anyway: a few
+  // updates a second show the range growing without a repaint per chunk.
+  const auto since = std::chrono::steady_clock::now() - bar_set_;
+  const auto interval = std::chrono::milliseconds(following_bar_interval_ms);
+  if (scroll.following && since < interval) {
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(interval - since).count();
+    bar_timer_.StartOnce(int(std::max<long long>(wait, 1)));
+    return;
+  }
+  show_scroll_bar_state();
+}
+
+void kest_ansi_display::show_scroll_bar_state() {
+  bar_timer_.Stop();
+  if (wanted_bar_ == shown_bar_) return;
+  shown_bar_ = wanted_bar_;
+  bar_set_ = std::chrono::steady_clock::now();
+  scroll_bar->SetScrollbar(shown_bar_.position, shown_bar_.thumb, shown_bar_.range, shown_bar_.thumb);
+}
+
+int kest_ansi_display::scroll_bar_position() const {
+  if (!bar_timer_.IsRunning()) return scroll_bar->GetThumbPosition();
+  // The native control keeps the thumb inside its range.
+  return std::max(0, std::min(wanted_bar_.position, wanted_bar_.range - wanted_bar_.thumb));
 }
 
 void kest_ansi_display::following_changed() {
@@ -95,6 +123,11 @@ void kest_ansi_display::draw(wxDC& dc) {
 
 void kest_ansi_display::refresh_display() {
   text->redraw_now();
+  scroll.update_scroll_bar();
+}
+
+void kest_ansi_display::show_received() {
+  text->redraw_soon();
   scroll.update_scroll_bar();
 }
 

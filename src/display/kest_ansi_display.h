@@ -32,7 +32,11 @@ class kest_ansi_display : public kest_embedded_window, public text_target, priva
   void display_text(std::string_view text) override { core.display_text(text); }
   void set_attribute_codes(int first, int second) { core.set_attribute_codes(first, second); }
   void reset_attributes() override { core.reset_attributes(); }
+  // Shows new text at once (the client's own messages).
   void refresh_display() override;
+  // Shows text received from the server within one frame interval: text
+  // streaming in draws at most one frame per display refresh.
+  void show_received();
   void clear_display() override;
   void freeze_display() override { core.frozen = true; }
   void thaw_display() override;
@@ -50,7 +54,8 @@ class kest_ansi_display : public kest_embedded_window, public text_target, priva
   void restore_position(int position) override { scroll.restore_position(position); }
   void reset_to_end() override { scroll.reset_to_end(); }
   bool is_following() const { return scroll.following; }
-  int scroll_bar_position() const override { return scroll_bar->GetThumbPosition(); }
+  // Where the thumb stands, or will once a held-back update is shown.
+  int scroll_bar_position() const override;
 
   void show_scroll_bar(bool shown);
   void set_framed(bool on);
@@ -75,6 +80,20 @@ class kest_ansi_display : public kest_embedded_window, public text_target, priva
   void set_scroll_bar(int position, int thumb, int range) override;
   void following_changed() override;
   void rebuild_from_render_list();
+  bool paints_directly() const override { return true; }
+  void show_scroll_bar_state();
+
+  // The scroll bar is set only when its state changes, and while the view
+  // follows streaming text at most a few times a second.
+  struct bar_state {
+    int position = -1, thumb = -1, range = -1;
+    bool operator==(const bar_state&) const = default;
+  };
+  static constexpr int following_bar_interval_ms = 250;
+  bar_state wanted_bar_;
+  bar_state shown_bar_;
+  std::chrono::steady_clock::time_point bar_set_{};
+  wxTimer bar_timer_;
 };
 
 // The main frame's display; the automap and group panels may float over its

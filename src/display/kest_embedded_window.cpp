@@ -10,6 +10,7 @@
 
 namespace {
 kest_embedded_window* tick_head = nullptr;
+std::function<void()> tick_wake;
 
 void unlink(kest_embedded_window* panel) {
   for (kest_embedded_window** link = &tick_head; *link; link = &(*link)->tick_link) {
@@ -24,8 +25,9 @@ void unlink(kest_embedded_window* panel) {
 
 kest_embedded_window::kest_embedded_window(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                                            long style, const wxString& name)
-    : wxWindow(parent, id, pos, size, style, name) {
+    : wxWindow(parent, id, pos, size, style, name), frame_timer_(this) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { redraw_now(); });
   back_buffer_ = std::make_unique<wxBitmap>(std::max(size.x, 1), std::max(size.y, 1), 32);
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
     wxPaintDC dc(this);
@@ -74,9 +76,19 @@ void kest_embedded_window::place_panel(int x, int y, int width, int height) {
 
 void kest_embedded_window::present(wxDC& target, int x, int y) {
   if (!IsShown()) return;
+  const wxSize size = GetSize();
+  if (paints_directly() && x == 0 && y == 0) {
+    wxRegion uncovered(0, 0, size.x, size.y);
+    for (const wxWindow* child : GetChildren())
+      if (child->IsShown() && !child->IsTopLevel()) uncovered.Subtract(child->GetRect());
+    if (uncovered.IsEmpty()) return;
+    target.SetDeviceClippingRegion(uncovered);
+    draw(target);
+    target.DestroyClippingRegion();
+    return;
+  }
   wxMemoryDC memory(*back_buffer_);
   draw(memory);
-  const wxSize size = GetSize();
   // Child panels (the map floating over the text, a display's text and
   // scroll bar) draw themselves; copying the buffer over them would hide
   // them until their own next paint.
@@ -100,14 +112,30 @@ void kest_embedded_window::present(wxDC& target, int x, int y) {
 }
 
 void kest_embedded_window::redraw_now() {
+  last_frame_ = std::chrono::steady_clock::now();
+  if (frame_timer_.IsRunning()) frame_timer_.Stop();
   wxClientDC dc(this);
   present(dc, 0, 0);
 }
 
+void kest_embedded_window::redraw_soon() {
+  if (frame_timer_.IsRunning()) return;
+  const auto since = std::chrono::steady_clock::now() - last_frame_;
+  const auto interval = std::chrono::milliseconds(frame_interval_ms);
+  if (since >= interval) {
+    redraw_now();
+    return;
+  }
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(interval - since).count();
+  frame_timer_.StartOnce(int(std::max<long long>(wait, 1)));
+}
+
 void kest_embedded_window::start_ticking() {
   if (on_tick_list()) return;
+  const bool first = tick_head == nullptr;
   tick_link = tick_head;
   tick_head = this;
+  if (first && tick_wake) tick_wake();
 }
 
 void kest_embedded_window::start_countdown(int steps, int step) {
@@ -159,6 +187,10 @@ void tick_all(int elapsed_ms) {
     panel = next;
   }
 }
+
+bool panels_ticking() { return tick_head != nullptr; }
+
+void set_tick_wake(std::function<void()> wake) { tick_wake = std::move(wake); }
 
 bool redirect_focus(wxWindow* window) {
   if (!window) return false;

@@ -1,12 +1,16 @@
 // The base of every drawn panel: a child window that paints itself from a
 // private back buffer, is sized only by its owner, and animates through the
-// tick list driven by the main frame's 20 ms timer.
+// tick list driven by the main frame's 20 ms timer (which runs fast only
+// while some panel is on that list or something else needs it).
 #pragma once
 
 #include <wx/bitmap.h>
 #include <wx/dc.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 class kest_embedded_window : public wxWindow {
@@ -28,6 +32,14 @@ class kest_embedded_window : public wxWindow {
   void present(wxDC& target, int x, int y);
   // Shows a state change at once, without waiting for a paint event.
   void redraw_now();
+  // Shows a state change within one frame interval: at once when the last
+  // frame is that old, else when the interval is up. Changes that stream
+  // in (received text, a scroll, a selection drag) so draw at most one
+  // frame per display refresh.
+  void redraw_soon();
+  static constexpr int frame_interval_ms = 33;
+  // A frame is waiting for its interval.
+  bool frame_waiting() const { return frame_timer_.IsRunning(); }
   void start_ticking();
   void start_countdown(int steps, int step_ms);
   // Blinks the panel's outline: sixteen 200 ms phases, cutting short any
@@ -51,14 +63,25 @@ class kest_embedded_window : public wxWindow {
   bool countdown_tick(int elapsed);
   // Steps 1 and 2 of the countdown alone, for panels that redraw themselves.
   void count_step(int elapsed);
+  // A panel whose own drawing is a few strokes beside its child windows
+  // draws straight onto the screen, clipped to what the children leave,
+  // instead of copying a back buffer the children mostly cover.
+  virtual bool paints_directly() const { return false; }
 
  private:
+  std::chrono::steady_clock::time_point last_frame_{};
+  wxTimer frame_timer_;
   void set_buffer_size(int width, int height, bool& size_changed);
   std::unique_ptr<wxBitmap> back_buffer_;
 };
 
 // Advances every ticking panel by `elapsed_ms`, newest first.
 void tick_all(int elapsed_ms);
+// Whether any panel is on the tick list (an animation or countdown runs).
+bool panels_ticking();
+// Called when a panel joins an empty tick list: the owner of the timer
+// switches to fast ticks.
+void set_tick_wake(std::function<void()> wake);
 
 // Sends the keyboard focus from a clicked display panel to the input line.
 // Returns false when the focus should stay where the toolkit put it (scroll

@@ -79,6 +79,7 @@ void kest_textctrl::draw(wxDC& dc) {
   if (lh <= 0) return;
   std::lock_guard<std::mutex> lock(store.mutex());
   dc.SetBackgroundMode(wxTRANSPARENT);
+  painter_->begin(dc, font_);
   if (!store.top_anchored) {
     const int first = store.first_shown_line();
     for (int n = store.view_line, y = size.y - lh - 1; n >= first && y > -lh; --n, y -= lh) draw_line(dc, n, y);
@@ -86,6 +87,7 @@ void kest_textctrl::draw(wxDC& dc) {
     for (int n = std::max(store.view_line, 0), y = 0; n <= store.last_line() && y < size.y; ++n, y += lh)
       draw_line(dc, n, y);
   }
+  painter_->end(dc);
 }
 
 void kest_textctrl::draw_line(wxDC& dc, int n, int y) {
@@ -95,10 +97,10 @@ void kest_textctrl::draw_line(wxDC& dc, int n, int y) {
   const bool line_selected = sel.active && n >= sel.start_line && n <= sel.end_line;
   int x = 1;
   int column = 0;
+  const std::array<int, 256>& widths = store.width_table();
   for (const text_chunk* c = line->first; c; c = c->next) {
-    dc.SetTextForeground(to_wx(c->foreground));
     if (!line_selected) {
-      dc.DrawText(wxString::From8BitData(c->text, size_t(c->length)), x, y);
+      painter_->draw(dc, c->text, c->length, x, y, c->foreground, widths);
       x += c->width;
       column += c->length;
       continue;
@@ -116,7 +118,7 @@ void kest_textctrl::draw_line(wxDC& dc, int n, int y) {
         dc.SetBrush(wxBrush(to_wx(colours::grey64)));
         dc.DrawRectangle(x, y, width, store.line_height());
       }
-      dc.DrawText(wxString::From8BitData(c->text + i, size_t(j - i)), x, y);
+      painter_->draw(dc, c->text + i, j - i, x, y, c->foreground, widths);
       x += width;
       i = j;
     }
@@ -198,7 +200,7 @@ void kest_textctrl::publish_selection() {
   s.end_line = anchor_first ? s.cursor_line : s.anchor_line;
   s.end_column = anchor_first ? s.cursor_column : s.anchor_column;
   copy_to_clipboard(selection_text());
-  redraw_now();
+  redraw_soon();
 }
 
 bool kest_textctrl::click_link(const text_position& at) {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include <wx/font.h>
 
 #include "display/display_core.h"
 #include "display/kest_embedded_window.h"
+#include "display/text_painter.h"
 #include "display/text_store.h"
 
 class kest_ansi_display;
@@ -30,6 +32,9 @@ class kest_textctrl : public kest_embedded_window {
   void clear_selection();
   // The text the selection covers, as copied to the clipboard.
   std::string selection_text() const;
+  // What draws the runs of text (cached glyphs unless told otherwise).
+  void use_painter(std::unique_ptr<text_painter> painter) { painter_ = std::move(painter); }
+  const text_painter& painter() const { return *painter_; }
 
   text_store store;
   colour_flash_list flashes;
@@ -49,6 +54,7 @@ class kest_textctrl : public kest_embedded_window {
   void publish_selection();
   bool click_link(const text_position& at);
   wxFont font_;
+  std::unique_ptr<text_painter> painter_ = make_glyph_painter();
 };
 
 // Puts text on the system clipboard, retrying while another program holds it.

@@ -225,7 +225,7 @@ void kest_channel_window::mark_blocks_start() {
 
 void kest_channel_window::mark_blocks_end() {
   for (auto& [id, p] : parts_)
-    if (p.display->core.text_received) p.display->refresh_display();
+    if (p.display->core.text_received) p.display->show_received();
 }
 
 kest_ansi_display* kest_channel_window::current_display() {

@@ -11,9 +11,14 @@
 
 namespace {
 
+std::string numbered_lines(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += "line " + std::to_string(i) + "\n";
+  return out;
+}
+
 // "#RRGGBB" of one pixel, readable in a failure message.
-std::string pixel(const wxBitmap& bitmap, int x, int y) {
-  const wxImage image = bitmap.ConvertToImage();
+std::string pixel(const wxImage& image, int x, int y) {
   return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)).GetAsString(wxC2S_HTML_SYNTAX).ToStdString();
 }
 
@@ -41,10 +46,14 @@ class display_test : public ::testing::Test {
     frame->Destroy();
     pump_for(20);
   }
+  // Text shows within one frame interval.
   void show(const std::string& bytes) {
     display->parse_stream(bytes.data(), int(bytes.size()));
     display->refresh_display();
+    ASSERT_TRUE(pump_until([&] { return !display->text->frame_waiting(); }));
   }
+  // The display's own frame is drawn straight onto the window.
+  std::string frame_pixel(int x, int y) { return pixel(on_screen(display), x, y); }
   wxFrame* frame = nullptr;
   kest_ansi_display* display = nullptr;
 };
@@ -62,21 +71,21 @@ TEST_F(display_test, TextIsDrawnInItsPaletteColour) {
 }
 
 TEST_F(display_test, FrameTurnsRedWhenHeldAndBackWhenFollowing) {
-  for (int i = 0; i < 100; ++i) show("line " + std::to_string(i) + "\n");
-  EXPECT_EQ(pixel(display->back_buffer(), 0, 0), "#FFFFFF");
-  EXPECT_EQ(pixel(display->back_buffer(), 1, 1), "#808080");
+  show(numbered_lines(100));
+  EXPECT_EQ(frame_pixel(0, 0), "#FFFFFF");
+  EXPECT_EQ(frame_pixel(1, 1), "#808080");
   display->hold();
   display->page_up();
-  EXPECT_EQ(pixel(display->back_buffer(), 0, 0), "#FF0000");
-  EXPECT_EQ(pixel(display->back_buffer(), 1, 1), "#C00000");
+  EXPECT_TRUE(pump_until([&] { return frame_pixel(0, 0) == "#FF0000"; }));
+  EXPECT_EQ(frame_pixel(1, 1), "#C00000");
   EXPECT_FALSE(display->is_following());
   display->scroll_by(1000);
   EXPECT_TRUE(display->is_following());
-  EXPECT_EQ(pixel(display->back_buffer(), 0, 0), "#FFFFFF");
+  EXPECT_TRUE(pump_until([&] { return frame_pixel(0, 0) == "#FFFFFF"; }));
 }
 
 TEST_F(display_test, ResizeWhileHeldReturnsToFollowing) {
-  for (int i = 0; i < 100; ++i) show("line " + std::to_string(i) + "\n");
+  show(numbered_lines(100));
   display->hold();
   display->page_up();
   display->place_panel(0, 0, 500, 250);

@@ -1,6 +1,8 @@
 // The main frame against a real TCP server on 127.0.0.1.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+
+#include <thread>
 #include <wx/uiaction.h>
 
 #include "app/kest_mw.h"
@@ -182,4 +184,44 @@ TEST_F(frame_test, AHostThatNeverAnswersLeavesTheWindowAliveUntilTheAttemptTimes
   EXPECT_EQ(frame->server_socket(), -1);
   EXPECT_NE(shown().find("Unable to connect to server."), std::string::npos);
   EXPECT_EQ(shown().find("Unable to connect to server."), shown().rfind("Unable to connect to server."));
+}
+
+TEST_F(frame_test, AnIdleFrameTicksSlowlyAndIncomingTextWakesItThroughTheSocket) {
+  connect();
+  log_in("Aldric");
+  // Nothing animates, nothing is waiting to be sent: the tick slows down.
+  ASSERT_TRUE(pump_until([&] { return frame->tick_interval_ms() > kest_mw::main_tick_ms; }));
+  // Text is read when the socket has it, not on a tick.
+  frame->pause_ticks();
+  server.send("\x1b[1m\x1b[33mWoken by the socket\n");
+  ASSERT_TRUE(pump_until([&] { return shown().find("Woken by the socket") != std::string::npos; }));
+  // A line to send needs the fast tick again, and goes out on it.
+  frame->pause_ticks();
+  frame->send_line("look");
+  EXPECT_EQ(frame->tick_interval_ms(), kest_mw::main_tick_ms);
+  ASSERT_TRUE(pump_until([&] { return frame->link().send_count() == 0; }));
+  EXPECT_EQ(server.receive(5), "look\n");
+  // So does a link waiting to be opened.
+  ASSERT_TRUE(pump_until([&] { return frame->tick_interval_ms() > kest_mw::main_tick_ms; }));
+  scoped_value<void (*)(const std::string&)> no_browser(browser_launcher, [](const std::string&) {});
+  frame->set_pending_address("www.varnholm.example");
+  EXPECT_EQ(frame->tick_interval_ms(), kest_mw::main_tick_ms);
+}
+
+TEST_F(frame_test, AFloodOfTextIsTakenInWholeAndInOrder) {
+  connect();
+  std::string flood;
+  for (int i = 0; i < 20000; ++i) flood += "\x1b[0m\x1b[3" + std::to_string(1 + i % 7) + "mline " + std::to_string(i) + " of the flood\n";
+  flood += "the end\n";
+  // More than the sockets buffer: the server writes while the client reads.
+  std::thread writer([&] { server.send(flood); });
+  const bool all_shown = pump_until([&] { return shown().find("the end") != std::string::npos; }, 20000);
+  writer.join();
+  ASSERT_TRUE(all_shown);
+  const std::string text = shown();
+  size_t at = 0;
+  for (int i = 0; i < 20000; i += 997) {
+    at = text.find("line " + std::to_string(i) + " of the flood\n", at);
+    ASSERT_NE(at, std::string::npos) << i;
+  }
 }

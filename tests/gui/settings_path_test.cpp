@@ -181,7 +181,7 @@ TEST_F(settings_path, ConfigFlashBlinksTheMainAndInputWindowOutlines) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.payload);
     auto top_edge = [&] {
-      const wxImage image = r.panel->back_buffer().ConvertToImage();
+      const wxImage image = on_screen(r.panel);
       return wxColour(image.GetRed(5, 0), image.GetGreen(5, 0), image.GetBlue(5, 0));
     };
     EXPECT_EQ(top_edge(), *wxWHITE) << "white outline before";

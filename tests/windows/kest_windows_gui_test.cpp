@@ -157,7 +157,9 @@ TEST_F(channel_window_test, TheShownTabAndItsDisplayAreJoined) {
   pump_for(50);
   kest_channel_display* d = display("(all)");
   d->redraw_now();
-  const wxImage image = d->back_buffer().ConvertToImage();
+  pump_for(50);
+  // The frame is drawn on the window itself, not into the back buffer.
+  const wxImage image = on_screen(d);
   const int under_tab = tab("(all)")->GetPosition().x + tab("(all)")->GetSize().x / 2;
   const int beside = tab("gossip")->GetPosition().x + tab("gossip")->GetSize().x / 2;
   EXPECT_EQ(wxColour(image.GetRed(under_tab, 0), image.GetGreen(under_tab, 0), image.GetBlue(under_tab, 0)), *wxBLACK);

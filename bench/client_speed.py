@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""The client as a player runs it: a real window on a private Xvfb, connected
+to the demo server, which sends ANSI-coloured game text paced and flooded.
+
+Reads the CPU time of the client and of the X server from /proc and prints,
+in one run: idle CPU, CPU seconds per MB (client, and client plus X server)
+paced and flooded, the flood's wall time, peak resident size and resident
+growth per received byte over a larger flood.
+
+  python3 bench/client_speed.py [--build build] [--client PATH] [--mb 5] [--rate 500]
+                                [--big-mb 50] [--idle 5]
+
+Text counts as taken in when the server has handed all of it to its socket
+and both ends' socket queues are empty; as shown when the client has also
+gone quiet (under a tenth of a core for 100 ms; the end is when it was last
+busy).
+"""
+import argparse
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+TICK = os.sysconf("SC_CLK_TCK")
+PAGE = os.sysconf("SC_PAGE_SIZE")
+
+
+def cpu_seconds(pid):
+    """CPU time of all of the process's threads, in nanosecond resolution
+    where the kernel keeps scheduler statistics (clock ticks otherwise)."""
+    total = 0
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        return total / 1e9
+    except (OSError, ValueError, IndexError):
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        # utime and stime are fields 14 and 15; after the ")" they are 12 and 13.
+        return (int(fields[11]) + int(fields[12])) / TICK
+
+
+def status_kb(pid, key):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def socket_queues(port):
+    """(server tx_queue, client rx_queue) of the connection on `port`."""
+    tx = rx = 0
+    hexport = f"{port:04X}"
+    with open("/proc/net/tcp") as f:
+        next(f)
+        for line in f:
+            parts = line.split()
+            local, remote, queues = parts[1], parts[2], parts[4]
+            t, r = (int(q, 16) for q in queues.split(":"))
+            if local.endswith(":" + hexport) and not remote.endswith(":0000"):
+                tx += t
+            elif remote.endswith(":" + hexport):
+                rx += r
+    return tx, rx
+
+
+class Line_reader:
+    def __init__(self, stream):
+        self.stream = stream
+        self.buffer = b""
+
+    def wait_for(self, prefix, timeout):
+        deadline = time.monotonic() + timeout
+        while True:
+            while b"\n" in self.buffer:
+                line, self.buffer = self.buffer.split(b"\n", 1)
+                if line.decode().startswith(prefix):
+                    return line.decode()
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise SystemExit(f"timed out waiting for '{prefix}' from the demo server")
+            ready, _, _ = select.select([self.stream], [], [], left)
+            if ready:
+                chunk = os.read(self.stream.fileno(), 4096)
+                if not chunk:
+                    raise SystemExit("the demo server ended")
+                self.buffer += chunk
+
+
+def free_display():
+    n = 90
+    while os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
+        n += 1
+    return n
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--client", help="the client to run (default: the build's varnholm)")
+    ap.add_argument("--mb", type=float, default=5, help="megabytes for the paced and the flood run")
+    ap.add_argument("--rate", type=float, default=500, help="paced rate, kilobytes a second")
+    ap.add_argument("--big-mb", type=float, default=50, help="megabytes for the memory run (0: none)")
+    ap.add_argument("--idle", type=float, default=10, help="seconds of idle measurement")
+    args = ap.parse_args()
+
+    procs = []
+    home = tempfile.mkdtemp(prefix="varnholm-bench-")
+
+    def stop_all():
+        for p in reversed(procs):
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        shutil.rmtree(home, ignore_errors=True)
+
+    try:
+        display = free_display()
+        xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        procs.append(xvfb)
+        for _ in range(100):
+            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
+                break
+            time.sleep(0.1)
+
+        server = subprocess.Popen([os.path.join(args.build, "demo_server/varnholm_demo_server"), "--port", "0",
+                                   "--control"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        procs.append(server)
+        out = Line_reader(server.stdout)
+        port = int(out.wait_for("listening on ", 10).rsplit(":", 1)[1])
+
+        env = dict(os.environ, DISPLAY=f":{display}", VARNHOLM_SERVER=f"127.0.0.1:{port}", HOME=home,
+                   XDG_CONFIG_HOME=os.path.join(home, "config"), VARNHOLM_WEB="http://127.0.0.1:9",
+                   VARNHOLM_INFO="127.0.0.1:9")
+        client = subprocess.Popen([args.client or os.path.join(args.build, "varnholm")], env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        procs.append(client)
+        out.wait_for("connected", 30)
+        time.sleep(5)  # the greeting drawn, the window settled
+
+        def cpus():
+            return cpu_seconds(client.pid), cpu_seconds(xvfb.pid)
+
+        def idle(seconds):
+            c0, x0 = cpus()
+            time.sleep(seconds)
+            c1, x1 = cpus()
+            return (c1 - c0) / seconds, (x1 - x0) / seconds
+
+        def transfer(command, megabytes):
+            c0, x0 = cpus()
+            t0 = time.monotonic()
+            server.stdin.write((command + "\n").encode())
+            server.stdin.flush()
+            out.wait_for("bulk sent", 3600)
+            while socket_queues(port) != (0, 0):
+                time.sleep(0.002)
+            # Shown: the client has gone quiet, using less than a tenth of a
+            # core over 100 ms; the end is when it was last busy.
+            samples = [(time.monotonic(), cpu_seconds(client.pid))]
+            busy_until = samples[0][0]
+            while True:
+                time.sleep(0.01)
+                samples.append((time.monotonic(), cpu_seconds(client.pid)))
+                (t1, c1), (t2, c2) = samples[-2], samples[-1]
+                if (c2 - c1) > 0.1 * (t2 - t1):
+                    busy_until = t2
+                if t2 - busy_until >= 0.1:
+                    break
+            wall = busy_until - t0
+            c1, x1 = cpus()
+            return {"wall": wall, "client": (c1 - c0) / megabytes, "x": (x1 - x0) / megabytes}
+
+        idle_before = idle(args.idle)
+        rss_idle = status_kb(client.pid, "VmRSS")
+        paced = transfer(f"paced {args.mb} {args.rate}", args.mb)
+        flood = transfer(f"flood {args.mb}", args.mb)
+        growth = None
+        if args.big_mb > 0:
+            rss0 = status_kb(client.pid, "VmRSS")
+            big = transfer(f"flood {args.big_mb}", args.big_mb)
+            rss1 = status_kb(client.pid, "VmRSS")
+            growth = (rss1 - rss0) * 1024 / (args.big_mb * 1e6)
+        idle_after = idle(args.idle)
+        peak = status_kb(client.pid, "VmHWM")
+
+        print(f"client speed ({args.mb:g} MB of coloured game text, this machine)")
+        print(f"  idle, connected:     client {idle_before[0] * 100:.3f} % of a core, X server "
+              f"{idle_before[1] * 100:.3f} %; after the text: client {idle_after[0] * 100:.3f} %, "
+              f"X server {idle_after[1] * 100:.3f} %")
+        print(f"  paced {args.rate:g} KB/s:     client {paced['client']:.3f} CPU s/MB, with X server "
+              f"{paced['client'] + paced['x']:.3f}, wall {paced['wall']:.2f} s")
+        print(f"  flood:               client {flood['client']:.3f} CPU s/MB, with X server "
+              f"{flood['client'] + flood['x']:.3f}, wall {flood['wall']:.2f} s")
+        if growth is not None:
+            print(f"  flood {args.big_mb:g} MB:         client {big['client']:.3f} CPU s/MB, with X server "
+                  f"{big['client'] + big['x']:.3f}, wall {big['wall']:.2f} s; resident growth "
+                  f"{growth:.2f} bytes per received byte")
+        print(f"  resident size:       idle {rss_idle / 1024:.1f} MB, peak {peak / 1024:.1f} MB")
+    finally:
+        stop_all()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

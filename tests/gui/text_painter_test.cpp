@@ -1,0 +1,117 @@
+// The text view's glyph runs against the toolkit's DrawText: the same
+// scrollback drawn both ways must give the same pixels.
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include <string>
+
+#include "display/kest_ansi_display.h"
+#include "display/text_font.h"
+#include "display/text_painter.h"
+#include "gui/gui_support.h"
+
+namespace {
+
+// Every colour code in every intensity, reverse and blink, a link, long
+// runs and a line that wraps.
+std::string coloured_sample() {
+  std::string s;
+  for (const char* intensity : {"2", "0", "1", "5", "7"}) {
+    for (char code = '1'; code <= '7'; ++code)
+      s += std::string("\x1b[") + intensity + "m\x1b[3" + code + "mWord" + code + " {[(|)]} ";
+    s += "\x1b[0m\n";
+  }
+  s += "See www.varnholm.example/news or http://varnholm.example/forum, admin@varnholm.example.\n";
+  s += "The quick brown fox jumps over the lazy dog: 0123456789 !\"#$%&'*+,-./<=>?@\\^_`~\n";
+  for (int i = 0; i < 12; ++i) s += "wrapping words go on and on ";
+  s += "\n";
+  return s;
+}
+
+class text_painter_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame = new wxFrame(nullptr, wxID_ANY, "painter test", wxPoint(0, 0), wxSize(640, 360));
+    display = new kest_ansi_display(frame, wxID_ANY, shared_text_font(), "painter display");
+    display->init_display_colours(shared_text_font());
+    frame->Show();
+    display->place_panel(0, 0, 620, 340);
+    pump_for(30);
+  }
+  void TearDown() override {
+    select_palette(palette_id::standard);
+    frame->Destroy();
+    pump_for(20);
+  }
+
+  // The panel drawn by one painter, then by the other.
+  void expect_same_pixels(const char* what, bool from_glyphs = true) {
+    display->text->use_painter(make_toolkit_painter());
+    display->text->redraw_now();
+    const wxImage reference = display->text->back_buffer().ConvertToImage();
+    display->text->use_painter(make_glyph_painter());
+    display->text->redraw_now();
+    const wxImage glyphs = display->text->back_buffer().ConvertToImage();
+#ifdef __WXGTK__
+    if (from_glyphs) EXPECT_GT(display->text->painter().glyph_runs(), 20) << what << ": drawn from cached glyphs";
+    else EXPECT_EQ(display->text->painter().glyph_runs(), 0) << what << ": left to the toolkit";
+#endif
+    ASSERT_EQ(reference.GetSize(), glyphs.GetSize());
+    int differing = 0, first_x = -1, first_y = -1, lit = 0;
+    for (int y = 0; y < reference.GetHeight(); ++y) {
+      for (int x = 0; x < reference.GetWidth(); ++x) {
+        const bool same = reference.GetRed(x, y) == glyphs.GetRed(x, y) &&
+                          reference.GetGreen(x, y) == glyphs.GetGreen(x, y) &&
+                          reference.GetBlue(x, y) == glyphs.GetBlue(x, y);
+        if (reference.GetRed(x, y) || reference.GetGreen(x, y) || reference.GetBlue(x, y)) ++lit;
+        if (!same && differing++ == 0) first_x = x, first_y = y;
+      }
+    }
+    EXPECT_GT(lit, 2000) << what << ": the sample is on the panel";
+    EXPECT_EQ(differing, 0) << what << ": first difference at (" << first_x << ", " << first_y << ")";
+  }
+
+  void show(const std::string& bytes) {
+    display->parse_stream(bytes.data(), int(bytes.size()));
+    display->refresh_display();
+  }
+
+  wxFrame* frame = nullptr;
+  kest_ansi_display* display = nullptr;
+};
+
+}  // namespace
+
+TEST_F(text_painter_test, GlyphRunsMatchDrawTextInEveryPalette) {
+  for (const palette_id id : {palette_id::standard, palette_id::bright, palette_id::zmud, palette_id::gmud}) {
+    select_palette(id);
+    display->clear_display();
+    show(coloured_sample());
+    expect_same_pixels(palette_name(id));
+  }
+}
+
+TEST_F(text_painter_test, GlyphRunsMatchDrawTextUnderASelection) {
+  show(coloured_sample());
+  text_selection& s = display->text->store.selection;
+  const int last = display->text->store.last_line();
+  // From inside one run to inside another, over the link line.
+  s.active = true;
+  s.start_line = last - 4, s.start_column = 3;
+  s.end_line = last - 2, s.end_column = 17;
+  expect_same_pixels("selection");
+  // A clicked link is selected the same way: a part of one line.
+  s.start_line = s.end_line = last - 3;
+  s.start_column = 4, s.end_column = 29;
+  expect_same_pixels("link");
+}
+
+TEST_F(text_painter_test, GlyphRunsMatchDrawTextInAProportionalFont) {
+  const wxFont proportional(11, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "DejaVu Sans");
+  display->set_display_font(proportional);
+  show(coloured_sample());
+  ASSERT_NE(display->text->store.char_width('i'), display->text->store.char_width('W'));
+  // Its kerning moves glyphs off the width table's positions, so its runs
+  // are shaped by the toolkit as before.
+  expect_same_pixels("proportional", false);
+}
