@@ -13,19 +13,22 @@ class handoff_queue {
 
   // Any thread. Tasks from one thread run in the order they were posted.
   void post(task t) {
-    std::function<void()> wake;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       pending_.push_back(std::move(t));
-      wake = wake_;
     }
-    if (wake) wake();
+    // Called under its own lock, so once set_wake has replaced it no thread
+    // is still inside the old one (it may point into a window being
+    // destroyed). The wake must not post.
+    std::lock_guard<std::mutex> lock(wake_mutex_);
+    if (wake_) wake_();
   }
 
   // Told (on the posting thread) after every post, so a GUI thread that
   // sleeps between ticks can wake up; it must be safe to call from any thread.
+  // Returns only when no call of the previous wake is running.
   void set_wake(std::function<void()> wake) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(wake_mutex_);
     wake_ = std::move(wake);
   }
 
@@ -49,5 +52,6 @@ class handoff_queue {
  private:
   mutable std::mutex mutex_;
   std::vector<task> pending_;
+  std::mutex wake_mutex_;
   std::function<void()> wake_;
 };

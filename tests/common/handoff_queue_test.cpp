@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -44,4 +48,38 @@ TEST(handoff_queue, ATaskThatPostsRunsOnTheNextDrain) {
   EXPECT_EQ(queue.run_pending(), 1u);
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(queue.run_pending(), 0u);
+}
+
+// The frame clears its wake as it is destroyed: a worker still inside the old
+// wake would reach a destroyed window, so clearing waits for it.
+TEST(handoff_queue, ClearingTheWakeWaitsForAWakeInProgress) {
+  handoff_queue queue;
+  std::mutex order_mutex;
+  std::vector<std::string> order;
+  auto note = [&](const char* what) {
+    std::lock_guard<std::mutex> lock(order_mutex);
+    order.emplace_back(what);
+  };
+  std::atomic<bool> inside{false};
+  std::atomic<bool> release{false};
+  queue.set_wake([&] {
+    inside = true;
+    while (!release) std::this_thread::yield();
+    note("wake returned");
+  });
+  std::thread worker([&] { queue.post([] {}); });
+  while (!inside) std::this_thread::yield();
+  std::thread clearing([&] {
+    queue.set_wake(nullptr);
+    note("wake cleared");
+  });
+  // Give the clearing thread every chance to finish early if it could.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  release = true;
+  worker.join();
+  clearing.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"wake returned", "wake cleared"}));
+  // Cleared: a later post wakes nothing.
+  queue.post([] {});
+  EXPECT_EQ(queue.run_pending(), 2u);
 }
