@@ -221,7 +221,10 @@ void kest_mw::poll_server() {
 
 void kest_mw::send_ping() {
   if (!logged_in || !link_.connected()) return;
-  link_.send_line("bkping");
+  // Through the frame's own path: the line goes out on the fast tick it
+  // wakes, not on the idle tick up to two seconds later (which the latency
+  // would count).
+  send_line("bkping");
   latency.Start(0);
 }
 

@@ -201,6 +201,13 @@ TEST_F(frame_test, AnIdleFrameTicksSlowlyAndIncomingTextWakesItThroughTheSocket)
   EXPECT_EQ(frame->tick_interval_ms(), kest_mw::main_tick_ms);
   ASSERT_TRUE(pump_until([&] { return frame->link().send_count() == 0; }));
   EXPECT_EQ(server.receive(5), "look\n");
+  // The latency probe too: it measures the server, not the idle tick.
+  ASSERT_TRUE(pump_until([&] { return frame->tick_interval_ms() > kest_mw::main_tick_ms; }));
+  frame->pause_ticks();
+  frame->send_ping();
+  EXPECT_EQ(frame->tick_interval_ms(), kest_mw::main_tick_ms);
+  ASSERT_TRUE(pump_until([&] { return frame->link().send_count() == 0; }));
+  EXPECT_EQ(server.receive(7), "bkping\n");
   // So does a link waiting to be opened.
   ASSERT_TRUE(pump_until([&] { return frame->tick_interval_ms() > kest_mw::main_tick_ms; }));
   scoped_value<void (*)(const std::string&)> no_browser(browser_launcher, [](const std::string&) {});
