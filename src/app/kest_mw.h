@@ -402,6 +402,8 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   frame_background background_;
   wxBitmap background_bitmap_;  // the screen copy of background_'s image
   pixel_rect logo_rect_;
+  wxString caption_;     // the web site's host under the logo, measured once
+  wxSize caption_size_;
 };
 
 // The one main frame of the process; null before it is built and after it is

@@ -57,10 +57,15 @@ void kest_mw::on_background_paint(wxPaintEvent&) {
   if (!background_bitmap_.IsOk()) return;
   dc.DrawBitmap(background_bitmap_, 0, 0, false);
 
-  const wxString caption = wxString::FromUTF8(web_site_address().host);
+  // The caption and its font do not change while the client runs: measured
+  // on the first paint, not on every expose.
   dc.SetFont(caption_font());
-  wxCoord tw = 0, th = 0;
-  dc.GetTextExtent(caption, &tw, &th);
+  if (caption_.empty()) {
+    caption_ = wxString::FromUTF8(web_site_address().host);
+    caption_size_ = dc.GetTextExtent(caption_);
+  }
+  const wxString& caption = caption_;
+  const int tw = caption_size_.x, th = caption_size_.y;
   const wxBitmap& logo = logo_bitmap();
   const int lw = logo.IsOk() ? logo.GetWidth() : 0;
   const int lh = logo.IsOk() ? logo.GetHeight() : 0;
