@@ -5,6 +5,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/uiaction.h>
 
@@ -44,6 +45,19 @@ inline wxImage on_screen(wxWindow* w) {
     mem.Blit(0, 0, size.x, size.y, &client, 0, 0);
   }
   return shot.ConvertToImage();
+}
+
+// Waits until the window system has caught up with every show and hide asked
+// for so far: a window shown after them is on screen only once their map and
+// unmap notices have come in, as the server answers in order. The marker for
+// tests that a window does NOT appear.
+inline bool window_system_caught_up() {
+  wxFrame* probe = new wxFrame(nullptr, wxID_ANY, "probe", wxPoint(0, 0), wxSize(8, 8));
+  probe->Show();
+  const bool mapped = pump_until([&] { return probe->IsShownOnScreen(); });
+  probe->Destroy();
+  pump_for(0);
+  return mapped;
 }
 
 // Presses the left button at `at` in a window's client area (its middle by

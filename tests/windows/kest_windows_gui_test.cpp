@@ -383,12 +383,12 @@ TEST_F(popup_test, QuickOpenAndCloseLeavesItClosed) {
   kest_popup_button* b = popups->row()[0];
   b->toggle_window();
   b->toggle_window();
-  pump_for(200);
+  ASSERT_TRUE(window_system_caught_up());
   EXPECT_FALSE(w->IsShown());
   EXPECT_FALSE(w->IsShownOnScreen());
   b->toggle_window();
   w->Close();
-  pump_for(200);
+  ASSERT_TRUE(window_system_caught_up());
   EXPECT_FALSE(w->IsShown());
   EXPECT_FALSE(w->IsShownOnScreen());
 }
