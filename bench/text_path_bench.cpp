@@ -6,8 +6,10 @@
 // Besides the rate, each benchmark reports what the text costs in memory, per
 // byte that reached the colour parser: the growth of the resident set
 // (`resident_per_byte`) and what the store and the render list say they hold
-// (`display_per_byte`); and the render list's bytes per byte of the text it
-// keeps (`render_list_per_text_byte`).
+// (`display_per_byte`), with the store's part split into its own copies of
+// text (`store_text_per_byte`) and its lines (`lines_per_byte`); and the
+// render list's bytes per byte of the text it keeps
+// (`render_list_per_text_byte`).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -176,6 +178,7 @@ size_t shown_bytes(const display_core& d) {
 void run_text_path(benchmark::State& state, bool frozen) {
   const std::string& input = corpus();
   double resident_per_byte = 0, display_per_byte = 0, list_per_text_byte = 0;
+  double store_text_per_byte = 0, lines_per_byte = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const size_t resident_before = resident_bytes();
@@ -198,6 +201,9 @@ void run_text_path(benchmark::State& state, bool frozen) {
     resident_per_byte = double(resident_bytes() - resident_before) / received;
     display_per_byte = double(store->memory_use().total() + display->render_list_bytes()) / received;
     list_per_text_byte = double(display->render_list_bytes()) / double(shown_bytes(*display));
+    const text_store::memory_figures f = store->memory_use();
+    store_text_per_byte = double(f.arena_bytes) / received;
+    lines_per_byte = double(f.line_bytes) / received;
     benchmark::DoNotOptimize(sink.tags);
     display.reset();
     store.reset();
@@ -207,6 +213,8 @@ void run_text_path(benchmark::State& state, bool frozen) {
   state.counters["resident_per_byte"] = resident_per_byte;
   state.counters["display_per_byte"] = display_per_byte;
   state.counters["render_list_per_text_byte"] = list_per_text_byte;
+  state.counters["store_text_per_byte"] = store_text_per_byte;
+  state.counters["lines_per_byte"] = lines_per_byte;
 }
 
 // Everything: stream parser, colour parser, render list, store and wrapping.

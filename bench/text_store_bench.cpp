@@ -118,15 +118,15 @@ size_t resident_bytes() {
 // 100 MB of MUD-like text (lines of 40 to 100 characters, one in twenty of
 // 150 to 400 that wraps at 984 px, pieces of 10 to 80 bytes in changing
 // colours). Counts the growth of the resident set and the store's own
-// accounting, both per byte of text appended. Runs once; the pool is shared
-// by the process, so it comes first, and run it on its own
-// (--benchmark_filter=Memory) for a resident-set figure that includes every
-// chunk block.
+// accounting, both per byte of text appended. Runs once; run it on its own
+// (--benchmark_filter=Memory) for a resident-set figure no other benchmark
+// has touched. The text is copied into the store here (no render list
+// holds it), so the arena is the text itself.
 void BM_MemoryPer100MB(benchmark::State& state) {
   const size_t total = 100u * 1000u * 1000u;
   const mud_text m = make_mud_text(16u << 20, 40, 100, 20);
   double rss_per_byte = 0, own_per_byte = 0, chunks_per_kb = 0, lines_per_kb = 0, arena_per_byte = 0,
-         chunk_per_byte = 0, line_per_byte = 0;
+         line_per_byte = 0;
   for (auto _ : state) {
     auto* s = new text_store;
     measure(*s, panel_px);
@@ -137,7 +137,6 @@ void BM_MemoryPer100MB(benchmark::State& state) {
     rss_per_byte = double(after - before) / double(appended);
     own_per_byte = double(f.total()) / double(appended);
     arena_per_byte = double(f.arena_bytes) / double(appended);
-    chunk_per_byte = double(f.chunks * sizeof(text_chunk)) / double(appended);
     line_per_byte = double(f.line_bytes) / double(appended);
     chunks_per_kb = double(f.chunks) * 1000.0 / double(appended);
     lines_per_kb = double(s->last_line()) * 1000.0 / double(appended);
@@ -148,7 +147,6 @@ void BM_MemoryPer100MB(benchmark::State& state) {
   state.counters["rss_B_per_text_B"] = rss_per_byte;
   state.counters["own_B_per_text_B"] = own_per_byte;
   state.counters["arena_B_per_text_B"] = arena_per_byte;
-  state.counters["chunk_B_per_text_B"] = chunk_per_byte;
   state.counters["line_B_per_text_B"] = line_per_byte;
   state.counters["chunks_per_kB"] = chunks_per_kb;
   state.counters["lines_per_kB"] = lines_per_kb;

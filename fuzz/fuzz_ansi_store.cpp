@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -177,7 +178,16 @@ class reference_display {
     store.clear_store();
     for (const run& r : runs) {
       store.set_colours(r.colour, background_for(r.flags));
-      store.append_text(r.text);
+      // As the parser hands text over: a piece ends at each line feed and
+      // holds at most 256 bytes.
+      std::string_view rest = r.text;
+      while (!rest.empty()) {
+        size_t n = std::min<size_t>(rest.size(), 256);
+        const size_t line_feed = rest.substr(0, n).find('\n');
+        if (line_feed != std::string_view::npos) n = line_feed + 1;
+        store.append_text(rest.substr(0, n));
+        rest.remove_prefix(n);
+      }
     }
     store.set_colours(current.colour, background_for(current.flags));
   }
@@ -221,10 +231,11 @@ std::array<int, 256> width_table(int variant) {
 void check_lines(const text_store& s) {
   const auto& widths = s.width_table();
   for (int n = 0; n <= s.last_line(); ++n) {
-    const text_line* l = s.line(n);
+    const text_line l = s.line(n);
     if (!l) continue;
     int width = 0, blank_tail = 0, first_width = -1;
-    for (const text_chunk* c = l->first; c; c = c->next) {
+    for (const text_chunk& piece : l.chunks) {
+      const text_chunk* c = &piece;
       require(c->length >= 0, "negative chunk length");
       int w = 0;
       for (int i = 0; i < c->length; ++i) {
@@ -249,18 +260,25 @@ void compare_stores(const text_store& a, const text_store& b) {
   require(a.text_colour() == b.text_colour(), "stores differ in text colour");
   require(a.background_colour() == b.background_colour(), "stores differ in background");
   for (int n = 0; n <= a.last_line(); ++n) {
-    const text_line* la = a.line(n);
-    const text_line* lb = b.line(n);
-    require((la == nullptr) == (lb == nullptr), "line record present in one store only");
+    const text_line la = a.line(n);
+    const text_line lb = b.line(n);
+    require(bool(la) == bool(lb), "line present in one store only");
     if (!la) continue;
-    require(la->hard_break == lb->hard_break, "stores differ in a hard break");
-    const text_chunk* ca = la->first;
-    const text_chunk* cb = lb->first;
-    for (; ca && cb; ca = ca->next, cb = cb->next) {
-      require(ca->view() == cb->view(), "stores differ in chunk text");
-      require(ca->foreground == cb->foreground && ca->background == cb->background, "stores differ in chunk colour");
-    }
-    require(!ca && !cb, "stores differ in chunk count");
+    require(la.hard_break == lb.hard_break, "stores differ in a hard break");
+    // Where one piece ends and the next begins depends on where the bytes
+    // are kept; what is drawn is each character in its colours.
+    auto styled = [](const text_line& l) {
+      std::string text;
+      std::vector<uint64_t> colours;
+      for (const text_chunk& c : l.chunks) {
+        text += c.view();
+        colours.insert(colours.end(), size_t(c.length), uint64_t(c.foreground.value) << 24 | c.background.value);
+      }
+      return std::pair(text, colours);
+    };
+    const auto sa = styled(la), sb = styled(lb);
+    require(sa.first == sb.first, "stores differ in a line's text");
+    require(sa.second == sb.second, "stores differ in a character's colour");
   }
 }
 

@@ -49,14 +49,6 @@ constexpr size_t huge_page = size_t(2) << 20;
 
 rgb store_background(int flags) { return (flags & attr::reverse) ? colours::grey64 : colours::black; }
 
-size_t length_bytes(size_t length) {
-  size_t n = 1;
-  while (length >= 0x80) {
-    length >>= 7;
-    ++n;
-  }
-  return n;
-}
 
 // Blocks of huge-page size are mapped directly, aligned so that the kernel
 // can back them with huge pages; smaller ones come from malloc.
@@ -95,14 +87,12 @@ void free_block(char* data, size_t size) {
   std::free(data);
 }
 
-// Capacity for a block that must hold `need` bytes, after one of `previous`.
+// Capacity for a block that must hold `need` bytes (one record at most, far
+// below a huge page), after one of `previous`.
 size_t block_size(size_t previous, size_t need) {
-  const size_t next = previous == 0 ? first_block_size : std::min(huge_page, previous * 2);
-  if (need <= next) return next;
-  // One run larger than a block: room to grow by half again, in whole
-  // huge pages.
-  const size_t wanted = need + need / 2;
-  return (wanted + huge_page - 1) / huge_page * huge_page;
+  size_t next = previous == 0 ? first_block_size : std::min(huge_page, previous * 2);
+  while (next < need) next *= 2;
+  return next;
 }
 
 }  // namespace
@@ -206,15 +196,21 @@ void display_core::parse_stream(const char* bytes, int length) {
   flush();
 }
 
-void display_core::emit(std::string_view piece) {
-  record_text(piece);
-  if (!frozen) store_.append_text(piece);
-}
+void display_core::emit(std::string_view piece) { send_to_store(piece, record_text(piece)); }
 
 void display_core::display_text(std::string_view text) {
   if (text.data() == nullptr) return;
-  record_text(text);
-  if (!frozen) store_.append_text(text);
+  send_to_store(text, record_text(text));
+}
+
+// The store points at the render list's copy when there is one in one
+// piece, so the text is held once.
+void display_core::send_to_store(std::string_view text, std::string_view recorded) {
+  if (frozen) return;
+  if (recorded.empty())
+    store_.append_text(text);
+  else
+    store_.append_text(recorded, blocks_.back().owner);
 }
 
 void display_core::escape_function(unsigned char byte) {
@@ -283,61 +279,67 @@ void display_core::set_current_attributes(rgb colour, int code, int flags) {
   if (!frozen) store_.set_colours(colour, store_background(flags));
 }
 
-void display_core::record_text(std::string_view text) {
-  if (text.empty()) return;
+std::string_view display_core::record_text(std::string_view text) {
+  if (text.empty()) return {};
   at_line_start_ = text.back() == '\n';
   // The code alone does not split a run: default and white look the same.
   if (current_.flags != pending_.flags || current_.colour != pending_.colour) commit_run();
-  const size_t header = 1 + length_bytes(pending_length_ + text.size());
-  if (header > pending_header_) widen_pending_header(header);
-  reserve_pending(text.size());
-  text_block& b = blocks_.back();
-  std::memcpy(b.data + b.used + pending_header_ + pending_length_, text.data(), text.size());
-  pending_length_ += text.size();
+  const size_t size = text.size();
+  const char* landed = nullptr;
+  bool whole = true;
+  while (!text.empty()) {
+    if (pending_length_ == longest_record) {
+      seal_record();
+      pending_continues_ = true;
+    }
+    const size_t take = std::min(text.size(), longest_record - pending_length_);
+    if (blocks_.empty() || blocks_.back().used + record_header + pending_length_ + take > blocks_.back().capacity) {
+      // Recorded bytes never move: what is pending stays where it is as a
+      // record of its own, and the run carries on in a fresh block.
+      if (pending_length_ > 0) {
+        seal_record();
+        pending_continues_ = true;
+      }
+      new_block(record_header + take);
+    }
+    text_block& b = blocks_.back();
+    char* at = b.data + b.used + record_header + pending_length_;
+    std::memcpy(at, text.data(), take);
+    if (!landed)
+      landed = at;
+    else
+      whole = false;
+    pending_length_ += take;
+    text.remove_prefix(take);
+  }
+  return whole ? std::string_view(landed, size) : std::string_view();
 }
 
-void display_core::widen_pending_header(size_t header) {
-  const size_t extra = header - pending_header_;
-  reserve_pending(extra);
-  char* start = blocks_.back().data + blocks_.back().used;
-  if (pending_length_ > 0) std::memmove(start + header, start + pending_header_, pending_length_);
-  pending_header_ = header;
-}
-
-// Makes room for `extra` more bytes after the pending run in the last block.
-void display_core::reserve_pending(size_t extra) {
-  const size_t need = pending_header_ + pending_length_ + extra;
-  if (!blocks_.empty() && blocks_.back().used + need <= blocks_.back().capacity) return;
-
+void display_core::new_block(size_t need) {
   const size_t capacity = block_size(blocks_.empty() ? 0 : blocks_.back().capacity, need);
   char* data = allocate_block(capacity);
-  if (pending_length_ > 0) {
-    const text_block& old = blocks_.back();
-    std::memcpy(data + pending_header_, old.data + old.used + pending_header_, pending_length_);
-  }
-  if (!blocks_.empty() && blocks_.back().used == 0) {
-    // The block held only the pending run, which nothing refers to yet.
-    free_block(blocks_.back().data, blocks_.back().capacity);
-    blocks_.back() = {data, 0, capacity};
-  } else {
-    blocks_.push_back({data, 0, capacity});
-  }
+  // The store may hold a block past the list's clear: it goes with its last holder.
+  std::shared_ptr<char> owner(data, [capacity](char* d) { free_block(d, capacity); });
+  blocks_.push_back({std::move(owner), data, 0, capacity});
+}
+
+// Writes the pending record's header; the run it belongs to is counted with
+// its first record.
+void display_core::seal_record() {
+  text_block& b = blocks_.back();
+  char* header = b.data + b.used;
+  const unsigned word = unsigned(pending_length_) | (pending_continues_ ? continued_bit : 0);
+  header[0] = char(attribute_index(pending_));
+  header[1] = char(word & 0xFF);
+  header[2] = char(word >> 8);
+  b.used += record_header + pending_length_;
+  if (!pending_continues_) ++run_count_;
+  pending_length_ = 0;
 }
 
 void display_core::commit_run() {
-  if (pending_length_ == 0) return;
-  text_block& b = blocks_.back();
-  char* header = b.data + b.used;
-  header[0] = char(attribute_index(pending_));
-  // The header was widened as the text grew, so the length fills it exactly.
-  size_t length = pending_length_;
-  for (size_t k = 1; k < pending_header_; ++k, length >>= 7) {
-    header[k] = char((length & 0x7F) | (k + 1 < pending_header_ ? 0x80 : 0));
-  }
-  b.used += pending_header_ + pending_length_;
-  ++run_count_;
-  pending_length_ = 0;
-  pending_header_ = 2;
+  if (pending_length_ > 0) seal_record();
+  pending_continues_ = false;
   pending_ = current_;
 }
 
@@ -359,10 +361,7 @@ uint8_t display_core::attribute_index(const run_attributes& a) {
   return 0;  // unreachable, see above
 }
 
-void display_core::free_blocks() {
-  for (text_block& b : blocks_) free_block(b.data, b.capacity);
-  blocks_.clear();
-}
+void display_core::free_blocks() { blocks_.clear(); }
 
 void display_core::clear_render_list() {
   commit_run();
@@ -387,9 +386,22 @@ size_t display_core::render_list_bytes() const {
 void display_core::rebuild_store() {
   commit_run();
   store_.clear_store();
-  for_each_run([this](const render_run& run) {
+  for_each_run_kept([this](const render_run& run, const std::shared_ptr<char>* owner) {
     store_.set_colours(run.colour, store_background(run.flags));
-    store_.append_text(run.text);
+    // In the pieces the parser hands over, ending at every line feed and
+    // never longer than a piece: a run is often far longer than the store
+    // keeps of one append.
+    std::string_view rest = run.text;
+    while (!rest.empty()) {
+      size_t n = std::min(rest.size(), size_t(piece_capacity));
+      const size_t line_feed = rest.substr(0, n).find('\n');
+      if (line_feed != std::string_view::npos) n = line_feed + 1;
+      if (owner)
+        store_.append_text(rest.substr(0, n), *owner);
+      else
+        store_.append_text(rest.substr(0, n));
+      rest.remove_prefix(n);
+    }
   });
   // Text appended from now on must show in the attributes the render list
   // will record it with, which may have changed while frozen after the

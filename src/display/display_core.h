@@ -79,7 +79,10 @@ class display_core {
   void clear_render_list();
   size_t run_count() const { return run_count_; }
   // The committed runs, oldest first (commit_run first to include pending
-  // text); the views stay valid until the list is cleared.
+  // text). A run's view stays valid until the list is cleared, except for a
+  // run the list had to keep in several records (one that crossed a block or
+  // grew past a record's length): that one is handed over joined, valid only
+  // during the call.
   template <typename F>
   void for_each_run(F&& f) const;
   // Clear the store and append every run again in its colours.
@@ -99,14 +102,17 @@ class display_core {
  private:
   // The render list keeps its text in a few large blocks rather than one
   // string per run: scrollback is never trimmed, so a run must cost little
-  // more than its text. Each run is laid out in a block as
-  //   [attribute index: 1 byte][text length: LEB128][text]
+  // more than its text. Each run is one or more records laid out as
+  //   [attribute index: 1 byte][length: 2 bytes, little-endian][text]
   // where the index points into `attributes_`, the few distinct
-  // (colour, flags, code) triples seen. Committed runs never move; only a
-  // block holding nothing but the pending run may be reallocated.
+  // (colour, flags, code) triples seen, and the length's top bit says the
+  // record carries on the run of the record before it. Recorded bytes never
+  // move, so the text store points into them instead of keeping a copy; it
+  // holds the block it points into for as long as it does.
   struct text_block {
+    std::shared_ptr<char> owner;
     char* data = nullptr;
-    size_t used = 0;  // bytes of committed runs
+    size_t used = 0;  // bytes of sealed records
     size_t capacity = 0;
   };
   struct run_attributes {
@@ -115,14 +121,27 @@ class display_core {
     int code;
     bool operator==(const run_attributes&) const = default;
   };
+  static constexpr size_t record_header = 3;
+  static constexpr size_t longest_record = 0x7FFF;
+  static constexpr unsigned continued_bit = 0x8000;
+
+  // Every record with its block's owner, oldest first.
+  template <typename F>
+  void for_each_record(F&& f) const;
+  // Every run, with the owner of its bytes (null for a joined run).
+  template <typename F>
+  void for_each_run_kept(F&& f) const;
+
   void emit(std::string_view piece);
   void escape_function(unsigned char byte);
   void select_graphic_rendition(uint32_t parameter);
   void set_current_attributes(rgb colour, int code, int flags);
-  void record_text(std::string_view text);
+  // Records text; where it landed when it landed in one piece, else empty.
+  std::string_view record_text(std::string_view text);
+  void send_to_store(std::string_view text, std::string_view recorded);
   uint8_t attribute_index(const run_attributes& a);
-  void widen_pending_header(size_t header);
-  void reserve_pending(size_t extra);
+  void seal_record();
+  void new_block(size_t need);
   void free_blocks();
 
   text_store& store_;
@@ -142,32 +161,60 @@ class display_core {
   std::vector<run_attributes> attributes_;
   std::array<uint16_t, 256> attribute_slots_{};  // hash of a triple -> index + 1, 0 = free
   size_t run_count_ = 0;
-  size_t pending_length_ = 0;  // text bytes after the pending header in the last block
-  // The pending run's header: the index and as many length bytes as its
-  // length needs so far. It widens as the run grows past 127, 16383, ...
-  // bytes, moving the text that is already there once each time.
-  size_t pending_header_ = 2;
+  // The pending record: its text follows a header left free at the end of
+  // the last block's sealed records.
+  size_t pending_length_ = 0;
+  bool pending_continues_ = false;  // the pending record carries on a run already counted
   run_attributes pending_{colours::black, attr::normal, code_default};
   run_attributes current_{colours::black, attr::normal, code_default};
 };
 
 template <typename F>
-void display_core::for_each_run(F&& f) const {
+void display_core::for_each_record(F&& f) const {
   for (const text_block& block : blocks_) {
     const char* p = block.data;
     const char* const end = block.data + block.used;
     while (p < end) {
-      const run_attributes& a = attributes_[static_cast<uint8_t>(*p++)];
-      size_t length = 0;
-      for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<uint8_t>(*p++);
-        length |= size_t(byte & 0x7F) << shift;
-        if (!(byte & 0x80)) break;
-      }
-      f(render_run{std::string_view(p, length), a.colour, a.flags, a.code});
+      const run_attributes& a = attributes_[static_cast<uint8_t>(p[0])];
+      const unsigned word = unsigned(static_cast<uint8_t>(p[1])) | unsigned(static_cast<uint8_t>(p[2])) << 8;
+      const size_t length = word & longest_record;
+      p += record_header;
+      f(render_run{std::string_view(p, length), a.colour, a.flags, a.code}, (word & continued_bit) != 0, block.owner);
       p += length;
     }
   }
+}
+
+template <typename F>
+void display_core::for_each_run_kept(F&& f) const {
+  render_run held{};
+  const std::shared_ptr<char>* held_owner = nullptr;
+  bool have = false, joining = false;
+  std::string joined;
+  auto hand_over = [&] {
+    if (!have) return;
+    if (joining) held.text = joined;
+    f(held, joining ? nullptr : held_owner);
+  };
+  for_each_record([&](const render_run& r, bool continued, const std::shared_ptr<char>& owner) {
+    if (continued && have) {
+      if (!joining) joined.assign(held.text);
+      joining = true;
+      joined.append(r.text);
+      return;
+    }
+    hand_over();
+    held = r;
+    held_owner = &owner;
+    have = true;
+    joining = false;
+  });
+  hand_over();
+}
+
+template <typename F>
+void display_core::for_each_run(F&& f) const {
+  for_each_run_kept([&](const render_run& r, const std::shared_ptr<char>*) { f(r); });
 }
 
 // A background colour flash on a text panel: a list of flashes, newest

@@ -91,14 +91,14 @@ void kest_textctrl::draw(wxDC& dc) {
 }
 
 void kest_textctrl::draw_line(wxDC& dc, int n, int y) {
-  const text_line* line = store.line(n);
-  if (!line) return;
+  if (!store.read_line(n, line_buffer_)) return;
   const text_selection& sel = store.selection;
   const bool line_selected = sel.active && n >= sel.start_line && n <= sel.end_line;
   int x = 1;
   int column = 0;
   const std::array<int, 256>& widths = store.width_table();
-  for (const text_chunk* c = line->first; c; c = c->next) {
+  for (const text_chunk& piece : line_buffer_.chunks) {
+    const text_chunk* c = &piece;
     if (!line_selected) {
       painter_->draw(dc, c->text, c->length, x, y, c->foreground, widths);
       x += c->width;

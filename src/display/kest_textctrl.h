@@ -55,6 +55,7 @@ class kest_textctrl : public kest_embedded_window {
   bool click_link(const text_position& at);
   wxFont font_;
   std::unique_ptr<text_painter> painter_ = make_glyph_painter();
+  text_line line_buffer_;  // the line being drawn, reused so a frame allocates nothing
 };
 
 // Puts text on the system clipboard, retrying while another program holds it.

@@ -8,13 +8,13 @@ namespace {
 
 int floor_div(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-void append_columns(std::string& out, const text_line* l, int from, int to) {
-  if (!l) return;
+void append_columns(std::string& out, const text_line& l, int from, int to) {
   int index = 0;
-  for (const text_chunk* c = l->first; c && index <= to; c = c->next) {
-    const int a = std::max(from - index, 0), b = std::min(to - index + 1, c->length);
-    if (a < b) out.append(c->text + a, size_t(b - a));
-    index += c->length;
+  for (const text_chunk& c : l.chunks) {
+    if (index > to) break;
+    const int a = std::max(from - index, 0), b = std::min(to - index + 1, c.length);
+    if (a < b) out.append(c.text + a, size_t(b - a));
+    index += c.length;
   }
 }
 
@@ -35,13 +35,13 @@ text_position hit_test(const text_store& store, int x, int y) {
     line = store.view_line + floor_div(y - (store.panel_height() - height), height);
   line = std::min(std::max(line, store.first_shown_line()), store.last_line());
 
-  const text_line* l = store.line(line);
-  if (!l) return {store.last_line(), 0};
+  text_line l;
+  if (!store.read_line(line, l)) return {store.last_line(), 0};
   const int target = std::max(x, 0);
   int sum = 0, column = 0;
-  for (const text_chunk* c = l->first; c; c = c->next)
-    for (int i = 0; i < c->length; ++i, ++column) {
-      sum += store.char_width(static_cast<unsigned char>(c->text[i]));
+  for (const text_chunk& c : l.chunks)
+    for (int i = 0; i < c.length; ++i, ++column) {
+      sum += store.char_width(static_cast<unsigned char>(c.text[i]));
       if (sum >= target) return {line, column};
     }
   return {line, column};
@@ -51,18 +51,19 @@ std::string selected_text(const text_store& store) {
   const text_selection& s = store.selection;
   std::string out;
   if (!s.active) return out;
+  text_line l;
   if (s.start_line == s.end_line) {
-    append_columns(out, store.line(s.start_line), s.start_column, s.end_column);
+    if (store.read_line(s.start_line, l)) append_columns(out, l, s.start_column, s.end_column);
     return out;
   }
   for (int n = s.start_line; n <= s.end_line; ++n) {
-    const text_line* l = store.line(n);
+    const bool exists = store.read_line(n, l);
     const int from = n == s.start_line ? s.start_column : 0;
     const int to = n == s.end_line ? s.end_column : 1 << 30;
     append_columns(out, l, from, to);
     // Soft breaks only mark where the panel ran out of width: the copy joins
     // those lines back together.
-    if (n < s.end_line && l && l->hard_break) out += "\r\n";
+    if (n < s.end_line && exists && l.hard_break) out += "\r\n";
   }
   return out;
 }

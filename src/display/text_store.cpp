@@ -4,16 +4,9 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "display/object_pool.h"
-
-template <>
-struct pool_type_name<text_chunk> {
-  static constexpr const char* value = "class kest_textctrl_chunk";
-};
+#include <cstring>
 
 namespace {
-
-using chunk_pool = object_pool<text_chunk>;
 
 static_assert(text_store::line_index_step == 65536, "record() splits line numbers at bit 16");
 
@@ -56,18 +49,56 @@ int measure(const std::array<int, 256>& widths, const char* p, int n) {
   return w;
 }
 
-// The chunk whose `next` field `tail` points at.
-text_chunk* owner_of_tail(text_chunk** tail) {
-  return reinterpret_cast<text_chunk*>(reinterpret_cast<char*>(tail) - offsetof(text_chunk, next));
+// Colour pairs a line names by number; a store seldom sees more than a few
+// dozen, and past this many a pair is written out in full.
+constexpr uint32_t numbered_pairs = 4096;
+
+// Encoding of a finished line:
+//   varint  pieces << 1 | hard break
+//   8 bytes the first piece's text address (only when there are pieces)
+//   per piece: for all but the first, a zigzag varint of the distance from
+//   the end of the piece before; a varint length; a varint colour: 0 and
+//   six bytes (foreground, background), or a pair's number + 1.
+constexpr size_t most_per_piece = 10 + 10 + 7;
+
+char* put_varint(char* p, uint64_t v) {
+  while (v >= 0x80) {
+    *p++ = char(v | 0x80);
+    v >>= 7;
+  }
+  *p++ = char(v);
+  return p;
+}
+
+uint64_t get_varint(const char*& p) {
+  uint64_t v = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<uint8_t>(*p++);
+    v |= uint64_t(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) return v;
+  }
+}
+
+char* put_rgb(char* p, rgb c) {
+  *p++ = char(c.value >> 16);
+  *p++ = char(c.value >> 8);
+  *p++ = char(c.value);
+  return p;
+}
+
+rgb get_rgb(const char*& p) {
+  const uint32_t v = uint32_t(uint8_t(p[0])) << 16 | uint32_t(uint8_t(p[1])) << 8 | uint8_t(p[2]);
+  p += 3;
+  return rgb(v);
 }
 
 }  // namespace
 
 char transliterate(unsigned char c) { return c < 0x80 ? char(c) : transliteration[c - 0x80]; }
 
-// ---------------------------------------------------------------- arena
+// ---------------------------------------------------------------- byte blocks
 
-char* text_store::text_arena::reserve(size_t n) {
+char* text_store::byte_blocks::reserve(size_t n) {
   if (size_t(limit - cursor) >= n) return cursor;
   // The tail of the old block is abandoned: a piece never straddles blocks.
   size_t size = blocks.empty() ? first_arena_block : std::min(largest_arena_block, 2 * size_t(limit + 1 - blocks.back()));
@@ -78,60 +109,29 @@ char* text_store::text_arena::reserve(size_t n) {
   reserved += size;
   cursor = block;
   // One byte is never handed out, so the last piece of a block and the first
-  // of the next can never look adjacent and be merged into one chunk.
+  // of the next can never look adjacent and be merged into one piece.
   limit = block + size - 1;
   return cursor;
 }
 
-void text_store::text_arena::release() {
+void text_store::byte_blocks::release() {
   for (char* b : blocks) std::free(b);
   blocks.clear();
   reserved = used = 0;
   cursor = limit = nullptr;
 }
 
-// ---------------------------------------------------------------- records
-
-void text_store::reset_record(text_line& l) {
-  l.first = nullptr;
-  l.tail = &l.first;
-  l.hard_break = false;
-}
-
-void text_store::make_record(int n) {
-  if (n < records_made_) return;  // kept from before a clear or re-wrap, and already empty
-  // The index grows a step at a time; the records themselves never move.
-  while (size_t(n) >= line_blocks_.size() * line_index_step)
-    line_blocks_.push_back(static_cast<text_line*>(::operator new(sizeof(text_line) * line_index_step)));
-  for (; records_made_ <= n; ++records_made_) ::new (&record(records_made_)) text_line;
-}
-
-text_chunk* text_store::take_chunk() {
-  ++chunks_in_use_;
-  return chunk_pool::take();
-}
-
-void text_store::release_chain(text_chunk* c) {
-  while (c) {
-    text_chunk* next = c->next;
-    chunk_pool::give_back(c);
-    --chunks_in_use_;
-    c = next;
-  }
-}
-
 // ---------------------------------------------------------------- life
 
-text_store::text_store() { make_record(0); }
+text_store::text_store() { index_blocks_.push_back(new const char*[line_index_step]); }
 
 text_store::~text_store() {
-  for (int i = 0; i <= last_line_; ++i) release_chain(record(i).first);
+  release_lines();
   arena_.release();
-  for (text_line* b : line_blocks_) ::operator delete(b);
+  for (const char** b : index_blocks_) delete[] b;
 }
 
 void text_store::set_metrics(const std::array<int, 256>& widths, int line_height) {
-  if (widths != widths_) widths_changed_ = true;
   widths_ = widths;
   line_height_ = line_height;
 }
@@ -152,60 +152,143 @@ void text_store::set_colours(rgb foreground, rgb background) {
   base_background_ = background;
 }
 
-const text_line* text_store::line(int n) const {
-  if (n < 0 || n > last_line_) return nullptr;
-  return &record(n);
+// ---------------------------------------------------------------- reading lines
+
+void text_store::decode(const char* p, text_line& out) const {
+  out.chunks.clear();
+  const uint64_t header = get_varint(p);
+  out.hard_break = header & 1;
+  const uint64_t count = header >> 1;
+  if (count == 0) return;
+  const char* text;
+  std::memcpy(&text, p, sizeof text);
+  p += sizeof text;
+  out.chunks.reserve(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      const uint64_t z = get_varint(p);
+      text += (z & 1) ? -int64_t(z >> 1) - 1 : int64_t(z >> 1);
+    }
+    text_chunk c;
+    c.text = text;
+    c.length = int(get_varint(p));
+    const uint64_t colour = get_varint(p);
+    if (colour == 0) {
+      c.foreground = get_rgb(p);
+      c.background = get_rgb(p);
+    } else {
+      c.foreground = colour_pairs_[colour - 1].first;
+      c.background = colour_pairs_[colour - 1].second;
+    }
+    c.width = measure(widths_, c.text, c.length);
+    out.chunks.push_back(c);
+    text += c.length;
+  }
+}
+
+bool text_store::read_line(int n, text_line& out) const {
+  out.exists = n >= 0 && n <= last_line_;
+  if (!out.exists || n == last_line_) {
+    out.chunks.clear();
+    if (out.exists) out.chunks = newest_;
+    out.hard_break = false;
+    return out.exists;
+  }
+  decode(entry(n), out);
+  return true;
+}
+
+text_line text_store::line(int n) const {
+  text_line l;
+  read_line(n, l);
+  return l;
 }
 
 std::string text_store::line_text(int n) const {
   std::string s;
-  const text_line* l = line(n);
-  if (!l) return s;
-  for (const text_chunk* c = l->first; c && int(s.size()) < max_append; c = c->next)
-    s.append(c->text, size_t(std::min(c->length, max_append - int(s.size()))));
+  text_line l;
+  if (!read_line(n, l)) return s;
+  for (const text_chunk& c : l.chunks) {
+    if (int(s.size()) >= max_append) break;
+    s.append(c.text, size_t(std::min(c.length, max_append - int(s.size()))));
+  }
   return s;
 }
-
-size_t text_store::chunk_blocks_allocated() const { return chunk_pool::blocks(); }
-size_t text_store::free_chunks() const { return chunk_pool::free_objects(); }
 
 text_store::memory_figures text_store::memory_use() const {
   memory_figures m;
   m.text_bytes = arena_.used;
   m.arena_bytes = arena_.reserved;
-  m.chunks = chunks_in_use_;
-  m.line_records = size_t(records_made_);
-  // Untouched records of the newest block cost address space, not memory.
-  m.line_bytes = size_t(records_made_) * sizeof(text_line) + line_blocks_.capacity() * sizeof(text_line*);
+  m.chunks = pieces_ + newest_.size();
+  m.line_records = size_t(last_line_) + 1;
+  // Untouched entries of the newest index block cost address space, not memory.
+  m.line_bytes = encoded_.reserved + size_t(last_line_) * sizeof(const char*) +
+                 index_blocks_.capacity() * sizeof(const char**) + newest_.capacity() * sizeof(text_chunk) +
+                 colour_pairs_.capacity() * sizeof(colour_pairs_[0]) +
+                 colour_numbers_.size() * (sizeof(std::pair<uint64_t, uint32_t>) + 2 * sizeof(void*));
   return m;
 }
 
 // ---------------------------------------------------------------- building lines
 
+void text_store::set_entry(int n, const char* encoded) {
+  while (size_t(n) >= index_blocks_.size() * line_index_step) index_blocks_.push_back(new const char*[line_index_step]);
+  index_blocks_[size_t(n) >> 16][n & 0xFFFF] = encoded;
+}
+
+uint32_t text_store::colour_index(rgb fg, rgb bg) {
+  const uint64_t key = uint64_t(fg.value) << 24 | bg.value;
+  const auto found = colour_numbers_.find(key);
+  if (found != colour_numbers_.end()) return found->second;
+  if (colour_pairs_.size() >= numbered_pairs) return 0;
+  colour_pairs_.emplace_back(fg, bg);
+  const auto number = uint32_t(colour_pairs_.size());
+  colour_numbers_.emplace(key, number);
+  return number;
+}
+
+// Encodes the first `count` pieces of the newest line as a finished line and
+// opens the next line with the rest.
+void text_store::finish_line(size_t count, bool hard_break) {
+  char* const start = encoded_.reserve(10 + sizeof(char*) + count * most_per_piece);
+  char* p = put_varint(start, uint64_t(count) << 1 | (hard_break ? 1 : 0));
+  if (count > 0) {
+    std::memcpy(p, &newest_[0].text, sizeof(char*));
+    p += sizeof(char*);
+  }
+  const char* end = nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    const text_chunk& c = newest_[i];
+    if (i > 0) {
+      const int64_t d = c.text - end;
+      p = put_varint(p, d >= 0 ? uint64_t(d) << 1 : (uint64_t(-(d + 1)) << 1) | 1);
+    }
+    p = put_varint(p, uint64_t(c.length));
+    const uint32_t number = colour_index(c.foreground, c.background);
+    p = put_varint(p, number);
+    if (number == 0) p = put_rgb(put_rgb(p, c.foreground), c.background);
+    end = c.text + c.length;
+  }
+  encoded_.commit(size_t(p - start));
+  set_entry(last_line_, start);
+  pieces_ += count;
+  newest_.erase(newest_.begin(), newest_.begin() + std::ptrdiff_t(count));
+  ++last_line_;
+  if (!top_anchored && !held) view_line = last_line_;
+}
+
 // Puts a piece of one display line at the end of the newest line, either as
-// a chunk of its own (`reuse`, or a fresh one from the pool) or, when it has
-// the same colours and its bytes directly follow the line's last chunk in the
-// arena, by lengthening that chunk: it draws exactly the same either way and
-// saves a chunk. Pieces that a wrap had cut apart join up again this way on
-// a re-wrap.
-void text_store::add_piece(const char* text, int length, int width, rgb fg, rgb bg, text_chunk* reuse) {
-  text_line& l = record(last_line_);
-  text_chunk* last = l.first ? owner_of_tail(l.tail) : nullptr;
-  if (last && last->text + last->length == text && last->foreground == fg && last->background == bg &&
-      last->length + length <= merge_limit) {
-    last->length += length;
-    last->width += width;
-    if (reuse) release_chain(reuse);
+// a piece of its own or, when it has the same colours and its bytes directly
+// follow the line's last piece, by lengthening that piece: it draws exactly
+// the same either way and saves a piece. Pieces that a wrap had cut apart
+// join up again this way on a re-wrap.
+void text_store::add_piece(const char* text, int length, int width, rgb fg, rgb bg) {
+  if (!newest_.empty() && newest_.back().text + newest_.back().length == text && newest_.back().foreground == fg &&
+      newest_.back().background == bg && newest_.back().length + length <= merge_limit) {
+    newest_.back().length += length;
+    newest_.back().width += width;
   } else {
-    text_chunk* c = reuse ? reuse : take_chunk();
-    c->text = text;
-    c->next = nullptr;
-    c->foreground = fg;
-    c->background = bg;
-    c->width = width;
-    c->length = length;
-    *l.tail = c;
-    l.tail = &c->next;
+    newest_.push_back({text, length, width, fg, bg});
   }
   last_line_width_ += width;
   if (wrap_enabled_)
@@ -213,19 +296,9 @@ void text_store::add_piece(const char* text, int length, int width, rgb fg, rgb 
     }
 }
 
-void text_store::open_next_line(text_chunk* first, text_chunk** tail, int width) {
-  ++last_line_;
-  make_record(last_line_);
-  text_line& l = record(last_line_);
-  l.first = first;
-  l.tail = first ? tail : &l.first;
-  last_line_width_ = width;
-  if (!top_anchored && !held) view_line = last_line_;
-}
-
 void text_store::end_line() {
-  record(last_line_).hard_break = true;
-  open_next_line(nullptr, nullptr, 0);
+  finish_line(newest_.size(), true);
+  last_line_width_ = 0;
 }
 
 // Breaks the newest line where it first reaches the panel width: after the
@@ -233,42 +306,41 @@ void text_store::end_line() {
 // else before the character that does not fit. A line whose first character
 // is already too wide is left alone. Returns whether it broke the line.
 bool text_store::wrap_last_line() {
-  text_line& l = record(last_line_);
   int sum = 0;
   bool first_char = true;
-  text_chunk* prev = nullptr;
-  text_chunk* blank_chunk = nullptr;
-  int blank_offset = 0, blank_sum = 0, blank_chunk_start = 0;
+  size_t blank_piece = SIZE_MAX;
+  int blank_offset = 0, blank_sum = 0, blank_piece_start = 0;
 
-  for (text_chunk* c = l.first; c; prev = c, c = c->next) {
-    const int chunk_start = sum;
-    if (sum + c->width < panel_width_) {
-      // The whole chunk fits: only its last blank matters. Stored text has
+  for (size_t k = 0; k < newest_.size(); ++k) {
+    const text_chunk& c = newest_[k];
+    const int piece_start = sum;
+    if (sum + c.width < panel_width_) {
+      // The whole piece fits: only its last blank matters. Stored text has
       // no tabs left, so a blank is a space.
       const char* last = nullptr;
-      for (const char* q = c->text + c->length; q != c->text;)
+      for (const char* q = c.text + c.length; q != c.text;)
         if (*--q == ' ') {
           last = q;
           break;
         }
       if (last) {
-        blank_chunk = c;
-        blank_offset = int(last - c->text) + 1;
-        blank_sum = sum + c->width - measure(widths_, last + 1, c->length - blank_offset);
-        blank_chunk_start = chunk_start;
+        blank_piece = k;
+        blank_offset = int(last - c.text) + 1;
+        blank_sum = sum + c.width - measure(widths_, last + 1, c.length - blank_offset);
+        blank_piece_start = piece_start;
       }
-      sum += c->width;
-      if (c->length) first_char = false;
+      sum += c.width;
+      if (c.length) first_char = false;
       continue;
     }
-    for (int i = 0; i < c->length; ++i) {
-      const unsigned char ch = static_cast<unsigned char>(c->text[i]);
+    for (int i = 0; i < c.length; ++i) {
+      const unsigned char ch = static_cast<unsigned char>(c.text[i]);
       const int w = widths_[ch];
       if (ch == ' ' || ch == '\t') {
-        blank_chunk = c;
+        blank_piece = k;
         blank_offset = i + 1;
         blank_sum = sum + w;
-        blank_chunk_start = chunk_start;
+        blank_piece_start = piece_start;
       }
       sum += w;
       if (sum < panel_width_) {
@@ -277,40 +349,32 @@ bool text_store::wrap_last_line() {
       }
       if (first_char) return false;
 
-      // Cut chunk `at` at byte `offset`; `upper` is the upper line's width.
-      text_chunk* at = c;
-      int offset = i, upper = sum - w, at_start = chunk_start;
-      text_chunk* before = prev;
-      if (blank_chunk) {
-        at = blank_chunk;
+      // Cut piece `at` at byte `offset`; `upper` is the upper line's width.
+      size_t at = k;
+      int offset = i, upper = sum - w, at_start = piece_start;
+      if (blank_piece != SIZE_MAX) {
+        at = blank_piece;
         offset = blank_offset;
         upper = blank_sum;
-        at_start = blank_chunk_start;
+        at_start = blank_piece_start;
       }
-      text_chunk* rest;
-      text_chunk** rest_tail = l.tail;
-      if (offset == 0) {  // before a chunk: `at` is not the line's first one
-        rest = at;
-      } else if (offset == at->length) {
-        before = at;
-        rest = at->next;
-      } else {
-        before = at;
-        rest = take_chunk();
-        rest->text = at->text + offset;
-        rest->next = at->next;
-        rest->foreground = at->foreground;
-        rest->background = at->background;
-        rest->length = at->length - offset;
+      size_t upper_pieces = at;  // offset 0: before a piece, which is not the line's first
+      if (offset == newest_[at].length) {
+        upper_pieces = at + 1;
+      } else if (offset > 0) {
+        text_chunk rest = newest_[at];
         const int head_width = upper - at_start;
-        rest->width = at->width - head_width;
-        at->length = offset;
-        at->width = head_width;
-        if (!rest->next) rest_tail = &rest->next;
+        rest.text += offset;
+        rest.length -= offset;
+        rest.width -= head_width;
+        newest_[at].length = offset;
+        newest_[at].width = head_width;
+        newest_.insert(newest_.begin() + std::ptrdiff_t(at) + 1, rest);
+        upper_pieces = at + 1;
       }
-      before->next = nullptr;
-      l.tail = &before->next;
-      open_next_line(rest, rest_tail, last_line_width_ - upper);
+      const int rest_width = last_line_width_ - upper;
+      finish_line(upper_pieces, false);
+      last_line_width_ = rest_width;
       return true;
     }
   }
@@ -321,11 +385,50 @@ bool text_store::wrap_last_line() {
 
 void text_store::append_text(std::string_view text) {
   std::lock_guard lock(mutex_);
+  append(text, nullptr);
+}
+
+void text_store::append_text(std::string_view text, const std::shared_ptr<const void>& keeper) {
+  std::lock_guard lock(mutex_);
+  append(text, &keeper);
+}
+
+void text_store::append(std::string_view text, const std::shared_ptr<const void>* keeper) {
   if (at_start_) {
     while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
     at_start_ = false;
   }
   if (text.empty()) return;
+  const rgb fg = text_colour_, bg = background_;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* const end = p + text.size();
+
+  if (keeper && *keeper &&
+      std::none_of(p, end, [](unsigned char c) { return classes[c] == high || classes[c] == tab; })) {
+    // Nothing to clean: the pieces point into the caller's bytes.
+    if (keepers_.empty() || keepers_.back() != *keeper) keepers_.push_back(*keeper);
+    int kept = 0;  // line feeds take a place in the 7999 but are not stored
+    const unsigned char* segment = p;
+    int width = 0;
+    for (; p < end && kept < max_append; ++p, ++kept) {
+      const unsigned char c = *p;
+      if (c == '\n') {
+        if (p > segment)
+          add_piece(reinterpret_cast<const char*>(segment), int(p - segment), width, fg, bg);
+        end_line();
+        segment = p + 1;
+        width = 0;
+        column_ = 0;
+      } else {
+        width += widths_[c];
+        column_ = c == '\r' ? 0 : column_ + 1;
+      }
+    }
+    if (p > segment) add_piece(reinterpret_cast<const char*>(segment), int(p - segment), width, fg, bg);
+    // Bytes past the cut are not kept, but the column still counts them.
+    for (; p < end; ++p) column_ = (*p == '\r' || *p == '\n') ? 0 : column_ + 1;
+    return;
+  }
 
   // Clean straight into the arena. Line feeds take a place in the 7999 but
   // are not stored: each one ends the segment before it, and the segments of
@@ -336,9 +439,6 @@ void text_store::append_text(std::string_view text) {
   int written = 0;  // bytes stored in the arena
   int segment = 0;  // where the current segment began in `out`
   int width = 0;    // of the current segment
-  const rgb fg = text_colour_, bg = background_;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* const end = p + text.size();
 
   auto put = [&](unsigned char c) {
     if (kept < max_append) {
@@ -385,16 +485,15 @@ void text_store::append_text(std::string_view text) {
         column_ = 0;
         if (kept >= max_append) break;
         ++kept;
-        if (written > segment) add_piece(out + segment, written - segment, width, fg, bg, nullptr);
+        if (written > segment) add_piece(out + segment, written - segment, width, fg, bg);
         end_line();
         segment = written;
         width = 0;
         break;
     }
   }
-  if (written > segment) add_piece(out + segment, written - segment, width, fg, bg, nullptr);
-  arena_.cursor += written;
-  arena_.used += size_t(written);
+  if (written > segment) add_piece(out + segment, written - segment, width, fg, bg);
+  arena_.commit(size_t(written));
 }
 
 void text_store::rebuild_lines() {
@@ -405,40 +504,49 @@ void text_store::rebuild_lines() {
   repaint_requested = true;
 
   // Every byte is still in the lines, in order: a hard break stands for the
-  // line feed it replaced, a soft break for nothing. Take the chunks out and
-  // lay them down again at the current width.
-  struct old_line {
-    text_chunk* first;
-    bool hard_break;
-  };
-  std::vector<old_line> old;
-  old.reserve(size_t(last_line_) + 1);
-  for (int i = 0; i <= last_line_; ++i) {
-    text_line& l = record(i);
-    old.push_back({l.first, l.hard_break});
-    reset_record(l);
-  }
+  // line feed it replaced, a soft break for nothing. Lay the pieces down
+  // again at the current width (and measured with the current widths).
+  std::vector<const char**> old_index;
+  old_index.swap(index_blocks_);
+  index_blocks_.push_back(new const char*[line_index_step]);
+  byte_blocks old_encoded = encoded_;
+  encoded_ = byte_blocks{};
+  std::vector<text_chunk> old_newest;
+  old_newest.swap(newest_);
+  const int old_last = last_line_;
+  const int old_screen_start = screen_start_;
   last_line_ = 0;
   last_line_width_ = 0;
   view_line = 0;
-  const bool remeasure = widths_changed_;
-  widths_changed_ = false;
-  const int old_screen_start = screen_start_;
+  pieces_ = 0;
   screen_start_ = 0;
 
-  for (size_t i = 0; i < old.size(); ++i) {
-    const old_line& o = old[i];
+  text_line l;
+  for (int i = 0; i <= old_last; ++i) {
     // The line that began the screen begins it again, at its new number.
-    if (int(i) == old_screen_start) screen_start_ = last_line_;
-    for (text_chunk* c = o.first; c;) {
-      text_chunk* next = c->next;
-      c->next = nullptr;
-      const int w = remeasure ? measure(widths_, c->text, c->length) : c->width;
-      add_piece(c->text, c->length, w, c->foreground, c->background, c);
-      c = next;
+    if (i == old_screen_start) screen_start_ = last_line_;
+    if (i < old_last) {
+      decode(old_index[size_t(i) >> 16][i & 0xFFFF], l);
+    } else {
+      l.chunks.swap(old_newest);
+      l.hard_break = false;
     }
-    if (o.hard_break) end_line();
+    for (const text_chunk& c : l.chunks)
+      add_piece(c.text, c.length, measure(widths_, c.text, c.length), c.foreground, c.background);
+    if (l.hard_break) end_line();
   }
+  old_encoded.release();
+  for (const char** b : old_index) delete[] b;
+}
+
+void text_store::release_lines() {
+  encoded_.release();
+  newest_.clear();
+  newest_.shrink_to_fit();
+  pieces_ = 0;
+  colour_pairs_.clear();
+  colour_numbers_.clear();
+  keepers_.clear();
 }
 
 void text_store::clear_store() {
@@ -447,10 +555,7 @@ void text_store::clear_store() {
   std::lock_guard lock(mutex_);
   clear_selection();
   repaint_requested = true;
-  for (int i = 0; i <= last_line_; ++i) {
-    release_chain(record(i).first);
-    reset_record(record(i));
-  }
+  release_lines();
   last_line_ = 0;
   last_line_width_ = 0;
   column_ = 0;

@@ -6,30 +6,35 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/colour.h"
 
-// One styled piece of a display line. `text` points into the store's own
-// text arena and is not NUL-terminated; it never holds a line feed.
+// One styled piece of a display line, as the store hands it out. `text`
+// points at bytes the store keeps (its own or a caller's it was told to keep
+// alive) and is not NUL-terminated; it never holds a line feed.
 struct text_chunk {
-  const char* text;
-  text_chunk* next;
+  const char* text = nullptr;
+  int length = 0;
+  int width = 0;  // pixels: the sum of the width table over its bytes
   rgb foreground;
   rgb background;  // kept as appended; the view paints only the panel fill
-  int width;       // pixels: the sum of the width table over its bytes
-  int length;
 
   std::string_view view() const { return {text, size_t(length)}; }
 };
 
+// One display line, decoded.
 struct text_line {
-  text_chunk* first = nullptr;
-  text_chunk** tail = &first;  // where the next chunk is linked in
-  bool hard_break = false;     // ended by a line feed (not a wrap)
+  std::vector<text_chunk> chunks;
+  bool hard_break = false;  // ended by a line feed (not a wrap)
+  bool exists = false;      // false past the newest line
+  explicit operator bool() const { return exists; }
 };
 
 // Normalised selection: start not after end, end column inclusive.
@@ -82,6 +87,10 @@ class text_store {
   // bytes kept), stores and wraps. Line feeds at the start of the first
   // append after construction or a clear are dropped.
   void append_text(std::string_view text);
+  // The same, for bytes that stay where they are for as long as `keeper`
+  // lives: text that needs no cleaning is then not copied, the store points
+  // into it and holds `keeper` until it is cleared.
+  void append_text(std::string_view text, const std::shared_ptr<const void>& keeper);
   void rebuild_lines();  // re-wrap the whole history at the current panel width
   void clear_store();
 
@@ -96,9 +105,11 @@ class text_store {
 
   // ---- lines, for drawing, hit tests, selection and links
   int last_line() const { return last_line_; }
-  const text_line* line(int n) const;  // null when the line has no record
-  std::string line_text(int n) const;   // at most 7999 bytes
-  int line_index_capacity() const { return int(line_blocks_.size()) * line_index_step; }
+  // Display line n into `out`; false (and `out` emptied) when n is not a line.
+  bool read_line(int n, text_line& out) const;
+  text_line line(int n) const;
+  std::string line_text(int n) const;  // at most 7999 bytes
+  int line_index_capacity() const { return int(index_blocks_.size()) * line_index_step; }
   int column() const { return column_; }
 
   // ---- view fields: the appends move the view line of a bottom-anchored,
@@ -116,50 +127,54 @@ class text_store {
   // Held while appending, rebuilding, clearing, drawing and copying.
   std::mutex& mutex() const { return mutex_; }
 
-  // ---- pool and memory figures, for tests and benchmarks
-  size_t chunk_blocks_allocated() const;
-  size_t free_chunks() const;
+  // ---- memory figures, for tests and benchmarks
   struct memory_figures {
-    size_t text_bytes = 0;     // bytes held in the text arena
+    size_t text_bytes = 0;     // bytes copied into the store's own text arena
     size_t arena_bytes = 0;    // bytes of the arena blocks, used or not
-    size_t chunks = 0;         // chunks this store has taken from the pool
-    size_t line_records = 0;   // line records constructed
-    size_t line_bytes = 0;     // bytes of the line record blocks and their index
-    size_t total() const { return arena_bytes + chunks * sizeof(text_chunk) + line_bytes; }
+    size_t chunks = 0;         // pieces the lines are made of
+    size_t line_records = 0;   // display lines
+    size_t line_bytes = 0;     // bytes of the encoded lines, their blocks and the line index
+    size_t total() const { return arena_bytes + line_bytes; }
   };
   memory_figures memory_use() const;
 
  private:
-  // The unwrapped history is not kept apart from the lines: they hold every
-  // cleaned byte in append order, with a hard break where each line feed
-  // was, so a re-wrap lays the same chunks down again at the new width.
+  // Finished display lines are kept encoded, a few bytes per piece, and
+  // decoded when asked for; only the newest line, which appends and wraps
+  // change, is kept as pieces. Between them the lines hold every cleaned
+  // byte in append order, with a hard break where each line feed was, so a
+  // re-wrap lays the same pieces down again at the new width.
   //
-  // Cleaned text lives in large blocks; chunks point into them. Bytes are
-  // never moved, so a pointer stays valid until the store is cleared.
-  struct text_arena {
+  // Pieces point at bytes that never move: the arena's, or those of a
+  // keeper the store holds until it is cleared.
+  struct byte_blocks {
     std::vector<char*> blocks;
     size_t reserved = 0;  // sum of the block sizes
     size_t used = 0;      // bytes handed out
     char* cursor = nullptr;
     char* limit = nullptr;
     char* reserve(size_t n);  // at least n contiguous bytes at the cursor
+    void commit(size_t n) {
+      cursor += n;
+      used += n;
+    }
     void release();
   };
+  // The line index: blocks of line_index_step entries, each the address of
+  // a finished line's encoding.
+  const char* entry(int n) const { return index_blocks_[size_t(n) >> 16][n & 0xFFFF]; }
+  void set_entry(int n, const char* encoded);
 
-  text_line& record(int n) { return line_blocks_[size_t(n) >> 16][n & 0xFFFF]; }
-  const text_line& record(int n) const { return line_blocks_[size_t(n) >> 16][n & 0xFFFF]; }
-  void make_record(int n);
-  static void reset_record(text_line& l);
-  void release_chain(text_chunk* c);
-  text_chunk* take_chunk();
-
-  void add_piece(const char* text, int length, int width, rgb fg, rgb bg, text_chunk* reuse);
+  void add_piece(const char* text, int length, int width, rgb fg, rgb bg);
+  void finish_line(size_t pieces, bool hard_break);
   void end_line();
-  void open_next_line(text_chunk* first, text_chunk** tail, int width);
   bool wrap_last_line();
+  void append(std::string_view text, const std::shared_ptr<const void>* keeper);
+  uint32_t colour_index(rgb fg, rgb bg);
+  void decode(const char* p, text_line& out) const;
+  void release_lines();
 
   std::array<int, 256> widths_{};
-  bool widths_changed_ = false;  // chunk widths are stale until the next rebuild
   int line_height_ = 0;
   int panel_width_ = 1;
   int panel_height_ = 1;
@@ -172,12 +187,16 @@ class text_store {
   rgb text_colour_ = colours::white;
   rgb background_ = colours::black;
   rgb base_background_ = colours::black;
-  // The line index: blocks of line_index_step records that never move, so a
-  // record's address survives the index growing.
-  std::vector<text_line*> line_blocks_;
-  int records_made_ = 0;
-  size_t chunks_in_use_ = 0;
-  text_arena arena_;
+  std::vector<text_chunk> newest_;  // the pieces of the newest line
+  std::vector<const char**> index_blocks_;
+  byte_blocks encoded_;  // the finished lines
+  size_t pieces_ = 0;    // in the finished lines
+  // The (foreground, background) pairs a line names by number; past the
+  // limit a pair is written out in full.
+  std::vector<std::pair<rgb, rgb>> colour_pairs_;
+  std::unordered_map<uint64_t, uint32_t> colour_numbers_;
+  byte_blocks arena_;  // cleaned text the store copied
+  std::vector<std::shared_ptr<const void>> keepers_;
   mutable std::mutex mutex_;
 };
 

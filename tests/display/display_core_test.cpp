@@ -76,18 +76,18 @@ class display_core_test : public ::testing::Test {
   // Bytes stored on a line (line_text stops at 7999).
   int line_bytes(int line) const {
     int n = 0;
-    for (const text_chunk* c = store.line(line) ? store.line(line)->first : nullptr; c; c = c->next) n += c->length;
+    if (const text_line l = store.line(line))
+      for (const text_chunk& c : l.chunks) n += c.length;
     return n;
   }
 
   // The chunk of a line holding exactly `text`.
-  const text_chunk* chunk(int line, std::string_view text) const {
-    for (const text_chunk* c = store.line(line) ? store.line(line)->first : nullptr; c; c = c->next) {
-      if (c->view() == text) return c;
-    }
+  std::optional<text_chunk> chunk(int line, std::string_view text) const {
+    if (const text_line l = store.line(line))
+      for (const text_chunk& c : l.chunks)
+        if (c.view() == text) return c;
     ADD_FAILURE() << "no chunk \"" << text << "\" on line " << line;
-    static const text_chunk none{};
-    return &none;
+    return text_chunk{};
   }
 
   text_store store;
@@ -497,6 +497,34 @@ TEST_F(display_core_test, frozen_text_reaches_only_the_render_list_until_rebuilt
   EXPECT_EQ(store.text_colour().value, normal_green);
   parse("go");
   EXPECT_EQ(chunk(3, "go")->foreground.value, normal_green);
+}
+
+// Plain game text is one run for as long as its colour holds, far longer
+// than the store keeps of one append: a rebuild must not cut it there.
+TEST_F(display_core_test, rebuild_keeps_runs_longer_than_one_append) {
+  store.set_wrap_enabled(false);
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + " of the same colour, long enough\r\n";
+  ASSERT_GT(text.size(), 8000u * 2);
+  parse(text);
+  parse(std::string(12000, 'x'));  // and one line longer than an append, parsed in pieces
+  const std::vector<std::string> before = lines();
+  ASSERT_EQ(before.size(), 401u);
+  core.rebuild_store();
+  EXPECT_EQ(lines(), before);
+  EXPECT_EQ(line_bytes(400), 12000);
+}
+
+// The store shows the render list's own bytes rather than a copy, and holds
+// them while it shows them, even when the list lets them go first.
+TEST_F(display_core_test, store_shares_the_render_lists_bytes_and_outlives_its_clear) {
+  parse(bright_red_on + "kept once\n" + esc + "[0mand plain");
+  EXPECT_EQ(store.memory_use().text_bytes, 0u) << "the store copied text the render list holds";
+  core.frozen = true;  // a frozen display's clear leaves the store as it is
+  core.commit_run();
+  core.clear_render_list();
+  for (int i = 0; i < 50; ++i) core.display_text(std::string(5000, char('a' + i % 26)));  // new blocks, perhaps at the old address
+  EXPECT_EQ(lines(), (std::vector<std::string>{"kept once", "and plain"}));
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 
 #include "common/random.h"
 #include "display/debug_fill.h"
-#include "display/object_pool.h"
 
 namespace {
 
@@ -36,10 +35,10 @@ struct store_fixture : ::testing::Test {
   static std::vector<std::string> lines(const text_store& store) {
     std::vector<std::string> out;
     for (int n = 0; n <= store.last_line(); ++n) {
-      const text_line* l = store.line(n);
+      const text_line l = store.line(n);
       std::string t;
-      for (const text_chunk* c = l->first; c; c = c->next) t += c->view();
-      if (l->hard_break) t += "$";
+      for (const text_chunk& c : l.chunks) t += c.view();
+      if (l.hard_break) t += "$";
       out.push_back(t);
     }
     return out;
@@ -178,8 +177,7 @@ TEST_F(store_fixture, WrapsAcrossPiecesUntilTheNewestLineFits) {
   };
   auto pieces = [&](int n) {
     std::vector<piece> out;
-    for (const text_chunk* c = s.line(n)->first; c; c = c->next)
-      out.push_back({std::string(c->view()), c->foreground, c->background, c->width});
+    for (const text_chunk& c : s.line(n).chunks) out.push_back({std::string(c.view()), c.foreground, c.background, c.width});
     return out;
   };
   auto same = [](const std::vector<piece>& a, const std::vector<piece>& b) {
@@ -191,8 +189,8 @@ TEST_F(store_fixture, WrapsAcrossPiecesUntilTheNewestLineFits) {
   EXPECT_TRUE(same(pieces(0), {{"abc ", red, colours::black, 32}}));
   EXPECT_TRUE(same(pieces(1), {{"defgh", green, colours::grey64, 40}, {"ijkl", blue, colours::black, 32}}));
   EXPECT_TRUE(same(pieces(2), {{"m", blue, colours::black, 8}}));
-  EXPECT_FALSE(s.line(0)->hard_break);
-  EXPECT_FALSE(s.line(1)->hard_break);
+  EXPECT_FALSE(s.line(0).hard_break);
+  EXPECT_FALSE(s.line(1).hard_break);
 
   // The next piece carries on the newest line.
   s.append_text("nop\n");
@@ -222,10 +220,10 @@ TEST_F(store_fixture, SameColouredNeighboursShareAChunk) {
   s.append_text("cd");  // same colours, bytes follow: one chunk
   s.set_colours(colours::grey64, colours::black);
   s.append_text("ef");
-  ASSERT_NE(s.line(0)->first, nullptr);
-  EXPECT_EQ(s.line(0)->first->view(), "abcd");
-  EXPECT_EQ(s.line(0)->first->width, 4 * char_px);
-  EXPECT_EQ(s.line(0)->first->next->view(), "ef");
+  ASSERT_EQ(s.line(0).chunks.size(), 2u);
+  EXPECT_EQ(s.line(0).chunks[0].view(), "abcd");
+  EXPECT_EQ(s.line(0).chunks[0].width, 4 * char_px);
+  EXPECT_EQ(s.line(0).chunks[1].view(), "ef");
   EXPECT_EQ(s.memory_use().chunks, 2u);
 }
 
@@ -241,7 +239,7 @@ TEST_F(store_fixture, LongSameColouredLineReadsBackExactly) {
     expected += piece;
   }
   std::string got;
-  for (const text_chunk* c = s.line(0)->first; c; c = c->next) got += c->view();
+  for (const text_chunk& c : s.line(0).chunks) got += c.view();
   EXPECT_TRUE(got == expected) << got.size() << " bytes read back for " << expected.size();
   EXPECT_EQ(s.memory_use().text_bytes, expected.size());
 }
@@ -294,14 +292,14 @@ std::vector<styled_line> styled(const text_store& store) {
   std::vector<styled_line> out;
   for (int n = 0; n <= store.last_line(); ++n) {
     styled_line l;
-    for (const text_chunk* c = store.line(n)->first; c; c = c->next) {
+    for (const text_chunk& c : store.line(n).chunks) {
       int width = 0;
-      for (char ch : c->view()) width += store.char_width(static_cast<unsigned char>(ch));
-      EXPECT_EQ(c->width, width);
-      l.text += c->view();
-      l.colours.insert(l.colours.end(), size_t(c->length), c->foreground.value << 8 ^ c->background.value);
+      for (char ch : c.view()) width += store.char_width(static_cast<unsigned char>(ch));
+      EXPECT_EQ(c.width, width);
+      l.text += c.view();
+      l.colours.insert(l.colours.end(), size_t(c.length), c.foreground.value << 8 ^ c.background.value);
     }
-    l.hard_break = store.line(n)->hard_break;
+    l.hard_break = store.line(n).hard_break;
     out.push_back(l);
   }
   return out;
@@ -344,7 +342,7 @@ TEST_F(store_fixture, RewrapAfterANewFontMeasuresAgain) {
   s.set_metrics(w, 12);
   s.rebuild_lines();
   EXPECT_EQ(lines(), (strings{"abcd ", "efgh ", "ijkl"}));
-  EXPECT_EQ(s.line(2)->first->width, 64);
+  EXPECT_EQ(s.line(2).chunks[0].width, 64);
 }
 
 TEST_F(store_fixture, RewrapDropsTheSelectionAndAsksForARepaint) {
@@ -362,9 +360,8 @@ TEST_F(store_fixture, RewrapDropsTheSelectionAndAsksForARepaint) {
 
 // ---------------------------------------------------------------- clear
 
-TEST_F(store_fixture, ClearDropsTextButKeepsTheRecords) {
+TEST_F(store_fixture, ClearDropsTextButKeepsTheLineIndex) {
   s.append_text("abc\n\tdef\nghi");
-  const text_line* zero = s.line(0);
   const int capacity = s.line_index_capacity();
   s.selection = {false, true, 0, 1, 2, 2, 0, 1, 2, 2};
   s.clear_store();
@@ -374,9 +371,9 @@ TEST_F(store_fixture, ClearDropsTextButKeepsTheRecords) {
   EXPECT_FALSE(s.selection.active);
   EXPECT_EQ(s.selection.end_column, 0);
   EXPECT_TRUE(s.repaint_requested);
-  EXPECT_EQ(s.line(0), zero);
-  EXPECT_EQ(s.line(0)->first, nullptr);
-  EXPECT_FALSE(s.line(0)->hard_break);
+  ASSERT_TRUE(s.line(0));
+  EXPECT_TRUE(s.line(0).chunks.empty());
+  EXPECT_FALSE(s.line(0).hard_break);
   EXPECT_EQ(s.line_index_capacity(), capacity);
   EXPECT_EQ(s.memory_use().chunks, 0u);
   EXPECT_EQ(s.memory_use().text_bytes, 0u);
@@ -384,104 +381,95 @@ TEST_F(store_fixture, ClearDropsTextButKeepsTheRecords) {
   EXPECT_EQ(lines(), (strings{"x       y"}));
 }
 
-TEST(LineIndex, Line65536GrowsTheIndexKeepingOldEntries) {
+// The index holds the finished lines (the newest line is kept apart).
+TEST(LineIndex, FinishingLine65536GrowsTheIndexKeepingOldEntries) {
   text_store s;
   s.set_wrap_enabled(false);
   EXPECT_EQ(s.line_index_capacity(), 65536);
   s.append_text("first\n");
   for (int i = 1; i < 65534; ++i) s.append_text("\n");
   s.append_text("last before\n");
-  ASSERT_EQ(s.last_line(), 65535);
-  EXPECT_EQ(s.line_index_capacity(), 65536);
-  const text_line* zero = s.line(0);
-  const text_line* top = s.line(65535);
-
   s.append_text("\n");
-  EXPECT_EQ(s.last_line(), 65536);
+  ASSERT_EQ(s.last_line(), 65536);
+  EXPECT_EQ(s.line_index_capacity(), 65536);
+
+  s.append_text("last\n");
+  EXPECT_EQ(s.last_line(), 65537);
   EXPECT_EQ(s.line_index_capacity(), 131072);
-  EXPECT_EQ(s.line(0), zero);
-  EXPECT_EQ(s.line(65535), top);
+  EXPECT_EQ(s.line_text(65536), "last");
   EXPECT_EQ(s.line_text(0), "first");
   EXPECT_EQ(s.line_text(65534), "last before");
-  EXPECT_TRUE(s.line(65535)->hard_break);
-  EXPECT_NE(s.line(65536), nullptr);
-  EXPECT_EQ(s.line(65537), nullptr);
+  EXPECT_TRUE(s.line(65535).hard_break);
+  EXPECT_TRUE(s.line(65537));
+  EXPECT_FALSE(s.line(65538));
 }
 
-// ---------------------------------------------------------------- pool
+// ---------------------------------------------------------------- how lines are kept
 
-TEST(ObjectPool, BlockDiagnosticsAndChaining) {
-  struct block_case {
-    size_t object, block;
-    size_t count;
-    const char* message;
-  } cases[] = {
-      {24, 100, 4, "Allocating 4 new objects of type 'thing', size 24 (4/100 bytes unused in block)\n"},
-      {32, 20, 1,
-       "WARNING: Allocating one object of type 'thing', alloc size forcibly increased from 20 to 32 bytes.\n"},
-      {32, 0, 1, "Allocating one object of type 'thing', alloc size set to 32 bytes.\n"},
-  };
-  for (const block_case& c : cases) {
-    testing::internal::CaptureStdout();
-    void* block = allocate_block(c.object, "thing", c.block);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
-    char* p = static_cast<char*>(block);
-    for (size_t i = 0; i < c.count; ++i) {
-      void* next;
-      std::memcpy(&next, p + i * c.object, sizeof next);
-      EXPECT_EQ(next, i + 1 < c.count ? p + (i + 1) * c.object : nullptr) << c.message << i;
-    }
-    std::free(block);
-  }
-}
-
-// One chunk per line: each line's piece in a colour of its own.
-void append_chunk_lines(text_store& s, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    s.set_colours(rgb(uint32_t(i)), colours::black);
-    s.append_text("ab\n");
-  }
-}
-
-TEST(ObjectPool, ChunksComeBackThroughTheFreeListBeforeANewBlock) {
+// Finished lines name their colours by number up to a limit and spell them
+// out past it; both must read back exactly, as must pieces whose bytes lie
+// far apart or backwards in memory (the store's own copies between bytes it
+// was told to keep in place).
+TEST(KeptLines, ColoursAndScatteredPiecesReadBackExactly) {
   text_store s;
   s.set_wrap_enabled(false);
-  // Use up what the free list holds, and ten more: that takes a block.
-  const size_t blocks = s.chunk_blocks_allocated();
-  const size_t spare = s.free_chunks();
-  testing::internal::CaptureStdout();
-  append_chunk_lines(s, spare + 10);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Allocating 65536 new objects of type 'class kest_textctrl_chunk', size " +
-                std::to_string(sizeof(text_chunk)) + " (0/" + std::to_string(65536 * sizeof(text_chunk)) +
-                " bytes unused in block)\n");
-  ASSERT_EQ(s.chunk_blocks_allocated(), blocks + 1);
-  ASSERT_EQ(s.free_chunks(), 65536u - 10);
-
-  s.clear_store();
-  EXPECT_EQ(s.free_chunks(), spare + 65536);
-  // Every chunk the clear gave back serves before the pool grows again.
-  append_chunk_lines(s, spare + 65536);
-  EXPECT_EQ(s.free_chunks(), 0u);
-  EXPECT_EQ(s.chunk_blocks_allocated(), blocks + 1);
-  testing::internal::CaptureStdout();
-  append_chunk_lines(s, 1);
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(s.chunk_blocks_allocated(), blocks + 2);
+  auto kept = std::make_shared<std::string>();
+  kept->reserve(1 << 20);
+  const std::shared_ptr<const void> keeper = kept;
+  std::vector<std::pair<std::string, uint32_t>> expected;  // per line: text, colour of its last piece
+  for (int i = 0; i < 6000; ++i) {
+    const rgb fg(uint32_t(i) * 2654435761u), bg(uint32_t(i) * 40503u);
+    s.set_colours(fg, bg);
+    std::string line = "#" + std::to_string(i);
+    // Alternately kept in place and copied (a tab makes the store clean it),
+    // so consecutive pieces jump between far-apart blocks.
+    if (i % 2) {
+      const size_t at = kept->size();
+      kept->append(line);
+      s.append_text(std::string_view(kept->data() + at, line.size()), keeper);
+    } else {
+      s.append_text(line + "\t");
+      line += std::string(8 - line.size() % 8, ' ');
+    }
+    s.set_colours(bg, fg);
+    s.append_text("x\n");
+    expected.push_back({line + "x", bg.value});
+  }
+  ASSERT_EQ(s.last_line(), 6000);
+  for (int n = 0; n < 6000; ++n) {
+    const text_line l = s.line(n);
+    ASSERT_TRUE(l && l.hard_break);
+    ASSERT_EQ(s.line_text(n), expected[size_t(n)].first) << n;
+    ASSERT_EQ(l.chunks.back().foreground.value, expected[size_t(n)].second) << n;
+    ASSERT_EQ(l.chunks.front().background.value, expected[size_t(n)].second) << n;
+  }
 }
 
-TEST(ObjectPool, DestroyedStoreGivesItsChunksBack) {
-  // The pool is shared by every store: compare its figures.
-  const size_t free_before = object_pool<text_chunk>::free_objects();
-  const size_t blocks_before = object_pool<text_chunk>::blocks();
+TEST(KeptLines, BytesKeptInPlaceAreHeldUntilTheClear) {
+  text_store s;
+  s.set_metrics(std::array<int, 256>{}, 10);
+  std::weak_ptr<std::string> watch;
   {
-    text_store s;
-    s.set_wrap_enabled(false);
-    append_chunk_lines(s, 100);
-    EXPECT_EQ(s.memory_use().chunks, 100u);
+    auto bytes = std::make_shared<std::string>("held in place\nand here");
+    watch = bytes;
+    s.append_text(*bytes, bytes);
   }
-  const size_t new_blocks = object_pool<text_chunk>::blocks() - blocks_before;
-  EXPECT_EQ(object_pool<text_chunk>::free_objects(), free_before + new_blocks * 65536);
+  ASSERT_FALSE(watch.expired()) << "the store dropped bytes it still shows";
+  EXPECT_EQ(s.line_text(0), "held in place");
+  EXPECT_EQ(s.line_text(1), "and here");
+  EXPECT_EQ(s.memory_use().text_bytes, 0u) << "kept bytes are not copied";
+  s.clear_store();
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST(KeptLines, TextThatNeedsCleaningIsCopiedEvenWithAKeeper) {
+  text_store s;
+  s.set_metrics(std::array<int, 256>{}, 10);
+  auto bytes = std::make_shared<std::string>("a\tb\xe9");
+  s.append_text(*bytes, bytes);
+  bytes->assign(bytes->size(), '?');
+  EXPECT_EQ(s.line_text(0), "a       be");
+  EXPECT_EQ(bytes.use_count(), 1) << "nothing of it is kept in place";
 }
 
 // ---------------------------------------------------------------- hit test
@@ -620,8 +608,7 @@ TEST(DebugFill, AppendsDescendingWordsAndReportsRecordSizes) {
   ASSERT_EQ(s.last_line(), 100001);
   long characters = 0;
   for (int n = 0; n < 100000; ++n) {
-    const text_line* l = s.line(n);
-    ASSERT_TRUE(l->hard_break);
+    ASSERT_TRUE(s.line(n).hard_break);
     const std::string t = s.line_text(n);
     characters += long(t.size());
     // Words like "dcb ": each letter one below the one before, ending at "b".
@@ -636,8 +623,8 @@ TEST(DebugFill, AppendsDescendingWordsAndReportsRecordSizes) {
   }
   EXPECT_EQ(s.line_text(100000), std::to_string(characters) + " characters written (" +
                                       std::to_string(characters / 1000) + " kb).");
-  EXPECT_TRUE(s.line(100000)->hard_break);
-  EXPECT_EQ(s.line(100001)->first, nullptr);
+  EXPECT_TRUE(s.line(100000).hard_break);
+  EXPECT_TRUE(s.line(100001).chunks.empty());
 
   char expected[400];
   std::snprintf(expected, sizeof expected,
