@@ -55,11 +55,12 @@ constexpr uint32_t numbered_pairs = 4096;
 
 // Encoding of a finished line:
 //   varint  pieces << 1 | hard break
+//   varint  the line's width in pixels, with the widths it was laid out in
 //   8 bytes the first piece's text address (only when there are pieces)
 //   per piece: for all but the first, a zigzag varint of the distance from
-//   the end of the piece before; a varint length; a varint colour: 0 and
-//   six bytes (foreground, background), or a pair's number + 1.
-constexpr size_t most_per_piece = 10 + 10 + 7;
+//   the end of the piece before; a varint length; a varint width; a varint
+//   colour: 0 and six bytes (foreground, background), or a pair's number + 1.
+constexpr size_t most_per_piece = 10 + 10 + 10 + 7;
 
 char* put_varint(char* p, uint64_t v) {
   while (v >= 0x80) {
@@ -132,6 +133,7 @@ text_store::~text_store() {
 }
 
 void text_store::set_metrics(const std::array<int, 256>& widths, int line_height) {
+  if (widths != widths_) widths_changed_ = true;
   widths_ = widths;
   line_height_ = line_height;
 }
@@ -159,6 +161,7 @@ void text_store::decode(const char* p, text_line& out) const {
   const uint64_t header = get_varint(p);
   out.hard_break = header & 1;
   const uint64_t count = header >> 1;
+  get_varint(p);  // the width
   if (count == 0) return;
   const char* text;
   std::memcpy(&text, p, sizeof text);
@@ -172,6 +175,7 @@ void text_store::decode(const char* p, text_line& out) const {
     text_chunk c;
     c.text = text;
     c.length = int(get_varint(p));
+    c.width = int(get_varint(p));
     const uint64_t colour = get_varint(p);
     if (colour == 0) {
       c.foreground = get_rgb(p);
@@ -180,7 +184,6 @@ void text_store::decode(const char* p, text_line& out) const {
       c.foreground = colour_pairs_[colour - 1].first;
       c.background = colour_pairs_[colour - 1].second;
     }
-    c.width = measure(widths_, c.text, c.length);
     out.chunks.push_back(c);
     text += c.length;
   }
@@ -238,20 +241,29 @@ void text_store::set_entry(int n, const char* encoded) {
 
 uint32_t text_store::colour_index(rgb fg, rgb bg) {
   const uint64_t key = uint64_t(fg.value) << 24 | bg.value;
+  // Neighbouring pieces mostly share a few colours: a small direct-mapped
+  // cache answers before the table is asked.
+  recent_colour& slot = recent_colours_[(key * 0x9E3779B97F4A7C15u) >> 59];
+  if (slot.number != 0 && slot.key == key) return slot.number;
+  uint32_t number = 0;
   const auto found = colour_numbers_.find(key);
-  if (found != colour_numbers_.end()) return found->second;
-  if (colour_pairs_.size() >= numbered_pairs) return 0;
-  colour_pairs_.emplace_back(fg, bg);
-  const auto number = uint32_t(colour_pairs_.size());
-  colour_numbers_.emplace(key, number);
+  if (found != colour_numbers_.end()) {
+    number = found->second;
+  } else if (colour_pairs_.size() < numbered_pairs) {
+    colour_pairs_.emplace_back(fg, bg);
+    number = uint32_t(colour_pairs_.size());
+    colour_numbers_.emplace(key, number);
+  }
+  if (number != 0) slot = {key, number};
   return number;
 }
 
 // Encodes the first `count` pieces of the newest line as a finished line and
 // opens the next line with the rest.
-void text_store::finish_line(size_t count, bool hard_break) {
-  char* const start = encoded_.reserve(10 + sizeof(char*) + count * most_per_piece);
+void text_store::finish_line(size_t count, bool hard_break, int width) {
+  char* const start = encoded_.reserve(20 + sizeof(char*) + count * most_per_piece);
   char* p = put_varint(start, uint64_t(count) << 1 | (hard_break ? 1 : 0));
+  p = put_varint(p, uint64_t(std::max(width, 0)));
   if (count > 0) {
     std::memcpy(p, &newest_[0].text, sizeof(char*));
     p += sizeof(char*);
@@ -264,6 +276,7 @@ void text_store::finish_line(size_t count, bool hard_break) {
       p = put_varint(p, d >= 0 ? uint64_t(d) << 1 : (uint64_t(-(d + 1)) << 1) | 1);
     }
     p = put_varint(p, uint64_t(c.length));
+    p = put_varint(p, uint64_t(std::max(c.width, 0)));
     const uint32_t number = colour_index(c.foreground, c.background);
     p = put_varint(p, number);
     if (number == 0) p = put_rgb(put_rgb(p, c.foreground), c.background);
@@ -297,7 +310,7 @@ void text_store::add_piece(const char* text, int length, int width, rgb fg, rgb 
 }
 
 void text_store::end_line() {
-  finish_line(newest_.size(), true);
+  finish_line(newest_.size(), true, last_line_width_);
   last_line_width_ = 0;
 }
 
@@ -373,7 +386,7 @@ bool text_store::wrap_last_line() {
         upper_pieces = at + 1;
       }
       const int rest_width = last_line_width_ - upper;
-      finish_line(upper_pieces, false);
+      finish_line(upper_pieces, false, upper);
       last_line_width_ = rest_width;
       return true;
     }
@@ -521,22 +534,59 @@ void text_store::rebuild_lines() {
   pieces_ = 0;
   screen_start_ = 0;
 
+  const bool remeasure = widths_changed_;
+  widths_changed_ = false;
   text_line l;
+  bool line_start = true;  // the old line begins a line a line feed ended
   for (int i = 0; i <= old_last; ++i) {
     // The line that began the screen begins it again, at its new number.
     if (i == old_screen_start) screen_start_ = last_line_;
     if (i < old_last) {
-      decode(old_index[size_t(i) >> 16][i & 0xFFFF], l);
+      const char* const record = old_index[size_t(i) >> 16][i & 0xFFFF];
+      // A whole line from line feed to line feed that still fits keeps its
+      // encoding: nothing in it can change.
+      if (line_start && !remeasure && copy_if_unchanged(record)) continue;
+      decode(record, l);
+      line_start = l.hard_break;
     } else {
       l.chunks.swap(old_newest);
       l.hard_break = false;
     }
     for (const text_chunk& c : l.chunks)
-      add_piece(c.text, c.length, measure(widths_, c.text, c.length), c.foreground, c.background);
+      add_piece(c.text, c.length, remeasure ? measure(widths_, c.text, c.length) : c.width, c.foreground,
+                c.background);
     if (l.hard_break) end_line();
   }
   old_encoded.release();
   for (const char** b : old_index) delete[] b;
+}
+
+// Takes over an old line's encoding as the next finished line when it is a
+// whole line that a line feed ended and that fits the panel as it is.
+bool text_store::copy_if_unchanged(const char* record) {
+  const char* p = record;
+  const uint64_t header = get_varint(p);
+  const uint64_t width = get_varint(p);
+  if (!(header & 1) || (wrap_enabled_ && width >= uint64_t(std::max(panel_width_, 0)))) return false;
+  const uint64_t count = header >> 1;
+  if (count > 0) {
+    p += sizeof(char*);
+    for (uint64_t i = 0; i < count; ++i) {
+      if (i > 0) get_varint(p);
+      get_varint(p);
+      get_varint(p);
+      if (get_varint(p) == 0) p += 6;
+    }
+  }
+  const size_t size = size_t(p - record);
+  char* const copy = encoded_.reserve(size);
+  std::memcpy(copy, record, size);
+  encoded_.commit(size);
+  set_entry(last_line_, copy);
+  pieces_ += count;
+  ++last_line_;
+  if (!top_anchored && !held) view_line = last_line_;
+  return true;
 }
 
 void text_store::release_lines() {
@@ -546,6 +596,7 @@ void text_store::release_lines() {
   pieces_ = 0;
   colour_pairs_.clear();
   colour_numbers_.clear();
+  recent_colours_.fill({});
   keepers_.clear();
 }
 

@@ -22,7 +22,7 @@
 struct text_chunk {
   const char* text = nullptr;
   int length = 0;
-  int width = 0;  // pixels: the sum of the width table over its bytes
+  int width = 0;  // pixels: the sum of the width table over its bytes, as the line was laid out
   rgb foreground;
   rgb background;  // kept as appended; the view paints only the panel fill
 
@@ -166,7 +166,8 @@ class text_store {
   void set_entry(int n, const char* encoded);
 
   void add_piece(const char* text, int length, int width, rgb fg, rgb bg);
-  void finish_line(size_t pieces, bool hard_break);
+  void finish_line(size_t pieces, bool hard_break, int width);
+  bool copy_if_unchanged(const char* record);
   void end_line();
   bool wrap_last_line();
   void append(std::string_view text, const std::shared_ptr<const void>* keeper);
@@ -175,6 +176,7 @@ class text_store {
   void release_lines();
 
   std::array<int, 256> widths_{};
+  bool widths_changed_ = false;  // the widths the lines were laid out with are stale until the next rebuild
   int line_height_ = 0;
   int panel_width_ = 1;
   int panel_height_ = 1;
@@ -195,6 +197,11 @@ class text_store {
   // limit a pair is written out in full.
   std::vector<std::pair<rgb, rgb>> colour_pairs_;
   std::unordered_map<uint64_t, uint32_t> colour_numbers_;
+  struct recent_colour {
+    uint64_t key = 0;
+    uint32_t number = 0;  // 0: empty
+  };
+  std::array<recent_colour, 32> recent_colours_{};
   byte_blocks arena_;  // cleaned text the store copied
   std::vector<std::shared_ptr<const void>> keepers_;
   mutable std::mutex mutex_;
