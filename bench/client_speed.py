@@ -8,7 +8,11 @@ paced and flooded, the flood's wall time, peak resident size and resident
 growth per received byte over a larger flood.
 
   python3 bench/client_speed.py [--build build] [--client PATH] [--mb 5] [--rate 500]
-                                [--big-mb 50] [--idle 5]
+                                [--big-mb 50] [--typing-mb 200] [--idle 5]
+
+During a further flood it types a line into the window now and then and
+times how soon the demo server receives it, against the same typed idle:
+the window must keep answering while text pours in.
 
 Text counts as taken in when the server has handed all of it to its socket
 and both ends' socket queues are empty; as shown when the client has also
@@ -19,6 +23,7 @@ import argparse
 import os
 import select
 import shutil
+import statistics
 import signal
 import subprocess
 import sys
@@ -74,12 +79,17 @@ class Line_reader:
     def __init__(self, stream):
         self.stream = stream
         self.buffer = b""
+        self.seen = {}
 
-    def wait_for(self, prefix, timeout):
+    def wait_for(self, prefix, timeout, also=None):
+        """The first line starting with `prefix`; lines starting with `also`
+        are counted in self.seen on the way."""
         deadline = time.monotonic() + timeout
         while True:
             while b"\n" in self.buffer:
                 line, self.buffer = self.buffer.split(b"\n", 1)
+                if also and line.decode().startswith(also):
+                    self.seen[also] = self.seen.get(also, 0) + 1
                 if line.decode().startswith(prefix):
                     return line.decode()
             left = deadline - time.monotonic()
@@ -107,6 +117,7 @@ def main():
     ap.add_argument("--mb", type=float, default=5, help="megabytes for the paced and the flood run")
     ap.add_argument("--rate", type=float, default=500, help="paced rate, kilobytes a second")
     ap.add_argument("--big-mb", type=float, default=50, help="megabytes for the memory run (0: none)")
+    ap.add_argument("--typing-mb", type=float, default=200, help="megabytes flooded while typing (0: none)")
     ap.add_argument("--idle", type=float, default=10, help="seconds of idle measurement")
     args = ap.parse_args()
 
@@ -181,6 +192,34 @@ def main():
             c1, x1 = cpus()
             return {"wall": wall, "client": (c1 - c0) / megabytes, "x": (x1 - x0) / megabytes}
 
+        def typing_latencies(flood_mb):
+            """Seconds from typing a line to the server receiving it, while a
+            flood of `flood_mb` runs (0: idle), at least five times."""
+            xenv = dict(env)
+            # No window manager: the keyboard follows the pointer, and the
+            # window takes the focus a moment after the pointer arrives.
+            windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "varnholm"], env=xenv,
+                                     capture_output=True, text=True).stdout.split()
+            if windows:
+                subprocess.run(["xdotool", "mousemove", "--window", windows[-1], "100", "100"], env=xenv, check=False)
+            time.sleep(0.5)
+            out.buffer = b"\n".join(l for l in out.buffer.split(b"\n") if not l.startswith(b"input"))
+            out.seen.pop("bulk sent", None)
+            if flood_mb:
+                server.stdin.write(f"flood {flood_mb}\n".encode())
+                server.stdin.flush()
+            got = []
+            while len(got) < 5 or (flood_mb and not out.seen.get("bulk sent")):
+                t0 = time.monotonic()
+                subprocess.run(["xdotool", "type", "--delay", "0", "x\n"], env=xenv, check=False)
+                out.wait_for("input", 60, also="bulk sent")
+                got.append(time.monotonic() - t0)
+                time.sleep(0.05)
+            if flood_mb:
+                while socket_queues(port) != (0, 0):
+                    time.sleep(0.01)
+            return got
+
         idle_before = idle(args.idle)
         rss_idle = status_kb(client.pid, "VmRSS")
         paced = transfer(f"paced {args.mb} {args.rate}", args.mb)
@@ -191,6 +230,8 @@ def main():
             big = transfer(f"flood {args.big_mb}", args.big_mb)
             rss1 = status_kb(client.pid, "VmRSS")
             growth = (rss1 - rss0) * 1024 / (args.big_mb * 1e6)
+        typing_idle = typing_latencies(0) if shutil.which("xdotool") else None
+        typing_flood = typing_latencies(args.typing_mb) if typing_idle and args.typing_mb > 0 else None
         idle_after = idle(args.idle)
         peak = status_kb(client.pid, "VmHWM")
 
@@ -206,6 +247,10 @@ def main():
             print(f"  flood {args.big_mb:g} MB:         client {big['client']:.3f} CPU s/MB, with X server "
                   f"{big['client'] + big['x']:.3f}, wall {big['wall']:.2f} s; resident growth "
                   f"{growth:.2f} bytes per received byte")
+        if typing_flood:
+            print(f"  typing to the server: idle median {statistics.median(typing_idle) * 1000:.0f} ms, "
+                  f"during a {args.typing_mb:g} MB flood median {statistics.median(typing_flood) * 1000:.0f} ms, "
+                  f"worst {max(typing_flood) * 1000:.0f} ms ({len(typing_flood)} lines)")
         print(f"  resident size:       idle {rss_idle / 1024:.1f} MB, peak {peak / 1024:.1f} MB")
     finally:
         stop_all()

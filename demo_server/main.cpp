@@ -7,7 +7,8 @@
 // port), then "web site at http://127.0.0.1:PORT" for its web site (the
 // sound pack below DIR; H defaults to 0, a free port).  --once: exit after
 // the first client disconnects.  --control: read bulk text commands on
-// standard input (see bulk.h and the README), for measuring a client.
+// standard input (see bulk.h and the README), for measuring a client, and
+// print "connected", "bulk sent N" and "input N" (bytes a client sent).
 // Exits cleanly on SIGTERM and SIGINT.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -182,6 +183,11 @@ bool Server::read_from(Connection& c, Clock::time_point now) {
   char buf[read_chunk];
   const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
   if (n > 0) {
+    // The controller times how soon typing reaches the server.
+    if (control_) {
+      std::printf("input %zd\n", n);
+      std::fflush(stdout);
+    }
     c.session->receive(std::string_view(buf, static_cast<std::size_t>(n)), now);
     return true;
   }

@@ -84,7 +84,7 @@ void kest_mw::process_command(std::string_view line, bool echo) {
   }
 
   if (link_.connected()) {
-    link_.send_line(line);
+    send_line(line);
     return;
   }
   // While an attempt runs there is nowhere to send a line yet, and a second
@@ -104,7 +104,7 @@ void kest_mw::send_control_line(char control) {
   // Whatever was received but not shown, and whatever was typed but not
   // sent, is thrown away: the player wants the game to stop now.
   link_.reset_buffers();
-  link_.send_line(std::string_view(&control, 1));
+  send_line(std::string_view(&control, 1));
   main_window_->follow();
   main_window_->reset_attributes();
   print_main("\n");
@@ -186,12 +186,12 @@ void help_unavailable(kest_mw& mw) {
 }  // namespace
 
 void kest_mw::show_basic_commands() {
-  if (connected() && logged_in) return link_.send_line("help");
+  if (connected() && logged_in) return send_line("help");
   help_unavailable(*this);
 }
 
 void kest_mw::show_more_commands() {
-  if (connected() && logged_in) return link_.send_line("help me");
+  if (connected() && logged_in) return send_line("help me");
   help_unavailable(*this);
 }
 
@@ -209,13 +209,13 @@ void kest_mw::show_about() {
   print_main("Your settings and downloaded sounds are kept there.");
   print_main(dash_line);
   print_main("\n");
-  if (connected() && logged_in) link_.send_line("version");
+  if (connected() && logged_in) send_line("version");
   else print_main("\nUnable to retrieve server version.");
   main_window_->refresh_display();
 }
 
 void kest_mw::check_for_updates() {
-  if (connected() && logged_in) return link_.send_line("update");
+  if (connected() && logged_in) return send_line("update");
   begin_notice();
   print_main(dash_line);
   print_main("\nSorry, you must be logged in to check for updates.");

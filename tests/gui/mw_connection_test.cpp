@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <functional>
 #include <thread>
 #include <wx/uiaction.h>
 
@@ -195,12 +196,25 @@ TEST_F(frame_test, AnIdleFrameTicksSlowlyAndIncomingTextWakesItThroughTheSocket)
   frame->pause_ticks();
   server.send("\x1b[1m\x1b[33mWoken by the socket\n");
   ASSERT_TRUE(pump_until([&] { return shown().find("Woken by the socket") != std::string::npos; }));
-  // A line to send needs the fast tick again, and goes out on it.
-  frame->pause_ticks();
-  frame->send_line("look");
-  EXPECT_EQ(frame->tick_interval_ms(), kest_mw::main_tick_ms);
-  ASSERT_TRUE(pump_until([&] { return frame->link().send_count() == 0; }));
-  EXPECT_EQ(server.receive(5), "look\n");
+  // A line to send needs the fast tick again, and goes out on it, whichever
+  // way it was sent: typed, a control key or a menu.
+  const struct {
+    std::function<void()> send;
+    std::string bytes;
+  } lines[] = {
+      {[&] { frame->send_line("look"); }, "look\n"},
+      {[&] { frame->process_command("score", false); }, "score\n"},
+      {[&] { frame->send_break(); }, "\x03\n"},
+      {[&] { frame->show_basic_commands(); }, "help\n"},
+  };
+  for (const auto& line : lines) {
+    ASSERT_TRUE(pump_until([&] { return frame->tick_interval_ms() > kest_mw::main_tick_ms; }));
+    frame->pause_ticks();
+    line.send();
+    EXPECT_EQ(frame->tick_interval_ms(), kest_mw::main_tick_ms) << line.bytes;
+    ASSERT_TRUE(pump_until([&] { return frame->link().send_count() == 0; }));
+    EXPECT_EQ(server.receive(line.bytes.size()), line.bytes);
+  }
   // The latency probe too: it measures the server, not the idle tick.
   ASSERT_TRUE(pump_until([&] { return frame->tick_interval_ms() > kest_mw::main_tick_ms; }));
   frame->pause_ticks();
