@@ -97,32 +97,31 @@ void kest_textctrl::draw_line(wxDC& dc, int n, int y) {
   int x = 1;
   int column = 0;
   const std::array<int, 256>& widths = store.width_table();
-  for (const text_chunk& piece : line_buffer_.chunks) {
-    const text_chunk* c = &piece;
+  for (const text_chunk& c : line_buffer_.chunks) {
     if (!line_selected) {
-      painter_->draw(dc, c->text, c->length, x, y, c->foreground, widths);
-      x += c->width;
-      column += c->length;
+      painter_->draw(dc, c.text, c.length, x, y, c.foreground, widths);
+      x += c.width;
+      column += c.length;
       continue;
     }
     // A chunk that straddles a selection edge is drawn in parts.
     int i = 0;
-    while (i < c->length) {
+    while (i < c.length) {
       const bool in = selected(sel, n, column + i);
       int j = i + 1;
-      while (j < c->length && selected(sel, n, column + j) == in) ++j;
+      while (j < c.length && selected(sel, n, column + j) == in) ++j;
       int width = 0;
-      for (int k = i; k < j; ++k) width += store.char_width(static_cast<unsigned char>(c->text[k]));
+      for (int k = i; k < j; ++k) width += store.char_width(static_cast<unsigned char>(c.text[k]));
       if (in) {
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(to_wx(colours::grey64)));
         dc.DrawRectangle(x, y, width, store.line_height());
       }
-      painter_->draw(dc, c->text + i, j - i, x, y, c->foreground, widths);
+      painter_->draw(dc, c.text + i, j - i, x, y, c.foreground, widths);
       x += width;
       i = j;
     }
-    column += c->length;
+    column += c.length;
   }
 }
 

@@ -124,12 +124,11 @@ void text_store::byte_blocks::release() {
 
 // ---------------------------------------------------------------- life
 
-text_store::text_store() { index_blocks_.push_back(new const char*[line_index_step]); }
+text_store::text_store() { index_blocks_.push_back(new_index_block()); }
 
 text_store::~text_store() {
   release_lines();
   arena_.release();
-  for (const char** b : index_blocks_) delete[] b;
 }
 
 void text_store::set_metrics(const std::array<int, 256>& widths, int line_height) {
@@ -226,7 +225,7 @@ text_store::memory_figures text_store::memory_use() const {
   m.line_records = size_t(last_line_) + 1;
   // Untouched entries of the newest index block cost address space, not memory.
   m.line_bytes = encoded_.reserved + size_t(last_line_) * sizeof(const char*) +
-                 index_blocks_.capacity() * sizeof(const char**) + newest_.capacity() * sizeof(text_chunk) +
+                 index_blocks_.capacity() * sizeof(index_block) + newest_.capacity() * sizeof(text_chunk) +
                  colour_pairs_.capacity() * sizeof(colour_pairs_[0]) +
                  colour_numbers_.size() * (sizeof(std::pair<uint64_t, uint32_t>) + 2 * sizeof(void*));
   return m;
@@ -235,7 +234,7 @@ text_store::memory_figures text_store::memory_use() const {
 // ---------------------------------------------------------------- building lines
 
 void text_store::set_entry(int n, const char* encoded) {
-  while (size_t(n) >= index_blocks_.size() * line_index_step) index_blocks_.push_back(new const char*[line_index_step]);
+  while (size_t(n) >= index_blocks_.size() * line_index_step) index_blocks_.push_back(new_index_block());
   index_blocks_[size_t(n) >> 16][n & 0xFFFF] = encoded;
 }
 
@@ -519,9 +518,9 @@ void text_store::rebuild_lines() {
   // Every byte is still in the lines, in order: a hard break stands for the
   // line feed it replaced, a soft break for nothing. Lay the pieces down
   // again at the current width (and measured with the current widths).
-  std::vector<const char**> old_index;
+  std::vector<index_block> old_index;
   old_index.swap(index_blocks_);
-  index_blocks_.push_back(new const char*[line_index_step]);
+  index_blocks_.push_back(new_index_block());
   byte_blocks old_encoded = encoded_;
   encoded_ = byte_blocks{};
   std::vector<text_chunk> old_newest;
@@ -558,7 +557,6 @@ void text_store::rebuild_lines() {
     if (l.hard_break) end_line();
   }
   old_encoded.release();
-  for (const char** b : old_index) delete[] b;
 }
 
 // Takes over an old line's encoding as the next finished line when it is a

@@ -161,7 +161,10 @@ class text_store {
     void release();
   };
   // The line index: blocks of line_index_step entries, each the address of
-  // a finished line's encoding.
+  // a finished line's encoding. Left uninitialised, so the untouched part of
+  // the newest block costs address space, not memory.
+  using index_block = std::unique_ptr<const char*[]>;
+  static index_block new_index_block() { return std::make_unique_for_overwrite<const char*[]>(line_index_step); }
   const char* entry(int n) const { return index_blocks_[size_t(n) >> 16][n & 0xFFFF]; }
   void set_entry(int n, const char* encoded);
 
@@ -190,7 +193,7 @@ class text_store {
   rgb background_ = colours::black;
   rgb base_background_ = colours::black;
   std::vector<text_chunk> newest_;  // the pieces of the newest line
-  std::vector<const char**> index_blocks_;
+  std::vector<index_block> index_blocks_;
   byte_blocks encoded_;  // the finished lines
   size_t pieces_ = 0;    // in the finished lines
   // The (foreground, background) pairs a line names by number; past the

@@ -5,9 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,6 +33,7 @@
 #include "map_tags.h"
 #include "session.h"
 #include "world.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -51,75 +50,29 @@ const std::string kPrompt = ">\x1b[0m ";  // the end of every prompt
 
 class ServerProcess {
  public:
-  explicit ServerProcess(bool once) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      if (once)
-        execl(VARNHOLM_DEMO_SERVER, VARNHOLM_DEMO_SERVER, "--port", "0", "--once", nullptr);
-      else
-        execl(VARNHOLM_DEMO_SERVER, VARNHOLM_DEMO_SERVER, "--port", "0", nullptr);
-      _exit(127);
-    }
-    close(out[1]);
-    out_fd_ = out[0];
+  explicit ServerProcess(bool once)
+      : process_(once ? std::vector<std::string>{VARNHOLM_DEMO_SERVER, "--port", "0", "--once"}
+                      : std::vector<std::string>{VARNHOLM_DEMO_SERVER, "--port", "0"}) {
     // First stdout line: "listening on 127.0.0.1:PORT".
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{out_fd_, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buf[256];
-      const ssize_t n = read(out_fd_, buf, sizeof buf);
-      if (n <= 0) break;
-      line.append(buf, static_cast<std::size_t>(n));
-    }
-    first_line_ = line;
+    first_line_ = process_.line_starting("", int(kTimeout.count()));
     const std::string prefix = "listening on 127.0.0.1:";
-    if (line.rfind(prefix, 0) == 0) port_ = std::atoi(line.c_str() + prefix.size());
-  }
-
-  ~ServerProcess() {
-    if (pid_ > 0 && !exit_status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_fd_ >= 0) close(out_fd_);
+    if (first_line_.rfind(prefix, 0) == 0) port_ = std::atoi(first_line_.c_str() + prefix.size());
+    // Then "web site at http://127.0.0.1:PORT".
+    const std::string web = process_.line_starting("web site at ", int(kTimeout.count()));
+    if (!web.empty()) web_site_ = web.substr(web.find("http"));
   }
 
   int port() const { return port_; }
   const std::string& first_line() const { return first_line_; }
-
-  // Waits up to `timeout` for the process to end; its exit status, or nothing.
-  std::optional<int> wait_exit(milliseconds timeout = kTimeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!exit_status_ && pid_ > 0) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        break;
-      }
-      if (std::chrono::steady_clock::now() >= deadline) break;
-      std::this_thread::sleep_for(10ms);
-    }
-    return exit_status_;
-  }
-
-  std::optional<int> terminate() {
-    if (pid_ > 0 && !exit_status_) kill(pid_, SIGTERM);
-    return wait_exit();
-  }
+  const std::string& web_site() const { return web_site_; }
+  std::optional<int> wait_exit() { return process_.wait_exit(int(kTimeout.count())); }
+  std::optional<int> terminate() { return process_.terminate(int(kTimeout.count())); }
 
  private:
-  pid_t pid_ = -1;
-  int out_fd_ = -1;
+  child_process process_;
   int port_ = 0;
   std::string first_line_;
-  std::optional<int> exit_status_;
+  std::string web_site_;
 };
 
 // ---- a client connection ------------------------------------------------------
@@ -294,8 +247,7 @@ std::optional<std::string> ask(Client& c, std::string_view line) {
 TEST(DemoServer, RefusesMalformedIdentLinesAndStopsOnSigterm) {
   ServerProcess server(/*once=*/false);
   ASSERT_GT(server.port(), 0) << "first stdout line: " << server.first_line();
-  const std::string& out = server.first_line();
-  EXPECT_EQ(out.substr(0, out.find('\n') + 1), "listening on 127.0.0.1:" + std::to_string(server.port()) + "\n");
+  EXPECT_EQ(server.first_line(), "listening on 127.0.0.1:" + std::to_string(server.port()));
 
   for (const char* bad : {"hello\n", "_Brack\n", "_Brack DFLT0123456789abcdef\n",
                           "_Brack  0.988-w32-pl1\n", "_brack DFLT01 0.988-w32-pl1\n",
@@ -1163,9 +1115,8 @@ TEST(DemoSound, LoginPreloadsTheEffectsAndSetsTheVoteMenu) {
                                                           ";ssound;hit 1 preload;esound;",
                                                           ";ssound;town/bell 1 preload;esound;"}));
   // The vote page is on the demo's own web site; entry 1 replaces the menu.
-  const std::string web = server.first_line().substr(server.first_line().find("web site at ") + 12);
-  const std::string site = web.substr(0, web.find('\n'));
-  ASSERT_TRUE(site.starts_with("http://127.0.0.1:")) << server.first_line();
+  const std::string& site = server.web_site();
+  ASSERT_TRUE(site.starts_with("http://127.0.0.1:")) << site;
   EXPECT_NE(login->find(";svotemenu1;Varnholm Demo Vote\n" + site + "/vote;evotemenu1;"), std::string::npos) << *login;
   EXPECT_NE(login->find(";svotemenu2;Top Mud Sites\n"), std::string::npos);
 
@@ -1215,7 +1166,9 @@ TEST(DemoWeb, ServesTheSoundPackAndNothingElse) {
     SCOPED_TRACE(w.request);
     const std::string got = demo::web_answer(w.request, root.string());
     EXPECT_TRUE(got.starts_with(w.status)) << got;
-    if (w.body) EXPECT_TRUE(got.ends_with(w.body)) << got;
+    if (w.body) {
+      EXPECT_TRUE(got.ends_with(w.body)) << got;
+    }
   }
   std::filesystem::remove_all(root);
 }

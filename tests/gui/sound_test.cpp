@@ -2,9 +2,6 @@
 // the "sound" tag fetching the demo world's effects over HTTP, the wall bump
 // and the click, the exit with a download running, the "&Vote" menu and the
 // voting reminder.
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/menu.h>
 #include <wx/weakref.h>
@@ -21,6 +18,7 @@
 #include "buttons/click_sink.h"
 #include "gui/frame_fixture.h"
 #include "http_test_server.h"
+#include "support/child_process.h"
 #include "web/vote_menu.h"
 
 namespace fs = std::filesystem;
@@ -31,41 +29,16 @@ namespace {
 class demo_web_site {
  public:
   demo_web_site() {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      execl(VARNHOLM_DEMO_SERVER, VARNHOLM_DEMO_SERVER, "--port", "0", nullptr);
-      _exit(127);
-    }
-    close(out[1]);
     // "listening on ..." then "web site at http://127.0.0.1:PORT".
-    std::string text;
     const std::string prefix = "web site at ";
-    for (int i = 0; i < 100 && text.find('\n', text.find(prefix)) == std::string::npos; ++i) {
-      pollfd p{out[0], POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buf[256];
-      const ssize_t n = read(out[0], buf, sizeof buf);
-      if (n <= 0) break;
-      text.append(buf, size_t(n));
-    }
-    close(out[0]);
-    const size_t at = text.find(prefix);
-    if (at != std::string::npos) url_ = text.substr(at + prefix.size(), text.find('\n', at) - at - prefix.size());
+    const std::string line = process_.line_starting(prefix);
+    if (!line.empty()) url_ = line.substr(prefix.size());
   }
-  ~demo_web_site() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
+  ~demo_web_site() { process_.terminate(); }
   const std::string& url() const { return url_; }
 
  private:
-  pid_t pid_ = -1;
+  child_process process_{{VARNHOLM_DEMO_SERVER, "--port", "0"}};
   std::string url_;
 };
 

@@ -51,6 +51,15 @@ constexpr const char* group_payload =
 
 class status_panels_test : public frame_test {
  protected:
+  // Logged in with hint button 1 given by the server; null if it never shows.
+  kest_command_button* shown_hint_button() {
+    connect();
+    log_in("Aldric");
+    server.send(";sb1;Read the sign\nread sign;eb1;");
+    kest_command_button* b = frame->hint_buttons()->buttons[0];
+    return pump_until([&] { return b->IsShown(); }) ? b : nullptr;
+  }
+
   // Everything on, logged in, and every panel fed once.
   void play_with_everything() {
     shared_preferences.change(&profile::direction_button_enable, 1);
@@ -336,11 +345,8 @@ TEST_F(status_panels_test, SwitchesTakeEffectOnThePanels) {
 }
 
 TEST_F(status_panels_test, ThemeChangeRepaintsTheButtons) {
-  connect();
-  log_in("Aldric");
-  server.send(";sb1;Read the sign\nread sign;eb1;");
-  kest_command_button* b = frame->hint_buttons()->buttons[0];
-  ASSERT_TRUE(pump_until([&] { return b->IsShown(); }));
+  kest_command_button* b = shown_hint_button();
+  ASSERT_TRUE(b);
   // The fill of the normal image, just inside the bevel, top left.
   auto fill = [&] {
     const wxImage image = b->image(button_image::normal).ConvertToImage();
@@ -370,21 +376,27 @@ TEST_F(status_panels_test, EndOfCombatTakesTheEnemyAway) {
   connect();
   log_in("Aldric");
   kest_status_display* d = frame->status_display();
+  // The enemy bar's fill, counted over the whole panel as drawn.
+  auto enemy_fill = [&] {
+    const wxImage image = d->back_buffer().ConvertToImage();
+    int n = 0;
+    for (int y = 0; y < image.GetHeight(); ++y) n += count_in_row(image, y, wxColour(128, 64, 32));
+    return n;
+  };
   server.send(";scombat;;ecombat;;senemyhp;55 a grey wolf;eenemyhp;");
   ASSERT_TRUE(pump_until([&] { return d->model().enemy_name() == "a grey wolf"; }));
   EXPECT_EQ(d->model().enemy_percent(), 55);
+  ASSERT_TRUE(pump_until([&] { return enemy_fill() > 0; })) << "the wolf's bar is drawn";
   server.send(";sncombat;;encombat;");
   ASSERT_TRUE(pump_until([&] { return d->model().enemy_percent() == -1; }));
   EXPECT_EQ(d->model().enemy_name(), "(no enemy)");
   EXPECT_TRUE(d->IsShown());
+  ASSERT_TRUE(pump_until([&] { return enemy_fill() == 0; })) << "the bar is drawn empty again";
 }
 
 TEST_F(status_panels_test, ButtonPressClicksOnceThroughTheSoundOutput) {
-  connect();
-  log_in("Aldric");
-  server.send(";sb1;Read the sign\nread sign;eb1;");
-  kest_command_button* b = frame->hint_buttons()->buttons[0];
-  ASSERT_TRUE(pump_until([&] { return b->IsShown(); }));
+  kest_command_button* b = shown_hint_button();
+  ASSERT_TRUE(b);
   // Sources stay in the mixer's list instead of playing out, to be counted.
   shared_mixer().run_without_output();
   shared_preferences.system_audio_enable = 1;
