@@ -19,6 +19,11 @@ bool kest_app::OnInit() {
   // thread first.
   wxSocketBase::Initialize();
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  // No window of ours handles idle or update-UI events, and the toolkit
+  // would otherwise send both to every window on each pass of the event
+  // loop, which turns many times a second while text streams in.
+  wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
 
   kest_config_store& store = static_cast<kest_config_store&>(kest_mw::platform_key_value_store());
   shared_preferences.set_default_font(shared_text_font().GetNativeFontInfoDesc().utf8_string());

@@ -7,6 +7,7 @@
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -350,8 +351,11 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void finish_connecting();
   // Incoming text: read when the socket is readable, draw once after.
   void watch_server_socket();
-  // Reads what arrived, up to a bound; true when the socket is drained.
-  bool read_server();
+  // Reads what arrived, up to a bound.
+  enum class read_outcome { nothing, drained, backlog };
+  read_outcome read_server();
+  // When the main view may draw its next frame.
+  std::chrono::steady_clock::time_point next_frame_at() const;
   bool feed_server_bytes(const char* bytes, int count);
   bool needs_ticks() const;
   void schedule_ticks();

@@ -43,8 +43,11 @@ std::unique_ptr<stream_sink> make_stream_sink(kest_mw& mw) { return std::make_un
 
 // The toolkit's watch on the server socket: the frame reads when there is
 // something to read (or the connection broke), instead of polling for it.
-// Text that trickles in is read at most once per frame interval, all that
-// arrived meanwhile at once; a backlog is read without pause.
+// Text that streams in is read together with the frame that shows it: after
+// a read the socket is left alone until the main view's next frame is due,
+// and all that arrived meanwhile is read then, so a stream costs one wake
+// per frame. A socket found empty is watched again; a backlog is read
+// without pause.
 class kest_mw::socket_watch final : public wxEventLoopSourceHandler, private wxTimer {
  public:
   socket_watch(kest_mw& mw, int fd) : mw_(mw), fd_(fd) { watch(); }
@@ -52,6 +55,7 @@ class kest_mw::socket_watch final : public wxEventLoopSourceHandler, private wxT
   // Stops watching and deletes itself once the current event is handled:
   // the connection may end while this watch's own callback is running.
   void retire() {
+    retired_ = true;
     source_.reset();
     Stop();
     wxTheApp->CallAfter([this] { delete this; });
@@ -62,30 +66,37 @@ class kest_mw::socket_watch final : public wxEventLoopSourceHandler, private wxT
 
  private:
   void watch() {
-    source_.reset(wxEventLoopBase::AddSourceForFD(fd_, this, wxEVENT_SOURCE_INPUT | wxEVENT_SOURCE_EXCEPTION));
+    if (!source_)
+      source_.reset(wxEventLoopBase::AddSourceForFD(fd_, this, wxEVENT_SOURCE_INPUT | wxEVENT_SOURCE_EXCEPTION));
   }
   void ready() {
-    const auto now = std::chrono::steady_clock::now();
-    const auto since = now - last_read_;
-    const auto interval = std::chrono::milliseconds(kest_embedded_window::frame_interval_ms);
-    if (!backlog_ && since < interval) {
-      // Until the interval is up the socket is not watched (it would keep
-      // waking the loop); what arrives waits in the kernel's buffer.
-      source_.reset();
-      StartOnce(int(std::max<long long>(std::chrono::ceil<std::chrono::milliseconds>(interval - since).count(), 1)));
-      return;
-    }
-    last_read_ = now;
-    // The frame may drop the connection (and this watch) while reading.
-    backlog_ = !mw_.read_server();
+    if (!backlog_ && wait_for_frame()) return;
+    read();
   }
-  void Notify() override { watch(); }
+  // Until the next frame is due the socket is not watched (it would keep
+  // waking the loop); what arrives waits in the kernel's buffer.
+  bool wait_for_frame() {
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(mw_.next_frame_at() - std::chrono::steady_clock::now());
+    if (wait.count() <= 0) return false;
+    source_.reset();
+    StartOnce(int(wait.count()));
+    return true;
+  }
+  void Notify() override { read(); }
+  void read() {
+    // The frame may drop the connection (and this watch) while reading.
+    const read_outcome got = mw_.read_server();
+    if (retired_) return;
+    backlog_ = got == read_outcome::backlog;
+    if (got == read_outcome::drained && wait_for_frame()) return;
+    watch();
+  }
 
   kest_mw& mw_;
   int fd_;
   std::unique_ptr<wxEventLoopSource> source_;
-  std::chrono::steady_clock::time_point last_read_{};
   bool backlog_ = false;
+  bool retired_ = false;
 };
 
 void kest_mw::socket_watch_deleter::operator()(socket_watch* watch) const { delete watch; }
@@ -104,16 +115,17 @@ constexpr int max_bytes_per_wake = 1 << 20;
 constexpr long max_ms_per_wake = 15;
 }  // namespace
 
-bool kest_mw::read_server() {
-  if (!ready || !link_.connected()) return true;
+kest_mw::read_outcome kest_mw::read_server() {
+  if (!ready || !link_.connected()) return read_outcome::nothing;
   wxStopWatch spent;
   bool text = false;
   bool drained = false;
-  for (int taken = 0; taken < max_bytes_per_wake && spent.Time() < max_ms_per_wake;) {
+  int taken = 0;
+  while (taken < max_bytes_per_wake && spent.Time() < max_ms_per_wake) {
     if (const char* message = link_.poll()) {
       if (text) main_window_->show_received();
       drop_connection(message);
-      return true;
+      return read_outcome::nothing;
     }
     char chunk[net_buffer_size];
     const int n = link_.read(chunk, sizeof chunk);
@@ -123,13 +135,16 @@ bool kest_mw::read_server() {
     }
     text |= feed_server_bytes(chunk, n);
     taken += n;
-    if (!link_.connected()) return true;  // a tag closed the connection
+    if (!link_.connected()) return read_outcome::nothing;  // a tag closed the connection
   }
   if (text) main_window_->show_received();
   // A quit countdown or a line queued while parsing needs the fast tick.
   schedule_ticks();
-  return drained;
+  if (!drained) return read_outcome::backlog;
+  return taken > 0 ? read_outcome::drained : read_outcome::nothing;
 }
+
+std::chrono::steady_clock::time_point kest_mw::next_frame_at() const { return main_window_->text->next_frame_at(); }
 
 void kest_mw::send_line(std::string_view text) {
   if (!link_.connected()) return;

@@ -5,6 +5,8 @@
 #include <wx/region.h>
 #include <wx/toplevel.h>
 
+#include "display/server_buffer.h"
+
 #include <algorithm>
 
 
@@ -28,7 +30,6 @@ kest_embedded_window::kest_embedded_window(wxWindow* parent, wxWindowID id, cons
     : wxWindow(parent, id, pos, size, style, name), frame_timer_(this) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { redraw_now(); });
-  back_buffer_ = std::make_unique<wxBitmap>(std::max(size.x, 1), std::max(size.y, 1), 32);
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
     wxPaintDC dc(this);
     present(dc, 0, 0);
@@ -53,7 +54,9 @@ bool kest_embedded_window::on_tick_list() const {
 void kest_embedded_window::set_buffer_size(int width, int height, bool& size_changed) {
   const wxSize current = GetSize();
   size_changed = current.x != width || current.y != height;
-  if (size_changed) back_buffer_ = std::make_unique<wxBitmap>(width, height, 32);
+  if (!size_changed) return;
+  back_buffer_.reset();
+  if (server_) server_->drop();
 }
 
 void kest_embedded_window::resize_panel(int width, int height) {
@@ -87,8 +90,6 @@ void kest_embedded_window::present(wxDC& target, int x, int y) {
     target.DestroyClippingRegion();
     return;
   }
-  wxMemoryDC memory(*back_buffer_);
-  draw(memory);
   // Child panels (the map floating over the text, a display's text and
   // scroll bar) draw themselves; copying the buffer over them would hide
   // them until their own next paint.
@@ -101,6 +102,13 @@ void kest_embedded_window::present(wxDC& target, int x, int y) {
     uncovered.Subtract(r);
     covered = true;
   }
+  if (server_wanted_) {
+    if (!server_) server_ = std::make_unique<server_buffer>();
+    drawn_in_server_ = server_->present(target, size.x, size.y, [this](wxDC& dc) { draw(dc); }, uncovered, x, y);
+    if (drawn_in_server_) return;
+  }
+  wxMemoryDC memory(bitmap_buffer());
+  draw(memory);
   if (!covered) {
     target.Blit(x, y, size.x, size.y, &memory, 0, 0, wxCOPY, false);
     return;
@@ -108,6 +116,30 @@ void kest_embedded_window::present(wxDC& target, int x, int y) {
   for (wxRegionIterator part(uncovered); part; ++part) {
     const wxRect r = part.GetRect();
     target.Blit(r.x, r.y, r.width, r.height, &memory, r.x - x, r.y - y, wxCOPY, false);
+  }
+}
+
+wxBitmap kest_embedded_window::back_buffer() const {
+  if (drawn_in_server_ && server_) {
+    if (auto frame = server_->read()) return *frame;
+  }
+  return bitmap_buffer();
+}
+
+wxBitmap& kest_embedded_window::bitmap_buffer() const {
+  const wxSize size = GetSize();
+  const int width = std::max(size.x, 1);
+  const int height = std::max(size.y, 1);
+  if (!back_buffer_ || back_buffer_->GetWidth() != width || back_buffer_->GetHeight() != height)
+    back_buffer_ = std::make_unique<wxBitmap>(width, height, 32);
+  return *back_buffer_;
+}
+
+void kest_embedded_window::keep_buffer_in_server(bool wanted) {
+  server_wanted_ = wanted;
+  if (!wanted) {
+    server_.reset();
+    drawn_in_server_ = false;
   }
 }
 

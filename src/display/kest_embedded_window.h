@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class server_buffer;
+
 class kest_embedded_window : public wxWindow {
  public:
   kest_embedded_window(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
@@ -38,6 +40,10 @@ class kest_embedded_window : public wxWindow {
   // frame per display refresh.
   void redraw_soon();
   static constexpr int frame_interval_ms = 33;
+  // When the next frame may be drawn at once.
+  std::chrono::steady_clock::time_point next_frame_at() const {
+    return last_frame_ + std::chrono::milliseconds(frame_interval_ms);
+  }
   // A frame is waiting for its interval.
   bool frame_waiting() const { return frame_timer_.IsRunning(); }
   void start_ticking();
@@ -49,7 +55,15 @@ class kest_embedded_window : public wxWindow {
   bool flashing() const { return steps_left > 0; }
   bool on_tick_list() const;
 
-  const wxBitmap& back_buffer() const { return *back_buffer_; }
+  // The last frame drawn (read back from the display server when it is
+  // kept there).
+  wxBitmap back_buffer() const;
+  // A panel that draws a new frame many times a second keeps its buffer in
+  // the display server where it can: a frame then sends drawing commands,
+  // not its pixels.
+  void keep_buffer_in_server(bool wanted);
+  // The last frame went to a buffer in the display server.
+  bool drawn_in_server() const { return drawn_in_server_; }
 
   kest_embedded_window* tick_link = nullptr;
   int drawn_step = 0;
@@ -72,7 +86,12 @@ class kest_embedded_window : public wxWindow {
   std::chrono::steady_clock::time_point last_frame_{};
   wxTimer frame_timer_;
   void set_buffer_size(int width, int height, bool& size_changed);
-  std::unique_ptr<wxBitmap> back_buffer_;
+  // Made at the panel's size when first drawn into.
+  wxBitmap& bitmap_buffer() const;
+  mutable std::unique_ptr<wxBitmap> back_buffer_;
+  std::unique_ptr<server_buffer> server_;
+  bool server_wanted_ = false;
+  bool drawn_in_server_ = false;
 };
 
 // Advances every ticking panel by `elapsed_ms`, newest first.

@@ -27,6 +27,8 @@ kest_textctrl::kest_textctrl(wxWindow* parent, const wxFont& font)
     : kest_embedded_window(parent, wxID_ANY, wxDefaultPosition, wxSize(1, 1), 0, "text control"), font_(font) {
   measure_font();
   store.wrap_width = -1;
+  // Streaming text draws a new frame up to 30 times a second.
+  keep_buffer_in_server(true);
   for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP,
                           wxEVT_MIDDLE_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_RIGHT_DCLICK, wxEVT_MOTION,
                           wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})

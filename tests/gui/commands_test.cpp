@@ -274,10 +274,10 @@ std::string pixels_of(const wxBitmap& bitmap) {
 TEST_F(frame_test, ClientMessagesAreDrawnAtOnce) {
   open_frame(refused_port());
   ASSERT_TRUE(pump_until([&] { return shown().find("Unable to connect") != std::string::npos; }));
-  const wxBitmap& drawn = frame->main_window()->text->back_buffer();
+  kest_textctrl& text = *frame->main_window()->text;
   for (const char* line : {"//history", "//echo drawn now", "//commands", "//help"}) {
-    const std::string before = pixels_of(drawn);
+    const std::string before = pixels_of(text.back_buffer());
     frame->process_command(line, false);
-    EXPECT_NE(pixels_of(drawn), before) << line;
+    EXPECT_NE(pixels_of(text.back_buffer()), before) << line;
   }
 }

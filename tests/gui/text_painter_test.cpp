@@ -28,6 +28,28 @@ std::string coloured_sample() {
   return s;
 }
 
+// Pixels that differ between two pictures of one size, and the first of them.
+int differing_pixels(const wxImage& a, const wxImage& b, wxPoint* first = nullptr) {
+  if (a.GetSize() != b.GetSize()) return a.GetWidth() * a.GetHeight() + 1;
+  int differing = 0;
+  for (int y = 0; y < a.GetHeight(); ++y) {
+    for (int x = 0; x < a.GetWidth(); ++x) {
+      const bool same = a.GetRed(x, y) == b.GetRed(x, y) && a.GetGreen(x, y) == b.GetGreen(x, y) &&
+                        a.GetBlue(x, y) == b.GetBlue(x, y);
+      if (!same && differing++ == 0 && first) *first = wxPoint(x, y);
+    }
+  }
+  return differing;
+}
+
+int lit_pixels(const wxImage& image) {
+  int lit = 0;
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x)
+      if (image.GetRed(x, y) || image.GetGreen(x, y) || image.GetBlue(x, y)) ++lit;
+  return lit;
+}
+
 class text_painter_test : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,18 +79,10 @@ class text_painter_test : public ::testing::Test {
     else EXPECT_EQ(display->text->painter().glyph_runs(), 0) << what << ": left to the toolkit";
 #endif
     ASSERT_EQ(reference.GetSize(), glyphs.GetSize());
-    int differing = 0, first_x = -1, first_y = -1, lit = 0;
-    for (int y = 0; y < reference.GetHeight(); ++y) {
-      for (int x = 0; x < reference.GetWidth(); ++x) {
-        const bool same = reference.GetRed(x, y) == glyphs.GetRed(x, y) &&
-                          reference.GetGreen(x, y) == glyphs.GetGreen(x, y) &&
-                          reference.GetBlue(x, y) == glyphs.GetBlue(x, y);
-        if (reference.GetRed(x, y) || reference.GetGreen(x, y) || reference.GetBlue(x, y)) ++lit;
-        if (!same && differing++ == 0) first_x = x, first_y = y;
-      }
-    }
-    EXPECT_GT(lit, 2000) << what << ": the sample is on the panel";
-    EXPECT_EQ(differing, 0) << what << ": first difference at (" << first_x << ", " << first_y << ")";
+    wxPoint first(-1, -1);
+    EXPECT_GT(lit_pixels(reference), 2000) << what << ": the sample is on the panel";
+    EXPECT_EQ(differing_pixels(reference, glyphs, &first), 0)
+        << what << ": first difference at (" << first.x << ", " << first.y << ")";
   }
 
   void show(const std::string& bytes) {
@@ -114,4 +128,37 @@ TEST_F(text_painter_test, GlyphRunsMatchDrawTextInAProportionalFont) {
   // Its kerning moves glyphs off the width table's positions, so its runs
   // are shaped by the toolkit as before.
   expect_same_pixels("proportional", false);
+}
+
+// Under X the text view keeps its frames in the X server. The window shows
+// them, and they are the pictures a bitmap drawn in the client holds.
+TEST_F(text_painter_test, FramesKeptInTheServerLookLikeBitmapFrames) {
+  show(coloured_sample());
+  text_selection& s = display->text->store.selection;
+  const int last = display->text->store.last_line();
+  s.active = true;
+  s.start_line = last - 4, s.start_column = 3;
+  s.end_line = last - 2, s.end_column = 17;
+  kest_textctrl& text = *display->text;
+  text.redraw_now();
+#ifdef __WXGTK__
+  EXPECT_TRUE(text.drawn_in_server());
+#endif
+  const wxImage kept = text.back_buffer().ConvertToImage();
+  ASSERT_GT(lit_pixels(kept), 2000);
+  EXPECT_TRUE(pump_until([&] { return differing_pixels(on_screen(&text), kept) == 0; }))
+      << differing_pixels(on_screen(&text), kept) << " pixels on screen differ from the frame";
+
+  text.keep_buffer_in_server(false);
+  text.redraw_now();
+  EXPECT_FALSE(text.drawn_in_server());
+  wxPoint first(-1, -1);
+  EXPECT_EQ(differing_pixels(text.back_buffer().ConvertToImage(), kept, &first), 0)
+      << "first difference at (" << first.x << ", " << first.y << ")";
+  // A new frame in the client replaces the server's on screen too.
+  show("\x1b[1;32mgreen after the switch\n");
+  text.redraw_now();
+  const wxImage drawn = text.back_buffer().ConvertToImage();
+  EXPECT_NE(differing_pixels(drawn, kept), 0);
+  EXPECT_TRUE(pump_until([&] { return differing_pixels(on_screen(&text), drawn) == 0; }));
 }

@@ -88,7 +88,7 @@ TEST_F(panels_test, EnemyAndExperienceRows) {
   EXPECT_EQ(count_in_row(d->back_buffer(), g.upper_bar_y + 2, wxColour(128, 64, 32)), g.bar_width * 73 / 100);
   d->set_xpp("990 250");
   // The largest value darkest, the smaller one over it in a lighter purple.
-  const auto& b = d->back_buffer();
+  const wxBitmap b = d->back_buffer();
   EXPECT_EQ(pixel_of(b, g.experience_x + g.bar_width * 250 / 1000 - 2, g.upper_bar_y + 3), wxColour(80, 0, 80));
   EXPECT_EQ(pixel_of(b, g.experience_x + g.bar_width * 990 / 1000 - 2, g.upper_bar_y + 3), wxColour(48, 0, 48));
   // The fight ends while the enemy bar is switched off: one row again.
@@ -148,20 +148,19 @@ TEST_F(panels_test, IconsPingAndPadlock) {
   auto* bar = new kest_status_bar(frame, wxID_ANY, font, {[&] { return following; }, [&] { following = true; }, [] { return true; }});
   bar->Show();
   bar->place_panel(0, 100, 800, 21);
-  const auto& b = bar->back_buffer();
-  EXPECT_EQ(lit_pixels(b, 2, 2, 17, 17), 0);
+  EXPECT_EQ(lit_pixels(bar->back_buffer(), 2, 2, 17, 17), 0);
   bar->set_icons("101");
-  EXPECT_GT(lit_pixels(b, 2, 2, 17, 17), 40) << "icon 0";
-  EXPECT_EQ(lit_pixels(b, 20, 2, 17, 17), 0) << "icon 1 hidden";
-  EXPECT_GT(lit_pixels(b, 38, 2, 17, 17), 40) << "icon 2";
+  EXPECT_GT(lit_pixels(bar->back_buffer(), 2, 2, 17, 17), 40) << "icon 0";
+  EXPECT_EQ(lit_pixels(bar->back_buffer(), 20, 2, 17, 17), 0) << "icon 1 hidden";
+  EXPECT_GT(lit_pixels(bar->back_buffer(), 38, 2, 17, 17), 40) << "icon 2";
   for (int ms : {100, 200, 300}) bar->add_ping_sample(ms);
   EXPECT_EQ(bar->pings().average(), 200);
   const status_bar_geometry& g = bar->geometry();
-  EXPECT_GT(count_in_row(b, g.text_y + 6, wxColour(0, 255, 0)), 0) << "the ping in green";
-  EXPECT_EQ(lit_pixels(b, g.lock_x, 2, 19, 17), 0);
+  EXPECT_GT(count_in_row(bar->back_buffer(), g.text_y + 6, wxColour(0, 255, 0)), 0) << "the ping in green";
+  EXPECT_EQ(lit_pixels(bar->back_buffer(), g.lock_x, 2, 19, 17), 0);
   following = false;
   bar->redraw_now();
-  EXPECT_GT(lit_pixels(b, g.lock_x, 2, 19, 17), 60) << "scrolled back: the padlock";
+  EXPECT_GT(lit_pixels(bar->back_buffer(), g.lock_x, 2, 19, 17), 60) << "scrolled back: the padlock";
 }
 
 TEST_F(panels_test, GroupRowsHeightAndSeparator) {

@@ -1,0 +1,107 @@
+#include "display/server_buffer.h"
+
+#include <wx/dcgraph.h>
+#include <wx/graphics.h>
+#include <wx/image.h>
+
+#ifdef VARNHOLM_CAIRO_TEXT
+#include <cairo.h>
+
+#include <cstdint>
+#include <cstring>
+
+struct server_buffer::surface {
+  cairo_surface_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  ~surface() {
+    if (pixels) cairo_surface_destroy(pixels);
+  }
+};
+
+server_buffer::server_buffer() = default;
+server_buffer::~server_buffer() = default;
+
+void server_buffer::drop() { surface_.reset(); }
+
+bool server_buffer::present(wxDC& target, int width, int height, const std::function<void(wxDC&)>& draw,
+                            const wxRegion& parts, int x, int y) {
+  wxGraphicsContext* target_gc = target.GetGraphicsContext();
+  auto* cr = target_gc ? static_cast<cairo_t*>(target_gc->GetNativeContext()) : nullptr;
+  if (!cr) return false;
+  cairo_surface_t* window = cairo_get_target(cr);
+  // An image target (a memory bitmap, a compositor's shared buffer) gains
+  // nothing from a buffer of its own kind.
+  if (cairo_surface_get_type(window) != CAIRO_SURFACE_TYPE_XLIB) return false;
+  if (surface_ && (surface_->width != width || surface_->height != height)) surface_.reset();
+  if (!surface_) {
+    auto made = std::make_unique<surface>();
+    made->pixels = cairo_surface_create_similar(window, CAIRO_CONTENT_COLOR, width, height);
+    if (cairo_surface_status(made->pixels) != CAIRO_STATUS_SUCCESS) return false;
+    made->width = width;
+    made->height = height;
+    surface_ = std::move(made);
+  }
+
+  cairo_t* buffer_cr = cairo_create(surface_->pixels);
+  {
+    // The toolkit's context takes its own reference and gives it back.
+    wxGCDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(buffer_cr));
+    draw(dc);
+  }
+  cairo_destroy(buffer_cr);
+
+  cairo_save(cr);
+  cairo_new_path(cr);
+  for (wxRegionIterator part(parts); part; ++part) {
+    const wxRect r = part.GetRect();
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  }
+  cairo_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, surface_->pixels, x, y);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return true;
+}
+
+std::optional<wxBitmap> server_buffer::read() const {
+  if (!surface_) return std::nullopt;
+  const int w = surface_->width;
+  const int h = surface_->height;
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t* cr = cairo_create(image);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, surface_->pixels, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(image);
+  wxImage picture(w, h, false);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  unsigned char* out = picture.GetData();
+  for (int row = 0; row < h; ++row) {
+    for (int col = 0; col < w; ++col) {
+      std::uint32_t pixel;
+      std::memcpy(&pixel, data + row * stride + col * 4, 4);
+      *out++ = static_cast<unsigned char>(pixel >> 16);
+      *out++ = static_cast<unsigned char>(pixel >> 8);
+      *out++ = static_cast<unsigned char>(pixel);
+    }
+  }
+  cairo_surface_destroy(image);
+  return wxBitmap(picture, 32);
+}
+
+#else
+
+struct server_buffer::surface {};
+server_buffer::server_buffer() = default;
+server_buffer::~server_buffer() = default;
+void server_buffer::drop() {}
+bool server_buffer::present(wxDC&, int, int, const std::function<void(wxDC&)>&, const wxRegion&, int, int) {
+  return false;
+}
+std::optional<wxBitmap> server_buffer::read() const { return std::nullopt; }
+
+#endif

@@ -1,0 +1,37 @@
+// A panel's back buffer held by the display server. A frame is drawn there
+// (text from the server's glyph cache) and copied to the window there, so
+// what crosses to the server per frame is drawing commands, not the frame's
+// pixels. Only where the window itself is drawn by the server (X11 through
+// cairo); elsewhere `present` declines and the panel keeps its bitmap.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/dc.h>
+#include <wx/region.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class server_buffer {
+ public:
+  server_buffer();
+  ~server_buffer();
+  server_buffer(const server_buffer&) = delete;
+  server_buffer& operator=(const server_buffer&) = delete;
+
+  // Draws a `width` x `height` frame with `draw` into the buffer and copies
+  // `parts` (in target coordinates) of it to `target`, the buffer's top left
+  // at (x, y). Returns false, having drawn nothing, when the target is not a
+  // surface of the display server.
+  bool present(wxDC& target, int width, int height, const std::function<void(wxDC&)>& draw, const wxRegion& parts,
+               int x, int y);
+  // The last frame, read back from the server; none before the first.
+  std::optional<wxBitmap> read() const;
+  // Forgets the buffer (the next frame makes a new one).
+  void drop();
+
+ private:
+  struct surface;
+  std::unique_ptr<surface> surface_;
+};
