@@ -49,11 +49,16 @@ class cairo_painter final : public text_painter {
     if (!gc) return;
     cairo_ = static_cast<cairo_t*>(gc->GetNativeContext());
     if (!cairo_) return;
-    const std::string key = font.GetNativeFontInfoDesc().utf8_string();
-    auto found = tables_.find(key);
-    if (found == tables_.end()) found = tables_.emplace(key, build(font)).first;
-    table_ = found->second.get();
-    if (!table_->font) table_ = nullptr;
+    // The font's description is built only when the font changes: making
+    // it formats the size, which every frame would pay for.
+    if (!(font == font_)) {
+      font_ = font;
+      const std::string key = font.GetNativeFontInfoDesc().utf8_string();
+      auto found = tables_.find(key);
+      if (found == tables_.end()) found = tables_.emplace(key, build(font)).first;
+      font_table_ = found->second.get();
+    }
+    table_ = font_table_->font ? font_table_ : nullptr;
   }
 
   void draw(wxDC& dc, const char* text, int length, int x, int y, rgb colour,
@@ -159,6 +164,8 @@ class cairo_painter final : public text_painter {
   toolkit_painter fallback_;
   cairo_t* cairo_ = nullptr;
   glyph_table* table_ = nullptr;
+  wxFont font_;
+  glyph_table* font_table_ = nullptr;
   std::unordered_map<std::string, std::unique_ptr<glyph_table>> tables_;
   std::vector<PangoGlyphInfo> glyphs_;
   long glyph_runs_ = 0;
