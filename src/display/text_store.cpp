@@ -132,7 +132,9 @@ text_store::~text_store() {
 }
 
 void text_store::set_metrics(const std::array<int, 256>& widths, int line_height) {
-  if (widths != widths_) widths_changed_ = true;
+  // Lines laid out with the old widths must be measured again on the next
+  // re-wrap; an empty store has none.
+  if (widths != widths_ && (last_line_ > 0 || !newest_.empty())) widths_changed_ = true;
   widths_ = widths;
   line_height_ = line_height;
 }
@@ -345,50 +347,58 @@ bool text_store::wrap_last_line() {
       if (c.length) first_char = false;
       continue;
     }
-    for (int i = 0; i < c.length; ++i) {
-      const unsigned char ch = static_cast<unsigned char>(c.text[i]);
-      const int w = widths_[ch];
-      if (ch == ' ' || ch == '\t') {
-        blank_piece = k;
-        blank_offset = i + 1;
-        blank_sum = sum + w;
-        blank_piece_start = piece_start;
-      }
+    if (c.length == 0) continue;
+    // The piece reaches the width: find the character that reaches it.
+    int i = 0;
+    int w = widths_[static_cast<unsigned char>(c.text[0])];
+    while (sum + w < panel_width_ && i + 1 < c.length) {
       sum += w;
-      if (sum < panel_width_) {
-        first_char = false;
-        continue;
-      }
-      if (first_char) return false;
-
-      // Cut piece `at` at byte `offset`; `upper` is the upper line's width.
-      size_t at = k;
-      int offset = i, upper = sum - w, at_start = piece_start;
-      if (blank_piece != SIZE_MAX) {
-        at = blank_piece;
-        offset = blank_offset;
-        upper = blank_sum;
-        at_start = blank_piece_start;
-      }
-      size_t upper_pieces = at;  // offset 0: before a piece, which is not the line's first
-      if (offset == newest_[at].length) {
-        upper_pieces = at + 1;
-      } else if (offset > 0) {
-        text_chunk rest = newest_[at];
-        const int head_width = upper - at_start;
-        rest.text += offset;
-        rest.length -= offset;
-        rest.width -= head_width;
-        newest_[at].length = offset;
-        newest_[at].width = head_width;
-        newest_.insert(newest_.begin() + std::ptrdiff_t(at) + 1, rest);
-        upper_pieces = at + 1;
-      }
-      const int rest_width = last_line_width_ - upper;
-      finish_line(upper_pieces, false, upper);
-      last_line_width_ = rest_width;
-      return true;
+      w = widths_[static_cast<unsigned char>(c.text[++i])];
     }
+    // The last blank up to and including that character.
+    if (const void* blank = memrchr(c.text, ' ', size_t(i) + 1)) {
+      const int b = int(static_cast<const char*>(blank) - c.text);
+      blank_piece = k;
+      blank_offset = b + 1;
+      blank_sum = sum + w - measure(widths_, c.text + b + 1, i - b);
+      blank_piece_start = piece_start;
+    }
+    sum += w;
+    if (sum < panel_width_) {
+      // Measured character by character the piece fits after all.
+      first_char = false;
+      continue;
+    }
+    if (i > 0) first_char = false;
+    if (first_char) return false;
+
+    // Cut piece `at` at byte `offset`; `upper` is the upper line's width.
+    size_t at = k;
+    int offset = i, upper = sum - w, at_start = piece_start;
+    if (blank_piece != SIZE_MAX) {
+      at = blank_piece;
+      offset = blank_offset;
+      upper = blank_sum;
+      at_start = blank_piece_start;
+    }
+    size_t upper_pieces = at;  // offset 0: before a piece, which is not the line's first
+    if (offset == newest_[at].length) {
+      upper_pieces = at + 1;
+    } else if (offset > 0) {
+      text_chunk rest = newest_[at];
+      const int head_width = upper - at_start;
+      rest.text += offset;
+      rest.length -= offset;
+      rest.width -= head_width;
+      newest_[at].length = offset;
+      newest_[at].width = head_width;
+      newest_.insert(newest_.begin() + std::ptrdiff_t(at) + 1, rest);
+      upper_pieces = at + 1;
+    }
+    const int rest_width = last_line_width_ - upper;
+    finish_line(upper_pieces, false, upper);
+    last_line_width_ = rest_width;
+    return true;
   }
   return false;
 }
@@ -515,6 +525,19 @@ void text_store::rebuild_lines() {
   clear_selection();
   repaint_requested = true;
 
+  const bool remeasure = widths_changed_;
+  widths_changed_ = false;
+  if (!remeasure && finished_lines_fit()) {
+    // Nothing before the newest line changes: only it is laid out again.
+    std::vector<text_chunk> newest;
+    newest.swap(newest_);
+    last_line_width_ = 0;
+    view_line = 0;
+    for (const text_chunk& c : newest) add_piece(c.text, c.length, c.width, c.foreground, c.background);
+    if (!top_anchored && !held) view_line = last_line_;
+    return;
+  }
+
   // Every byte is still in the lines, in order: a hard break stands for the
   // line feed it replaced, a soft break for nothing. Lay the pieces down
   // again at the current width (and measured with the current widths).
@@ -533,8 +556,6 @@ void text_store::rebuild_lines() {
   pieces_ = 0;
   screen_start_ = 0;
 
-  const bool remeasure = widths_changed_;
-  widths_changed_ = false;
   text_line l;
   bool line_start = true;  // the old line begins a line a line feed ended
   for (int i = 0; i <= old_last; ++i) {
@@ -557,6 +578,18 @@ void text_store::rebuild_lines() {
     if (l.hard_break) end_line();
   }
   old_encoded.release();
+}
+
+// Whether every finished line is a whole line that a line feed ended and
+// that fits the panel as it is, so a re-wrap would give each back unchanged.
+bool text_store::finished_lines_fit() const {
+  const uint64_t limit = uint64_t(std::max(panel_width_, 0));
+  for (int n = 0; n < last_line_; ++n) {
+    const char* p = entry(n);
+    if (!(get_varint(p) & 1)) return false;
+    if (wrap_enabled_ && get_varint(p) >= limit) return false;
+  }
+  return true;
 }
 
 // Takes over an old line's encoding as the next finished line when it is a

@@ -171,6 +171,7 @@ class text_store {
   void add_piece(const char* text, int length, int width, rgb fg, rgb bg);
   void finish_line(size_t pieces, bool hard_break, int width);
   bool copy_if_unchanged(const char* record);
+  bool finished_lines_fit() const;
   void end_line();
   bool wrap_last_line();
   void append(std::string_view text, const std::shared_ptr<const void>* keeper);

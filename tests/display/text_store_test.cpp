@@ -314,7 +314,9 @@ void set_proportional_table(text_store& store, int panel_px) {
 }
 
 TEST_F(store_fixture, RewrapGivesTheLinesAFreshAppendAtThatWidthGives) {
-  const int widths[] = {80, 24, 8, 200, 640, 57, 11, 80};
+  // Past 20000 px every line of the sample fits whole: those re-wraps keep
+  // the finished lines and lay out only the newest again.
+  const int widths[] = {80, 24, 8, 200, 640, 57, 11, 20000, 20500, 19990, 80};
   for (bool wrap : {true, false}) {
     text_store rewrapped;
     set_proportional_table(rewrapped, 80);
@@ -332,6 +334,34 @@ TEST_F(store_fixture, RewrapGivesTheLinesAFreshAppendAtThatWidthGives) {
       EXPECT_LE(rewrapped.memory_use().chunks, fresh.memory_use().chunks);
     }
   }
+}
+
+// Finished lines that all fit are kept as they are; the unfinished newest
+// line is laid out again and may wrap at the new width.
+TEST_F(store_fixture, RewrapKeepsFittingLinesAndWrapsTheNewestAgain) {
+  set_width_table(s, 40);
+  s.append_text("abc\nde fgh\n");
+  s.set_colours(rgb{200, 0, 0}, colours::black);
+  s.append_text("ijkl mnop ");
+  s.set_colours(rgb{0, 200, 0}, colours::black);
+  s.append_text("qrst uvw");
+  ASSERT_EQ(lines(), (strings{"abc$", "de fgh$", "ijkl mnop qrst uvw"}));
+  s.held = true;
+  set_width_table(s, 12);
+  s.rebuild_lines();
+  EXPECT_EQ(lines(), (strings{"abc$", "de fgh$", "ijkl mnop ", "qrst uvw"}));
+  EXPECT_EQ(s.view_line, 0) << "held: the re-wrap does not bring it back";
+  text_store fresh;
+  set_width_table(fresh, 12);
+  fresh.append_text("abc\nde fgh\n");
+  fresh.set_colours(rgb{200, 0, 0}, colours::black);
+  fresh.append_text("ijkl mnop ");
+  fresh.set_colours(rgb{0, 200, 0}, colours::black);
+  fresh.append_text("qrst uvw");
+  EXPECT_EQ(styled(s), styled(fresh));
+  // More text carries on from the re-laid newest line.
+  s.append_text("\nxyz");
+  EXPECT_EQ(lines(), (strings{"abc$", "de fgh$", "ijkl mnop ", "qrst uvw$", "xyz"}));
 }
 
 TEST_F(store_fixture, RewrapAfterANewFontMeasuresAgain) {
