@@ -348,12 +348,21 @@ bool text_store::wrap_last_line() {
       continue;
     }
     if (c.length == 0) continue;
-    // The piece reaches the width: find the character that reaches it.
+    // The piece reaches the width: find the character that reaches it,
+    // four characters a step while four more still fit (their widths are
+    // looked up side by side instead of one after the other).
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(c.text);
     int i = 0;
-    int w = widths_[static_cast<unsigned char>(c.text[0])];
+    while (i + 4 < c.length) {
+      const int four = widths_[bytes[i]] + widths_[bytes[i + 1]] + widths_[bytes[i + 2]] + widths_[bytes[i + 3]];
+      if (sum + four >= panel_width_) break;
+      sum += four;
+      i += 4;
+    }
+    int w = widths_[bytes[i]];
     while (sum + w < panel_width_ && i + 1 < c.length) {
       sum += w;
-      w = widths_[static_cast<unsigned char>(c.text[++i])];
+      w = widths_[bytes[++i]];
     }
     // The last blank up to and including that character.
     if (const void* blank = memrchr(c.text, ' ', size_t(i) + 1)) {
