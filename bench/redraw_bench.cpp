@@ -1,6 +1,7 @@
 // One full redraw of a 984 x 680 scrollback view, with a short and a huge
 // history: drawing walks only the visible lines, so the two should cost the
-// same. Needs a display (run under Xvfb).
+// same. Drawn into a bitmap in the client, and onto the screen as the window
+// draws it. Needs a display (run under Xvfb).
 #include <benchmark/benchmark.h>
 #include <wx/frame.h>
 #include <wx/wx.h>
@@ -45,6 +46,17 @@ void BM_RedrawView(benchmark::State& state) {
   state.counters["lines"] = double(v.display->text->store.last_line());
 }
 BENCHMARK(BM_RedrawView)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same frame drawn as the window draws it: onto the screen, through the
+// buffer the view keeps in the X server. CPU time is the client's share; the
+// real time also waits for the server whenever its queue is full.
+void BM_RedrawViewOnScreen(benchmark::State& state) {
+  view v(int(state.range(0)));
+  for (auto _ : state) v.display->text->redraw_now();
+  if (!v.display->text->drawn_in_server()) state.SkipWithError("the frame was not kept in the X server");
+  state.counters["lines"] = double(v.display->text->store.last_line());
+}
+BENCHMARK(BM_RedrawViewOnScreen)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

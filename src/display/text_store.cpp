@@ -43,10 +43,47 @@ constexpr char transliteration[] =
     "onooooo/ouuuuypy";
 static_assert(sizeof transliteration == 129);
 
-int measure(const std::array<int, 256>& widths, const char* p, int n) {
-  int w = 0;
-  for (int i = 0; i < n; ++i) w += widths[static_cast<unsigned char>(p[i])];
-  return w;
+// The sum of the widths of `n` bytes, in four sums side by side so each
+// table look-up need not wait for the addition before it.
+int measure(const std::array<int, 256>& widths, const char* text, int n) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  int w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    w0 += widths[p[i]];
+    w1 += widths[p[i + 1]];
+    w2 += widths[p[i + 2]];
+    w3 += widths[p[i + 3]];
+  }
+  for (; i < n; ++i) w0 += widths[p[i]];
+  return w0 + w1 + w2 + w3;
+}
+
+// Eight bytes at a time: whether any is a tab, a line feed or a carriage
+// return, or above 0x7F (the bytes append_text does not copy as they are).
+constexpr uint64_t ones = 0x0101010101010101u;
+constexpr uint64_t highs = 0x8080808080808080u;
+constexpr bool has_byte(uint64_t x, unsigned char b) {
+  const uint64_t y = x ^ (ones * b);
+  return ((y - ones) & ~y & highs) != 0;
+}
+constexpr bool has_special(uint64_t x) {
+  return (x & highs) || has_byte(x, '\t') || has_byte(x, '\n') || has_byte(x, '\r');
+}
+// Whether any byte is above 0x7F or a tab.
+constexpr bool has_high_or_tab(uint64_t x) { return (x & highs) || has_byte(x, '\t'); }
+
+uint64_t load8(const unsigned char* p) {
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+
+// The first byte at or after `p` that is not plain, or `end`.
+const unsigned char* next_special(const unsigned char* p, const unsigned char* end) {
+  while (end - p >= 8 && !has_special(load8(p))) p += 8;
+  while (p < end && classes[*p] == plain) ++p;
+  return p;
 }
 
 // Colour pairs a line names by number; a store seldom sees more than a few
@@ -99,8 +136,7 @@ char transliterate(unsigned char c) { return c < 0x80 ? char(c) : transliteratio
 
 // ---------------------------------------------------------------- byte blocks
 
-char* text_store::byte_blocks::reserve(size_t n) {
-  if (size_t(limit - cursor) >= n) return cursor;
+char* text_store::byte_blocks::grow(size_t n) {
   // The tail of the old block is abandoned: a piece never straddles blocks.
   size_t size = blocks.empty() ? first_arena_block : std::min(largest_arena_block, 2 * size_t(limit + 1 - blocks.back()));
   size = std::max(size, n + 1);
@@ -244,7 +280,7 @@ uint32_t text_store::colour_index(rgb fg, rgb bg) {
   const uint64_t key = uint64_t(fg.value) << 24 | bg.value;
   // Neighbouring pieces mostly share a few colours: a small direct-mapped
   // cache answers before the table is asked.
-  recent_colour& slot = recent_colours_[(key * 0x9E3779B97F4A7C15u) >> 59];
+  recent_colour& slot = recent_colours_[(key * 0x9E3779B97F4A7C15u) >> 56];
   if (slot.number != 0 && slot.key == key) return slot.number;
   uint32_t number = 0;
   const auto found = colour_numbers_.find(key);
@@ -424,6 +460,18 @@ void text_store::append_text(std::string_view text, const std::shared_ptr<const 
   append(text, &keeper);
 }
 
+namespace {
+// Whether any byte is above 0x7F or a tab: text that must be cleaned before
+// it is stored.
+bool needs_cleaning(const unsigned char* p, const unsigned char* end) {
+  for (; end - p >= 8; p += 8)
+    if (has_high_or_tab(load8(p))) return true;
+  for (; p < end; ++p)
+    if (classes[*p] == high || classes[*p] == tab) return true;
+  return false;
+}
+}  // namespace
+
 void text_store::append(std::string_view text, const std::shared_ptr<const void>* keeper) {
   if (at_start_) {
     while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
@@ -434,28 +482,30 @@ void text_store::append(std::string_view text, const std::shared_ptr<const void>
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* const end = p + text.size();
 
-  if (keeper && *keeper &&
-      std::none_of(p, end, [](unsigned char c) { return classes[c] == high || classes[c] == tab; })) {
-    // Nothing to clean: the pieces point into the caller's bytes.
+  if (keeper && *keeper && !needs_cleaning(p, end)) {
+    // Nothing to clean: the pieces point into the caller's bytes. Line
+    // feeds take a place in the 7999 but are not stored.
     if (keepers_.empty() || keepers_.back() != *keeper) keepers_.push_back(*keeper);
-    int kept = 0;  // line feeds take a place in the 7999 but are not stored
-    const unsigned char* segment = p;
-    int width = 0;
-    for (; p < end && kept < max_append; ++p, ++kept) {
-      const unsigned char c = *p;
-      if (c == '\n') {
-        if (p > segment)
-          add_piece(reinterpret_cast<const char*>(segment), int(p - segment), width, fg, bg);
-        end_line();
-        segment = p + 1;
-        width = 0;
-        column_ = 0;
-      } else {
-        width += widths_[c];
-        column_ = c == '\r' ? 0 : column_ + 1;
+    const unsigned char* const stop = p + std::min<std::ptrdiff_t>(end - p, max_append);
+    while (p < stop) {
+      const auto* line_feed = static_cast<const unsigned char*>(std::memchr(p, '\n', size_t(stop - p)));
+      const unsigned char* const segment_end = line_feed ? line_feed : stop;
+      if (segment_end > p) {
+        const auto* text = reinterpret_cast<const char*>(p);
+        const int n = int(segment_end - p);
+        add_piece(text, n, measure(widths_, text, n), fg, bg);
+        const void* carriage_return = memrchr(p, '\r', size_t(n));
+        column_ = carriage_return ? int(segment_end - static_cast<const unsigned char*>(carriage_return)) - 1
+                                  : column_ + n;
       }
+      if (!line_feed) {
+        p = stop;
+        break;
+      }
+      end_line();
+      column_ = 0;
+      p = line_feed + 1;
     }
-    if (p > segment) add_piece(reinterpret_cast<const char*>(segment), int(p - segment), width, fg, bg);
     // Bytes past the cut are not kept, but the column still counts them.
     for (; p < end; ++p) column_ = (*p == '\r' || *p == '\n') ? 0 : column_ + 1;
     return;
@@ -482,14 +532,12 @@ void text_store::append(std::string_view text, const std::shared_ptr<const void>
   while (p < end) {
     // Most bytes are plain: copy them in runs.
     const unsigned char* run = p;
-    while (p < end && classes[*p] == plain) ++p;
+    p = next_special(p, end);
     if (p != run) {
       column_ += int(p - run);
       const int n = std::min(int(p - run), max_append - kept);
-      for (int i = 0; i < n; ++i) {
-        out[written + i] = char(run[i]);
-        width += widths_[run[i]];
-      }
+      std::memcpy(out + written, run, size_t(n));
+      width += measure(widths_, out + written, n);
       written += n;
       kept += n;
       if (p == end) break;

@@ -153,7 +153,9 @@ class text_store {
     size_t used = 0;      // bytes handed out
     char* cursor = nullptr;
     char* limit = nullptr;
-    char* reserve(size_t n);  // at least n contiguous bytes at the cursor
+    // At least n contiguous bytes at the cursor.
+    char* reserve(size_t n) { return size_t(limit - cursor) >= n ? cursor : grow(n); }
+    char* grow(size_t n);
     void commit(size_t n) {
       cursor += n;
       used += n;
@@ -205,7 +207,7 @@ class text_store {
     uint64_t key = 0;
     uint32_t number = 0;  // 0: empty
   };
-  std::array<recent_colour, 32> recent_colours_{};
+  std::array<recent_colour, 256> recent_colours_{};
   byte_blocks arena_;  // cleaned text the store copied
   std::vector<std::shared_ptr<const void>> keepers_;
   mutable std::mutex mutex_;
