@@ -31,6 +31,9 @@ import tempfile
 import time
 
 TICK = os.sysconf("SC_CLK_TCK")
+# Seconds after the last key until GTK's input caret stops blinking, plus a
+# margin: idle is measured after it, as a player who sits and reads sees it.
+CARET_BLINK_TIMEOUT = 11
 PAGE = os.sysconf("SC_PAGE_SIZE")
 
 
@@ -157,7 +160,9 @@ def main():
                                   stderr=subprocess.DEVNULL)
         procs.append(client)
         out.wait_for("connected", 30)
-        time.sleep(5)  # the greeting drawn, the window settled
+        # The greeting drawn, the window settled, and the input line's caret
+        # done blinking: GTK stops it 10 s after the last key or focus change.
+        time.sleep(CARET_BLINK_TIMEOUT)
 
         def cpus():
             return cpu_seconds(client.pid), cpu_seconds(xvfb.pid)
@@ -232,12 +237,14 @@ def main():
             growth = (rss1 - rss0) * 1024 / (args.big_mb * 1e6)
         typing_idle = typing_latencies(0) if shutil.which("xdotool") else None
         typing_flood = typing_latencies(args.typing_mb) if typing_idle and args.typing_mb > 0 else None
+        time.sleep(CARET_BLINK_TIMEOUT)  # the typing above woke the caret
         idle_after = idle(args.idle)
         peak = status_kb(client.pid, "VmHWM")
 
         print(f"client speed ({args.mb:g} MB of coloured game text, this machine)")
         print(f"  idle, connected:     client {idle_before[0] * 100:.3f} % of a core, X server "
-              f"{idle_before[1] * 100:.3f} %; after the text: client {idle_after[0] * 100:.3f} %, "
+              f"{idle_before[1] * 100:.3f} %; after the typing (the demo world chatting): client "
+              f"{idle_after[0] * 100:.3f} %, "
               f"X server {idle_after[1] * 100:.3f} %")
         print(f"  paced {args.rate:g} KB/s:     client {paced['client']:.3f} CPU s/MB, with X server "
               f"{paced['client'] + paced['x']:.3f}, wall {paced['wall']:.2f} s")
