@@ -90,18 +90,8 @@ void kest_embedded_window::present(wxDC& target, int x, int y) {
     target.DestroyClippingRegion();
     return;
   }
-  // Child panels (the map floating over the text, a display's text and
-  // scroll bar) draw themselves; copying the buffer over them would hide
-  // them until their own next paint.
-  wxRegion uncovered(x, y, size.x, size.y);
   bool covered = false;
-  for (const wxWindow* child : GetChildren()) {
-    if (!child->IsShown() || child->IsTopLevel()) continue;
-    wxRect r = child->GetRect();
-    r.Offset(x, y);
-    uncovered.Subtract(r);
-    covered = true;
-  }
+  const wxRegion uncovered = uncovered_region(x, y, covered);
   if (server_wanted_) {
     if (!server_) server_ = std::make_unique<server_buffer>();
     drawn_in_server_ = server_->present(target, size.x, size.y, [this](wxDC& dc) { draw(dc); }, uncovered, x, y);
@@ -117,6 +107,23 @@ void kest_embedded_window::present(wxDC& target, int x, int y) {
     const wxRect r = part.GetRect();
     target.Blit(r.x, r.y, r.width, r.height, &memory, r.x - x, r.y - y, wxCOPY, false);
   }
+}
+
+// The panel's area at (x, y) less its child panels (the map floating over
+// the text, a display's text and scroll bar): they draw themselves, and
+// copying the buffer over them would hide them until their own next paint.
+wxRegion kest_embedded_window::uncovered_region(int x, int y, bool& covered) const {
+  const wxSize size = GetSize();
+  wxRegion uncovered(x, y, size.x, size.y);
+  covered = false;
+  for (const wxWindow* child : GetChildren()) {
+    if (!child->IsShown() || child->IsTopLevel()) continue;
+    wxRect r = child->GetRect();
+    r.Offset(x, y);
+    uncovered.Subtract(r);
+    covered = true;
+  }
+  return uncovered;
 }
 
 wxBitmap kest_embedded_window::back_buffer() const {
@@ -146,6 +153,15 @@ void kest_embedded_window::keep_buffer_in_server(bool wanted) {
 void kest_embedded_window::redraw_now() {
   last_frame_ = std::chrono::steady_clock::now();
   if (frame_timer_.IsRunning()) frame_timer_.Stop();
+  if (server_wanted_ && IsShown() && !paints_directly()) {
+    // Straight onto the window: no client DC to set up for each frame.
+    if (!server_) server_ = std::make_unique<server_buffer>();
+    const wxSize size = GetSize();
+    bool covered = false;
+    drawn_in_server_ = server_->present(*this, size.x, size.y, [this](wxDC& dc) { draw(dc); },
+                                        uncovered_region(0, 0, covered));
+    if (drawn_in_server_) return;
+  }
   wxClientDC dc(this);
   present(dc, 0, 0);
 }

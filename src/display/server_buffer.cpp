@@ -6,6 +6,7 @@
 
 #ifdef VARNHOLM_CAIRO_TEXT
 #include <cairo.h>
+#include <dlfcn.h>
 
 #include <cstdint>
 #include <cstring>
@@ -24,11 +25,39 @@ server_buffer::~server_buffer() = default;
 
 void server_buffer::drop() { surface_.reset(); }
 
+namespace {
+// GDK's own way to a cairo context on a window, found in the running
+// process (the toolkit links GDK; its headers are not needed for one call).
+// Making the toolkit's client DC instead would build a font for it on every
+// frame.
+using window_cairo_fn = cairo_t* (*)(GdkWindow*);
+window_cairo_fn window_cairo() {
+  static const auto fn = reinterpret_cast<window_cairo_fn>(dlsym(RTLD_DEFAULT, "gdk_cairo_create"));
+  return fn;
+}
+}  // namespace
+
 bool server_buffer::present(wxDC& target, int width, int height, const std::function<void(wxDC&)>& draw,
                             const wxRegion& parts, int x, int y) {
   wxGraphicsContext* target_gc = target.GetGraphicsContext();
   auto* cr = target_gc ? static_cast<cairo_t*>(target_gc->GetNativeContext()) : nullptr;
+  return cr && present_on(cr, width, height, draw, parts, x, y);
+}
+
+bool server_buffer::present(wxWindow& window, int width, int height, const std::function<void(wxDC&)>& draw,
+                            const wxRegion& parts) {
+  const window_cairo_fn make = window_cairo();
+  GdkWindow* drawn = window.GTKGetDrawingWindow();
+  if (!make || !drawn) return false;
+  cairo_t* cr = make(drawn);
   if (!cr) return false;
+  const bool done = present_on(cr, width, height, draw, parts, 0, 0);
+  cairo_destroy(cr);
+  return done;
+}
+
+bool server_buffer::present_on(cairo_t* cr, int width, int height, const std::function<void(wxDC&)>& draw,
+                               const wxRegion& parts, int x, int y) {
   cairo_surface_t* window = cairo_get_target(cr);
   // An image target (a memory bitmap, a compositor's shared buffer) gains
   // nothing from a buffer of its own kind.
@@ -102,6 +131,7 @@ void server_buffer::drop() {}
 bool server_buffer::present(wxDC&, int, int, const std::function<void(wxDC&)>&, const wxRegion&, int, int) {
   return false;
 }
+bool server_buffer::present(wxWindow&, int, int, const std::function<void(wxDC&)>&, const wxRegion&) { return false; }
 std::optional<wxBitmap> server_buffer::read() const { return std::nullopt; }
 
 #endif

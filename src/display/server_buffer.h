@@ -8,6 +8,7 @@
 #include <wx/bitmap.h>
 #include <wx/dc.h>
 #include <wx/region.h>
+#include <wx/window.h>
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,9 @@ class server_buffer {
   // surface of the display server.
   bool present(wxDC& target, int width, int height, const std::function<void(wxDC&)>& draw, const wxRegion& parts,
                int x, int y);
+  // The same straight onto a window (not inside a paint), at its top left.
+  bool present(wxWindow& window, int width, int height, const std::function<void(wxDC&)>& draw,
+               const wxRegion& parts);
   // The last frame, read back from the server; none before the first.
   std::optional<wxBitmap> read() const;
   // Forgets the buffer (the next frame makes a new one).
@@ -33,5 +37,7 @@ class server_buffer {
 
  private:
   struct surface;
+  bool present_on(struct _cairo* target, int width, int height, const std::function<void(wxDC&)>& draw,
+                  const wxRegion& parts, int x, int y);
   std::unique_ptr<surface> surface_;
 };
