@@ -71,11 +71,17 @@ void kest_mw::on_background_paint(wxPaintEvent&) {
   const int lh = logo.IsOk() ? logo.GetHeight() : 0;
   const wxSize client = GetClientSize();
   const logo_placement p = place_logo(settings().current_layout, client.x, client.y, tw, th, lw, lh);
-  if (logo.IsOk()) dc.DrawBitmap(logo, p.logo_x, p.logo_y, false);
-  dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
-  dc.SetTextBackground(wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVEBORDER));
-  dc.DrawText(caption, p.caption_x, p.caption_y);
   logo_rect_ = p.area;
+  // Most exposes are a small part of the frame (a scroll bar moving while
+  // text streams in): the logo and caption are drawn only where they lie in it.
+  const wxRegion& exposed = GetUpdateRegion();
+  if (logo.IsOk() && exposed.Contains(wxRect(p.logo_x, p.logo_y, lw, lh)) != wxOutRegion)
+    dc.DrawBitmap(logo, p.logo_x, p.logo_y, false);
+  if (exposed.Contains(wxRect(p.caption_x, p.caption_y, tw, th)) != wxOutRegion) {
+    dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
+    dc.SetTextBackground(wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVEBORDER));
+    dc.DrawText(caption, p.caption_x, p.caption_y);
+  }
 }
 
 // Only the press opens the page: a drag across the logo would otherwise
