@@ -1,6 +1,7 @@
 #include "display/text_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 
@@ -59,19 +60,19 @@ int measure(const std::array<int, 256>& widths, const char* text, int n) {
   return w0 + w1 + w2 + w3;
 }
 
-// Eight bytes at a time: whether any is a tab, a line feed or a carriage
-// return, or above 0x7F (the bytes append_text does not copy as they are).
+// Eight bytes at a time, in the order they lie in memory (bit 7 of byte 0
+// lowest): a mask with bit 7 set in the bytes that are tabs, line feeds,
+// carriage returns or above 0x7F (the bytes append_text does not copy as
+// they are). Where a byte is flagged, every byte below it is flagged only if
+// it is one of those: the lowest flag is exact.
 constexpr uint64_t ones = 0x0101010101010101u;
 constexpr uint64_t highs = 0x8080808080808080u;
-constexpr bool has_byte(uint64_t x, unsigned char b) {
-  const uint64_t y = x ^ (ones * b);
-  return ((y - ones) & ~y & highs) != 0;
-}
-constexpr bool has_special(uint64_t x) {
-  return (x & highs) || has_byte(x, '\t') || has_byte(x, '\n') || has_byte(x, '\r');
+constexpr uint64_t zero_bytes(uint64_t y) { return (y - ones) & ~y & highs; }
+constexpr uint64_t special_bytes(uint64_t x) {
+  return (x & highs) | zero_bytes(x ^ (ones * '\t')) | zero_bytes(x ^ (ones * '\n')) | zero_bytes(x ^ (ones * '\r'));
 }
 // Whether any byte is above 0x7F or a tab.
-constexpr bool has_high_or_tab(uint64_t x) { return (x & highs) || has_byte(x, '\t'); }
+constexpr bool has_high_or_tab(uint64_t x) { return ((x & highs) | zero_bytes(x ^ (ones * '\t'))) != 0; }
 
 uint64_t load8(const unsigned char* p) {
   uint64_t x;
@@ -81,7 +82,16 @@ uint64_t load8(const unsigned char* p) {
 
 // The first byte at or after `p` that is not plain, or `end`.
 const unsigned char* next_special(const unsigned char* p, const unsigned char* end) {
-  while (end - p >= 8 && !has_special(load8(p))) p += 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; end - p >= 8; p += 8)
+      if (const uint64_t flags = special_bytes(load8(p))) return p + (std::countr_zero(flags) >> 3);
+    if (p == end) return end;
+    // The last few bytes, padded with zero bytes (which are plain).
+    uint64_t x = 0;
+    std::memcpy(&x, p, size_t(end - p));
+    const uint64_t flags = special_bytes(x);
+    return flags ? p + (std::countr_zero(flags) >> 3) : end;
+  }
   while (p < end && classes[*p] == plain) ++p;
   return p;
 }
