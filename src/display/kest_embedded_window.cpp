@@ -80,29 +80,20 @@ void kest_embedded_window::place_panel(int x, int y, int width, int height) {
 void kest_embedded_window::present(wxDC& target, int x, int y) {
   if (!IsShown()) return;
   const wxSize size = GetSize();
+  const wxRegion uncovered = uncovered_region(x, y);
   if (paints_directly() && x == 0 && y == 0) {
-    wxRegion uncovered(0, 0, size.x, size.y);
-    for (const wxWindow* child : GetChildren())
-      if (child->IsShown() && !child->IsTopLevel()) uncovered.Subtract(child->GetRect());
     if (uncovered.IsEmpty()) return;
     target.SetDeviceClippingRegion(uncovered);
     draw(target);
     target.DestroyClippingRegion();
     return;
   }
-  bool covered = false;
-  const wxRegion uncovered = uncovered_region(x, y, covered);
-  if (server_wanted_) {
-    if (!server_) server_ = std::make_unique<server_buffer>();
+  if (server_) {
     drawn_in_server_ = server_->present(target, size.x, size.y, [this](wxDC& dc) { draw(dc); }, uncovered, x, y);
     if (drawn_in_server_) return;
   }
   wxMemoryDC memory(bitmap_buffer());
   draw(memory);
-  if (!covered) {
-    target.Blit(x, y, size.x, size.y, &memory, 0, 0, wxCOPY, false);
-    return;
-  }
   for (wxRegionIterator part(uncovered); part; ++part) {
     const wxRect r = part.GetRect();
     target.Blit(r.x, r.y, r.width, r.height, &memory, r.x - x, r.y - y, wxCOPY, false);
@@ -112,16 +103,14 @@ void kest_embedded_window::present(wxDC& target, int x, int y) {
 // The panel's area at (x, y) less its child panels (the map floating over
 // the text, a display's text and scroll bar): they draw themselves, and
 // copying the buffer over them would hide them until their own next paint.
-wxRegion kest_embedded_window::uncovered_region(int x, int y, bool& covered) const {
+wxRegion kest_embedded_window::uncovered_region(int x, int y) const {
   const wxSize size = GetSize();
   wxRegion uncovered(x, y, size.x, size.y);
-  covered = false;
   for (const wxWindow* child : GetChildren()) {
     if (!child->IsShown() || child->IsTopLevel()) continue;
     wxRect r = child->GetRect();
     r.Offset(x, y);
     uncovered.Subtract(r);
-    covered = true;
   }
   return uncovered;
 }
@@ -143,7 +132,7 @@ wxBitmap& kest_embedded_window::bitmap_buffer() const {
 }
 
 void kest_embedded_window::keep_buffer_in_server(bool wanted) {
-  server_wanted_ = wanted;
+  if (wanted && !server_) server_ = std::make_unique<server_buffer>();
   if (!wanted) {
     server_.reset();
     drawn_in_server_ = false;
@@ -153,13 +142,11 @@ void kest_embedded_window::keep_buffer_in_server(bool wanted) {
 void kest_embedded_window::redraw_now() {
   last_frame_ = std::chrono::steady_clock::now();
   if (frame_timer_.IsRunning()) frame_timer_.Stop();
-  if (server_wanted_ && IsShown() && !paints_directly()) {
+  if (server_ && IsShown() && !paints_directly()) {
     // Straight onto the window: no client DC to set up for each frame.
-    if (!server_) server_ = std::make_unique<server_buffer>();
     const wxSize size = GetSize();
-    bool covered = false;
-    drawn_in_server_ = server_->present(*this, size.x, size.y, [this](wxDC& dc) { draw(dc); },
-                                        uncovered_region(0, 0, covered));
+    drawn_in_server_ =
+        server_->present(*this, size.x, size.y, [this](wxDC& dc) { draw(dc); }, uncovered_region(0, 0));
     if (drawn_in_server_) return;
   }
   wxClientDC dc(this);

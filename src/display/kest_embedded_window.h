@@ -86,12 +86,11 @@ class kest_embedded_window : public wxWindow {
   std::chrono::steady_clock::time_point last_frame_{};
   wxTimer frame_timer_;
   void set_buffer_size(int width, int height, bool& size_changed);
-  wxRegion uncovered_region(int x, int y, bool& covered) const;
+  wxRegion uncovered_region(int x, int y) const;
   // Made at the panel's size when first drawn into.
   wxBitmap& bitmap_buffer() const;
   mutable std::unique_ptr<wxBitmap> back_buffer_;
-  std::unique_ptr<server_buffer> server_;
-  bool server_wanted_ = false;
+  std::unique_ptr<server_buffer> server_;  // while the panel wants its buffer in the server
   bool drawn_in_server_ = false;
 };
 

@@ -339,12 +339,16 @@ TEST_F(store_fixture, RewrapGivesTheLinesAFreshAppendAtThatWidthGives) {
 // Finished lines that all fit are kept as they are; the unfinished newest
 // line is laid out again and may wrap at the new width.
 TEST_F(store_fixture, RewrapKeepsFittingLinesAndWrapsTheNewestAgain) {
+  // Two whole lines, then an unfinished one in two colours.
+  auto append_sample = [](text_store& store) {
+    store.append_text("abc\nde fgh\n");
+    store.set_colours(rgb{200, 0, 0}, colours::black);
+    store.append_text("ijkl mnop ");
+    store.set_colours(rgb{0, 200, 0}, colours::black);
+    store.append_text("qrst uvw");
+  };
   set_width_table(s, 40);
-  s.append_text("abc\nde fgh\n");
-  s.set_colours(rgb{200, 0, 0}, colours::black);
-  s.append_text("ijkl mnop ");
-  s.set_colours(rgb{0, 200, 0}, colours::black);
-  s.append_text("qrst uvw");
+  append_sample(s);
   ASSERT_EQ(lines(), (strings{"abc$", "de fgh$", "ijkl mnop qrst uvw"}));
   s.held = true;
   set_width_table(s, 12);
@@ -353,11 +357,7 @@ TEST_F(store_fixture, RewrapKeepsFittingLinesAndWrapsTheNewestAgain) {
   EXPECT_EQ(s.view_line, 0) << "held: the re-wrap does not bring it back";
   text_store fresh;
   set_width_table(fresh, 12);
-  fresh.append_text("abc\nde fgh\n");
-  fresh.set_colours(rgb{200, 0, 0}, colours::black);
-  fresh.append_text("ijkl mnop ");
-  fresh.set_colours(rgb{0, 200, 0}, colours::black);
-  fresh.append_text("qrst uvw");
+  append_sample(fresh);
   EXPECT_EQ(styled(s), styled(fresh));
   // More text carries on from the re-laid newest line.
   s.append_text("\nxyz");

@@ -85,6 +85,16 @@ class text_painter_test : public ::testing::Test {
         << what << ": first difference at (" << first.x << ", " << first.y << ")";
   }
 
+  // From inside one run to inside another, over the link line.
+  text_selection& select_across_runs() {
+    text_selection& s = display->text->store.selection;
+    const int last = display->text->store.last_line();
+    s.active = true;
+    s.start_line = last - 4, s.start_column = 3;
+    s.end_line = last - 2, s.end_column = 17;
+    return s;
+  }
+
   void show(const std::string& bytes) {
     display->parse_stream(bytes.data(), int(bytes.size()));
     display->refresh_display();
@@ -107,12 +117,8 @@ TEST_F(text_painter_test, GlyphRunsMatchDrawTextInEveryPalette) {
 
 TEST_F(text_painter_test, GlyphRunsMatchDrawTextUnderASelection) {
   show(coloured_sample());
-  text_selection& s = display->text->store.selection;
+  text_selection& s = select_across_runs();
   const int last = display->text->store.last_line();
-  // From inside one run to inside another, over the link line.
-  s.active = true;
-  s.start_line = last - 4, s.start_column = 3;
-  s.end_line = last - 2, s.end_column = 17;
   expect_same_pixels("selection");
   // A clicked link is selected the same way: a part of one line.
   s.start_line = s.end_line = last - 3;
@@ -134,11 +140,7 @@ TEST_F(text_painter_test, GlyphRunsMatchDrawTextInAProportionalFont) {
 // them, and they are the pictures a bitmap drawn in the client holds.
 TEST_F(text_painter_test, FramesKeptInTheServerLookLikeBitmapFrames) {
   show(coloured_sample());
-  text_selection& s = display->text->store.selection;
-  const int last = display->text->store.last_line();
-  s.active = true;
-  s.start_line = last - 4, s.start_column = 3;
-  s.end_line = last - 2, s.end_column = 17;
+  select_across_runs();
   kest_textctrl& text = *display->text;
   text.redraw_now();
 #ifdef __WXGTK__
