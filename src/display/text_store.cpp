@@ -312,8 +312,9 @@ void text_store::finish_line(size_t count, bool hard_break, int width) {
   char* p = put_varint(start, uint64_t(count) << 1 | (hard_break ? 1 : 0));
   p = put_varint(p, uint64_t(std::max(width, 0)));
   if (count > 0) {
-    std::memcpy(p, &newest_[0].text, sizeof(char*));
-    p += sizeof(char*);
+    const char* const first = newest_[0].text;
+    std::memcpy(p, &first, sizeof first);
+    p += sizeof first;
   }
   const char* end = nullptr;
   for (size_t i = 0; i < count; ++i) {
@@ -366,38 +367,23 @@ void text_store::end_line() {
 // else before the character that does not fit. A line whose first character
 // is already too wide is left alone. Returns whether it broke the line.
 bool text_store::wrap_last_line() {
-  int sum = 0;
+  // The piece that reaches the width, and the pixels before it. Pieces that
+  // fit whole are passed by their width alone; the blank is looked for
+  // afterwards, backwards from where the line breaks.
+  int start = 0;
   bool first_char = true;
-  size_t blank_piece = SIZE_MAX;
-  int blank_offset = 0, blank_sum = 0, blank_piece_start = 0;
-
   for (size_t k = 0; k < newest_.size(); ++k) {
-    const text_chunk& c = newest_[k];
-    const int piece_start = sum;
-    if (sum + c.width < panel_width_) {
-      // The whole piece fits: only its last blank matters. Stored text has
-      // no tabs left, so a blank is a space.
-      const char* last = nullptr;
-      for (const char* q = c.text + c.length; q != c.text;)
-        if (*--q == ' ') {
-          last = q;
-          break;
-        }
-      if (last) {
-        blank_piece = k;
-        blank_offset = int(last - c.text) + 1;
-        blank_sum = sum + c.width - measure(widths_, last + 1, c.length - blank_offset);
-        blank_piece_start = piece_start;
-      }
-      sum += c.width;
+    text_chunk& c = newest_[k];
+    if (start + c.width < panel_width_ || c.length == 0) {
+      start += c.width;
       if (c.length) first_char = false;
       continue;
     }
-    if (c.length == 0) continue;
-    // The piece reaches the width: find the character that reaches it,
-    // four characters a step while four more still fit (their widths are
-    // looked up side by side instead of one after the other).
+    // Find the character that reaches the width, four characters a step
+    // while four more still fit (their widths are looked up side by side
+    // instead of one after the other).
     const auto* const bytes = reinterpret_cast<const unsigned char*>(c.text);
+    int sum = start;
     int i = 0;
     while (i + 4 < c.length) {
       const int four = widths_[bytes[i]] + widths_[bytes[i + 1]] + widths_[bytes[i + 2]] + widths_[bytes[i + 3]];
@@ -410,38 +396,48 @@ bool text_store::wrap_last_line() {
       sum += w;
       w = widths_[bytes[++i]];
     }
-    // The last blank up to and including that character.
-    if (const void* blank = memrchr(c.text, ' ', size_t(i) + 1)) {
-      const int b = int(static_cast<const char*>(blank) - c.text);
-      blank_piece = k;
-      blank_offset = b + 1;
-      blank_sum = sum + w - measure(widths_, c.text + b + 1, i - b);
-      blank_piece_start = piece_start;
-    }
-    sum += w;
-    if (sum < panel_width_) {
-      // Measured character by character the piece fits after all.
+    if (sum + w < panel_width_) {
+      // Measured character by character the piece fits after all (it was
+      // measured with other widths): it takes the width it has now.
+      last_line_width_ += sum + w - start - c.width;
+      c.width = sum + w - start;
+      start = sum + w;
       first_char = false;
       continue;
     }
-    if (i > 0) first_char = false;
-    if (first_char) return false;
+    if (first_char && i == 0) return false;
 
     // Cut piece `at` at byte `offset`; `upper` is the upper line's width.
+    // Stored text has no tabs left, so a blank is a space: the last one up
+    // to and including the character that reaches the width, in this piece
+    // or an earlier one.
     size_t at = k;
-    int offset = i, upper = sum - w, at_start = piece_start;
-    if (blank_piece != SIZE_MAX) {
-      at = blank_piece;
-      offset = blank_offset;
-      upper = blank_sum;
-      at_start = blank_piece_start;
+    int offset = i, upper = sum, cut_start = start;
+    if (const void* blank = memrchr(c.text, ' ', size_t(i) + 1)) {
+      const int b = int(static_cast<const char*>(blank) - c.text);
+      offset = b + 1;
+      upper = sum + w - measure(widths_, c.text + offset, i - b);
+    } else {
+      int piece_start = start;
+      for (size_t j = k; j-- > 0;) {
+        const text_chunk& e = newest_[j];
+        piece_start -= e.width;
+        if (const void* found = memrchr(e.text, ' ', size_t(e.length))) {
+          const int b = int(static_cast<const char*>(found) - e.text);
+          at = j;
+          cut_start = piece_start;
+          offset = b + 1;
+          upper = piece_start + e.width - measure(widths_, e.text + offset, e.length - offset);
+          break;
+        }
+      }
     }
     size_t upper_pieces = at;  // offset 0: before a piece, which is not the line's first
     if (offset == newest_[at].length) {
       upper_pieces = at + 1;
     } else if (offset > 0) {
       text_chunk rest = newest_[at];
-      const int head_width = upper - at_start;
+      const int head_width = upper - cut_start;
       rest.text += offset;
       rest.length -= offset;
       rest.width -= head_width;

@@ -336,6 +336,59 @@ TEST_F(store_fixture, RewrapGivesTheLinesAFreshAppendAtThatWidthGives) {
   }
 }
 
+// Each line feed's worth of text, taken from the store's lines, wrapped
+// again character by character the slow, obvious way: the store's lines,
+// appended in coloured pieces or re-wrapped, must break at the same places.
+TEST_F(store_fixture, BreaksWhereACharacterByCharacterWrapBreaks) {
+  auto reference_wrap = [](const text_store& store, const std::string& text) {
+    strings out;
+    size_t pos = 0;
+    for (;;) {
+      // The first character that reaches the width.
+      size_t m = pos;
+      int sum = 0;
+      while (m < text.size() && (sum += store.char_width(static_cast<unsigned char>(text[m]))) < store.panel_width())
+        ++m;
+      if (m >= text.size() || m == pos) {
+        out.push_back(text.substr(pos));
+        return out;
+      }
+      const size_t blank = text.rfind(' ', m);
+      const size_t cut = blank != std::string::npos && blank >= pos ? blank + 1 : m;
+      out.push_back(text.substr(pos, cut - pos));
+      pos = cut;
+    }
+  };
+  auto expected = [&](const text_store& store) {
+    strings out;
+    std::string logical;
+    for (int n = 0; n <= store.last_line(); ++n) {
+      for (const text_chunk& c : store.line(n).chunks) logical += c.view();
+      if (n < store.last_line() && !store.line(n).hard_break) continue;
+      strings wrapped = reference_wrap(store, logical);
+      if (n < store.last_line()) wrapped.back() += "$";
+      out.insert(out.end(), wrapped.begin(), wrapped.end());
+      logical.clear();
+    }
+    return out;
+  };
+  for (uint32_t seed : {7u, 42u, 1234u}) {
+    for (int w : {80, 24, 8, 57, 200, 11, 640}) {
+      text_store appended;
+      set_proportional_table(appended, w);
+      append_mud_text(appended, seed);
+      EXPECT_EQ(lines(appended), expected(appended)) << "appended, width " << w << " seed " << seed;
+      // The same text re-wrapped from another width.
+      text_store rewrapped;
+      set_proportional_table(rewrapped, w * 3 + 5);
+      append_mud_text(rewrapped, seed);
+      set_proportional_table(rewrapped, w);
+      rewrapped.rebuild_lines();
+      EXPECT_EQ(lines(rewrapped), lines(appended)) << "re-wrapped, width " << w << " seed " << seed;
+    }
+  }
+}
+
 // Finished lines that all fit are kept as they are; the unfinished newest
 // line is laid out again and may wrap at the new width.
 TEST_F(store_fixture, RewrapKeepsFittingLinesAndWrapsTheNewestAgain) {
