@@ -408,6 +408,11 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   pixel_rect logo_rect_;
   wxString caption_;     // the web site's host under the logo, measured once
   wxSize caption_size_;
+  // Where the last full paint put the logo and caption, and for what size
+  // and layout.
+  wxRect logo_at_, caption_at_;
+  wxSize placed_for_;
+  int placed_layout_ = -1;
 };
 
 // The one main frame of the process; null before it is built and after it is

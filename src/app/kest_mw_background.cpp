@@ -53,6 +53,20 @@ void kest_mw::refresh_background(bool force) {
 }
 
 void kest_mw::on_background_paint(wxPaintEvent&) {
+  const wxRegion& exposed = GetUpdateRegion();
+#ifdef __WXGTK3__
+  // Most exposes are a small part of the frame away from the logo (a scroll
+  // bar moving while text streams in): the background goes straight onto
+  // the paint's own cairo context, without a paint DC, which looks the
+  // window's default font up in the theme every time it is made.
+  if (cairo_t* cr = GTKPaintContext(); cr && background_bitmap_.IsOk() && GetClientSize() == placed_for_ &&
+                                       settings().current_layout == placed_layout_ &&
+                                       exposed.Contains(logo_at_) == wxOutRegion &&
+                                       exposed.Contains(caption_at_) == wxOutRegion) {
+    background_bitmap_.Draw(cr, 0, 0, false);
+    return;
+  }
+#endif
   wxPaintDC dc(this);
   if (!background_bitmap_.IsOk()) return;
   dc.DrawBitmap(background_bitmap_, 0, 0, false);
@@ -72,12 +86,13 @@ void kest_mw::on_background_paint(wxPaintEvent&) {
   const wxSize client = GetClientSize();
   const logo_placement p = place_logo(settings().current_layout, client.x, client.y, tw, th, lw, lh);
   logo_rect_ = p.area;
-  // Most exposes are a small part of the frame (a scroll bar moving while
-  // text streams in): the logo and caption are drawn only where they lie in it.
-  const wxRegion& exposed = GetUpdateRegion();
-  if (logo.IsOk() && exposed.Contains(wxRect(p.logo_x, p.logo_y, lw, lh)) != wxOutRegion)
-    dc.DrawBitmap(logo, p.logo_x, p.logo_y, false);
-  if (exposed.Contains(wxRect(p.caption_x, p.caption_y, tw, th)) != wxOutRegion) {
+  logo_at_ = wxRect(p.logo_x, p.logo_y, lw, lh);
+  caption_at_ = wxRect(p.caption_x, p.caption_y, tw, th);
+  placed_for_ = logo.IsOk() ? client : wxSize();  // a logo not decoded yet is tried again
+  placed_layout_ = settings().current_layout;
+  // The logo and caption are drawn only where they lie in the exposed part.
+  if (logo.IsOk() && exposed.Contains(logo_at_) != wxOutRegion) dc.DrawBitmap(logo, p.logo_x, p.logo_y, false);
+  if (exposed.Contains(caption_at_) != wxOutRegion) {
     dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
     dc.SetTextBackground(wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVEBORDER));
     dc.DrawText(caption, p.caption_x, p.caption_y);

@@ -73,7 +73,6 @@ void kest_textctrl::layout(bool) {
 
 void kest_textctrl::draw(wxDC& dc) {
   const wxSize size = GetSize();
-  dc.SetFont(font_);
   dc.SetBackground(wxBrush(to_wx(store.background_colour())));
   dc.Clear();
   store.repaint_requested = false;

@@ -30,8 +30,10 @@ class toolkit_painter final : public text_painter {
 // the toolkit shapes a run of text, and the baseline below the line top.
 struct glyph_table {
   PangoFont* font = nullptr;  // the font every byte below was shaped with
+  cairo_scaled_font_t* scaled = nullptr;  // the font's own, as it draws its glyphs
   std::array<PangoGlyph, 128> glyph{};
   std::array<bool, 128> usable{};
+  std::array<bool, 128> blank{};  // leaves no ink (a space): only its advance counts
   std::array<int, 128> advance{};
   int baseline = 0;
   ~glyph_table() {
@@ -42,7 +44,10 @@ struct glyph_table {
 class cairo_painter final : public text_painter {
  public:
   void begin(wxDC& dc, const wxFont& font) override {
-    fallback_.begin(dc, font);
+    // The DC gets the font only if a run needs the toolkit: setting it
+    // builds the toolkit's own font object, every paint.
+    fallback_font_ = font;
+    fallback_ready_ = false;
     cairo_ = nullptr;
     table_ = nullptr;
     wxGraphicsContext* gc = dc.GetGraphicsContext();
@@ -59,30 +64,43 @@ class cairo_painter final : public text_painter {
       font_table_ = found->second.get();
     }
     table_ = font_table_->font ? font_table_ : nullptr;
+    if (table_) {
+      // Every run of the paint is drawn in this font; end() puts back what
+      // the context had.
+      cairo_save(cairo_);
+      cairo_set_scaled_font(cairo_, table_->scaled);
+    }
+  }
+
+  void end(wxDC&) override {
+    if (table_) cairo_restore(cairo_);
+    table_ = nullptr;
+    cairo_ = nullptr;
   }
 
   void draw(wxDC& dc, const char* text, int length, int x, int y, rgb colour,
             const std::array<int, 256>& widths) override {
     if (!table_ || !usable(text, length)) {
+      if (!fallback_ready_) {
+        fallback_.begin(dc, fallback_font_);
+        fallback_ready_ = true;
+      }
       fallback_.draw(dc, text, length, x, y, colour, widths);
       return;
     }
+    // Glyphs at the advances the width table gives, as the font would place
+    // them; blanks are passed over by their advance alone.
     glyphs_.resize(size_t(length));
+    const double baseline = y + table_->baseline;
+    double at = x;
+    int count = 0;
     for (int i = 0; i < length; ++i) {
       const auto c = static_cast<unsigned char>(text[i]);
-      PangoGlyphInfo& g = glyphs_[size_t(i)];
-      g.glyph = table_->glyph[c];
-      g.geometry.width = widths[c] * PANGO_SCALE;
-      g.geometry.x_offset = 0;
-      g.geometry.y_offset = 0;
-      g.attr.is_cluster_start = 1;
+      if (!table_->blank[c]) glyphs_[size_t(count++)] = {table_->glyph[c], at, baseline};
+      at += widths[c];
     }
-    PangoGlyphString run{};
-    run.num_glyphs = length;
-    run.glyphs = glyphs_.data();
     cairo_set_source_rgb(cairo_, colour.red() / 255.0, colour.green() / 255.0, colour.blue() / 255.0);
-    cairo_move_to(cairo_, x, y + table_->baseline);
-    pango_cairo_show_glyph_string(cairo_, table_->font, &run);
+    if (count > 0) cairo_show_glyphs(cairo_, glyphs_.data(), count);
     ++glyph_runs_;
   }
 
@@ -126,10 +144,22 @@ class cairo_painter final : public text_painter {
       table->usable[size_t(c)] = true;
       table->advance[size_t(c)] = g.geometry.width;
     }
-    if (table->font && !runs_keep_single_glyphs(layout, *table)) {
+    if (table->font) table->scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(table->font));
+    if (table->font &&
+        (!table->scaled || cairo_scaled_font_status(table->scaled) != CAIRO_STATUS_SUCCESS ||
+         !runs_keep_single_glyphs(layout, *table))) {
       g_object_unref(table->font);
       table->font = nullptr;
+      table->scaled = nullptr;
     }
+    if (table->font)
+      for (int c = 0x20; c < 0x7F; ++c) {
+        if (!table->usable[size_t(c)]) continue;
+        const cairo_glyph_t g{table->glyph[size_t(c)], 0, 0};
+        cairo_text_extents_t ink;
+        cairo_scaled_font_glyph_extents(table->scaled, &g, 1, &ink);
+        table->blank[size_t(c)] = ink.width == 0 && ink.height == 0;
+      }
     g_object_unref(layout);
     return table;
   }
@@ -162,12 +192,14 @@ class cairo_painter final : public text_painter {
   }
 
   toolkit_painter fallback_;
+  wxFont fallback_font_;
+  bool fallback_ready_ = false;
   cairo_t* cairo_ = nullptr;
   glyph_table* table_ = nullptr;
   wxFont font_;
   glyph_table* font_table_ = nullptr;
   std::unordered_map<std::string, std::unique_ptr<glyph_table>> tables_;
-  std::vector<PangoGlyphInfo> glyphs_;
+  std::vector<cairo_glyph_t> glyphs_;
   long glyph_runs_ = 0;
 };
 
