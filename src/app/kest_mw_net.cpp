@@ -12,6 +12,7 @@
 
 #include "common/environment.h"
 #include "app/kest_mw.h"
+#include "app/loop_timer.h"
 #include "automap/kest_automap.h"
 #include "input/kest_input_window.h"
 #include "display/kest_ansi_display.h"
@@ -48,16 +49,16 @@ std::unique_ptr<stream_sink> make_stream_sink(kest_mw& mw) { return std::make_un
 // and all that arrived meanwhile is read then, so a stream costs one wake
 // per frame. A socket found empty is watched again; a backlog is read
 // without pause.
-class kest_mw::socket_watch final : public wxEventLoopSourceHandler, private wxTimer {
+class kest_mw::socket_watch final : public wxEventLoopSourceHandler {
  public:
-  socket_watch(kest_mw& mw, int fd) : mw_(mw), fd_(fd) { watch(); }
+  socket_watch(kest_mw& mw, int fd) : mw_(mw), fd_(fd), frame_due_([this] { read(); }) { watch(); }
   int fd() const { return fd_; }
   // Stops watching and deletes itself once the current event is handled:
   // the connection may end while this watch's own callback is running.
   void retire() {
     retired_ = true;
     source_.reset();
-    Stop();
+    frame_due_.stop();
     wxTheApp->CallAfter([this] { delete this; });
   }
   void OnReadWaiting() override { ready(); }
@@ -79,10 +80,9 @@ class kest_mw::socket_watch final : public wxEventLoopSourceHandler, private wxT
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(mw_.next_frame_at() - std::chrono::steady_clock::now());
     if (wait.count() <= 0) return false;
     source_.reset();
-    StartOnce(int(wait.count()));
+    frame_due_.start_once(int(wait.count()));
     return true;
   }
-  void Notify() override { read(); }
   void read() {
     // The frame may drop the connection (and this watch) while reading.
     const read_outcome got = mw_.read_server();
@@ -95,6 +95,7 @@ class kest_mw::socket_watch final : public wxEventLoopSourceHandler, private wxT
   kest_mw& mw_;
   int fd_;
   std::unique_ptr<wxEventLoopSource> source_;
+  loop_timer frame_due_;
   bool backlog_ = false;
   bool retired_ = false;
 };

@@ -13,8 +13,7 @@ kest_ansi_display::kest_ansi_display(wxWindow* parent, wxWindowID id, const wxFo
       text(new kest_textctrl(this, font)),
       scroll_bar(new kest_ansi_scrollbar(this)),
       core(text->store),
-      scroll(text->store, *this),
-      bar_timer_(this) {
+      scroll(text->store, *this) {
   text->owner = this;
   bar_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { show_scroll_bar_state(); });
   bind_focus_redirect(this);

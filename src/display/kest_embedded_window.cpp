@@ -27,9 +27,11 @@ void unlink(kest_embedded_window* panel) {
 
 kest_embedded_window::kest_embedded_window(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                                            long style, const wxString& name)
-    : wxWindow(parent, id, pos, size, style, name), frame_timer_(this) {
+    : wxWindow(parent, id, pos, size, style, name) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { redraw_now(); });
+  // Bound on the timer itself: a timer a panel owns sends its events to the
+  // panel, where this handler would take them all.
+  frame_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { redraw_now(); });
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
     wxPaintDC dc(this);
     present(dc, 0, 0);

@@ -25,6 +25,9 @@ class text_painter {
   virtual void end(wxDC& dc) {}
   // Runs drawn from cached glyphs so far (the rest went to DrawText).
   virtual long glyph_runs() const { return 0; }
+  // Of those, runs sent to the display server together with the others of
+  // their colour in the frame.
+  virtual long batched_runs() const { return 0; }
 };
 
 // The toolkit's DrawText, run by run.

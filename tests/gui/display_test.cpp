@@ -113,6 +113,20 @@ TEST_F(display_test, MouseSelectionIsHighlightedAndCopied) {
   EXPECT_EQ(clipboard_text(), "HELLO");
 }
 
+// While following, the scroll bar is set a few times a second; the last
+// change before the text stops still reaches it when its wait is over.
+TEST_F(display_test, ScrollBarCatchesUpWhenTheTextStops) {
+  const std::string first = numbered_lines(100), second = numbered_lines(50);
+  display->parse_stream(first.data(), int(first.size()));
+  display->show_received();
+  display->parse_stream(second.data(), int(second.size()));
+  display->show_received();  // within the wait: only noted
+  const int lines = display->text->store.last_line();
+  ASSERT_EQ(lines, 150);
+  EXPECT_TRUE(pump_until([&] { return display->scroll_bar->GetRange() == lines; }))
+      << "range " << display->scroll_bar->GetRange() << ", wanted " << lines;
+}
+
 TEST_F(display_test, FrozenDisplayShowsNothingUntilThawed) {
   show("before\n");
   display->freeze_display();

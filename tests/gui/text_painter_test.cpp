@@ -142,9 +142,12 @@ TEST_F(text_painter_test, FramesKeptInTheServerLookLikeBitmapFrames) {
   show(coloured_sample());
   select_across_runs();
   kest_textctrl& text = *display->text;
+  const long batched_before = text.painter().batched_runs();
   text.redraw_now();
 #ifdef __WXGTK__
   EXPECT_TRUE(text.drawn_in_server());
+  // On X the runs of each colour go to the server together.
+  EXPECT_GT(text.painter().batched_runs(), batched_before + 20);
 #endif
   const wxImage kept = text.back_buffer().ConvertToImage();
   ASSERT_GT(lit_pixels(kept), 2000);
