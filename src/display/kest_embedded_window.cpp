@@ -33,6 +33,12 @@ kest_embedded_window::kest_embedded_window(wxWindow* parent, wxWindowID id, cons
   // panel, where this handler would take them all.
   frame_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { redraw_now(); });
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+    // An expose wholly under child panels (a display's scroll bar, redrawn a
+    // few times a second while text streams in) has nothing of ours to show:
+    // the frame is neither drawn nor copied for it.
+    wxRegion exposed = GetUpdateRegion();
+    exposed.Intersect(uncovered_region(0, 0));
+    if (exposed.IsEmpty()) return;
     wxPaintDC dc(this);
     present(dc, 0, 0);
   });
