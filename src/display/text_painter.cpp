@@ -172,7 +172,7 @@ class cairo_painter final : public text_painter {
   };
 
   // Batching is used for a frame drawn on an X drawable with no transform
-  // but a whole-pixel offset and no clip inside it.
+  // or scale but a whole-pixel offset, and no clip inside it.
   void begin_batches() {
     server_ = nullptr;
     cairo_surface_t* target = cairo_get_target(cairo_);
@@ -181,8 +181,10 @@ class cairo_painter final : public text_painter {
     if (!format) return;
     cairo_matrix_t m;
     cairo_get_matrix(cairo_, &m);
-    double ox = 0, oy = 0;
+    double ox = 0, oy = 0, sx = 1, sy = 1;
     cairo_surface_get_device_offset(target, &ox, &oy);
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    if (sx != 1 || sy != 1) return;  // a scaled display: cairo places the glyphs
     const double tx = m.x0 + ox, ty = m.y0 + oy;
     if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || tx != std::floor(tx) || ty != std::floor(ty)) return;
     double x1, y1, x2, y2;
