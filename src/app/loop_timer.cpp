@@ -28,7 +28,6 @@ void loop_timer::stop() {
   impl_->source = 0;
 }
 
-bool loop_timer::running() const { return impl_->source != 0; }
 
 #else
 #include <wx/timer.h>
@@ -43,5 +42,4 @@ loop_timer::loop_timer(std::function<void()> fire) : impl_(new impl(std::move(fi
 loop_timer::~loop_timer() { stop(); }
 void loop_timer::start_once(int ms) { impl_->StartOnce(ms < 0 ? 0 : ms); }
 void loop_timer::stop() { impl_->Stop(); }
-bool loop_timer::running() const { return impl_->IsRunning(); }
 #endif

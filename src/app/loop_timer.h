@@ -17,7 +17,6 @@ class loop_timer {
   // Fires once, `ms` milliseconds from now; a running timer starts over.
   void start_once(int ms);
   void stop();
-  bool running() const;
 
  private:
   struct impl;

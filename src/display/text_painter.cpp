@@ -194,7 +194,6 @@ class cairo_painter final : public text_painter {
       return;
     server_glyphs* glyphs = server_for(target);
     if (!glyphs) return;
-    cairo_surface_flush(target);
     target_ = target;
     picture_ = XRenderCreatePicture(glyphs->display, cairo_xlib_surface_get_drawable(target), format, 0, nullptr);
     offset_x_ = int(tx);
@@ -230,6 +229,9 @@ class cairo_painter final : public text_painter {
 
   void send_batches() {
     if (!server_) return;
+    // What cairo drew under the text (the background, a selection) reaches
+    // the server first.
+    cairo_surface_flush(target_);
     for (size_t i = 0; i < batches_used_; ++i) {
       colour_batch& b = batches_[i];
       XRenderCompositeText8(server_->display, PictOpOver, server_->fill(b.colour), picture_, nullptr, 0, 0, 0, 0,
