@@ -50,6 +50,7 @@ inline constexpr std::string_view icons = "icons";
 inline constexpr std::string_view group = "group";
 inline constexpr std::string_view bclear = "bclear";
 inline constexpr std::string_view sound = "sound";
+inline constexpr std::string_view uuid = "uuid";
 // The vote menu entries are "votemenu1".."votemenu8".
 inline constexpr std::string_view votemenu = "votemenu";
 // The hint buttons are "b1".."b12", the function keys "bf1".."bf8".

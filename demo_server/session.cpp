@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 
 namespace demo {
 
@@ -12,6 +13,19 @@ constexpr std::string_view ping_line = "bkping";
 constexpr std::string_view pong_event = "bkpong";
 // Pause inside the split login tag.
 constexpr milliseconds split_delay{30};
+
+// A client that has never been given an identifier makes one up with this
+// prefix; the game hands it a lasting one at login, which also dates the
+// installation (the client holds back its vote reminders for a while after).
+constexpr std::string_view made_up_prefix = "DFLT";
+
+std::string new_identifier() {
+  static std::mt19937_64 draw{std::random_device{}()};
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string id = "DEMO";
+  while (id.size() < 32) id += hex[draw() & 15];
+  return id;
+}
 
 bool valid_name(std::string_view name) {
   return !name.empty() &&
@@ -59,6 +73,7 @@ void Session::on_line(const std::string& line, Clock::time_point now) {
     case State::ident:
       if (const auto ident = parse_ident_line(line)) {
         player_.client_version = ident->version;
+        identifier_ = ident->identifier;
       } else {
         m.line("This is a Varnholm game server; please connect with the Varnholm client.");
         state_ = State::closing;
@@ -91,6 +106,10 @@ void Session::on_line(const std::string& line, Clock::time_point now) {
       m.raw(telnet::do_echo());
       // The login tag, split across two writes in the middle of its name.
       m.split_tag(tag::login, player_.name, 3, split_delay);
+      if (identifier_.starts_with(made_up_prefix)) {
+        identifier_ = new_identifier();
+        m.tag(tag::uuid, identifier_);
+      }
       state_ = State::playing;
       game_.enter(player_, m);
       break;

@@ -40,6 +40,8 @@ class Session {
   LineReader lines_;
   State state_ = State::ident;
   Player player_;
+  // The identifier the client presented.
+  std::string identifier_;
 };
 
 }  // namespace demo

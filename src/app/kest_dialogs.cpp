@@ -25,7 +25,12 @@ wxDialog* make_dialog(kest_mw* mw, const char* title, const char* message, const
   box->Add(new wxStaticText(dialog, wxID_ANY, message, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL),
            1, wxALL | wxEXPAND, 10);
   auto* buttons = new wxStdDialogButtonSizer();
-  buttons->AddButton(new wxButton(dialog, wxID_OK, "&Logoff"));
+  // Enter takes the dialog's own advice, whatever button the toolkit puts
+  // first; Escape cancels.
+  auto* logoff = new wxButton(dialog, wxID_OK, "&Logoff");
+  logoff->SetDefault();
+  dialog->SetEscapeId(wxID_CANCEL);
+  buttons->AddButton(logoff);
   buttons->AddButton(new wxButton(dialog, wxID_NO, no_label));
   buttons->AddButton(new wxButton(dialog, wxID_CANCEL, "&Cancel"));
   buttons->Realize();
@@ -34,8 +39,9 @@ wxDialog* make_dialog(kest_mw* mw, const char* title, const char* message, const
   dialog->SetSizerAndFit(box);
   // The toolkit may finish showing a window after it was told to hide it
   // again; a question about a session that has ended never stays up.
-  dialog->Bind(wxEVT_SHOW, [mw, dialog](wxShowEvent& event) {
+  dialog->Bind(wxEVT_SHOW, [mw, dialog, logoff](wxShowEvent& event) {
     event.Skip();
+    if (event.IsShown()) logoff->SetFocus();
     if (event.IsShown() && !mw->connected()) dialog->CallAfter([mw, dialog] {
       if (!mw->connected()) dialog->Hide();
     });

@@ -12,6 +12,7 @@
 #include "input/kest_input_window.h"
 #include "common/random.h"
 #include "common/words.h"
+#include "config/file_read.h"
 #include "config/identifier.h"
 #include "config/preferences.h"
 #include "display/kest_textctrl.h"
@@ -283,4 +284,18 @@ void kest_mw::on_close(wxCloseEvent& event) {
 void kest_mw::use_loaded_preferences(const std::string& config_dir) {
   preferences_loaded_ = true;
   config_dir_ = config_dir;
+  print_settings_notices();
+}
+
+void kest_mw::print_settings_notices() {
+  std::vector<std::string>& notices = settings_file_notices();
+  if (notices.empty()) return;
+  begin_notice();
+  for (const std::string& n : notices) {
+    print_main("\n");
+    print_main(n);
+    print_main("\n");
+  }
+  notices.clear();
+  main_window_->refresh_display();
 }

@@ -29,6 +29,7 @@
 // the whole type.
 class click_sink;
 class sound_registry;
+class wxFileDialog;
 struct frame_audio;
 struct frame_audio_delete {
   void operator()(frame_audio* audio) const;
@@ -167,9 +168,16 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void apply_automap_visibility();
   void update_map_size_items();
   void save_logfile();
+  // The Save Logfile chooser, set up but not shown.
+  std::unique_ptr<wxFileDialog> make_log_dialog();
+  // Saves the log to the path chosen with the chooser's filter (0 HTML, 1
+  // plain text).
+  void save_chosen_log(std::string path, int filter);
   // Writes the main window's log; plain text or HTML. Reports in the main window.
   void save_logfile_to(const std::string& path, bool plain);
   void choose_font();
+  // The font chooser's answer: the shared text font takes it.
+  void use_chosen_font(const wxFont& chosen);
   void on_menu(int id);
   // The platform's store for installation-wide values.
   static class key_value_store& platform_key_value_store();
@@ -309,6 +317,8 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   // The settings came from the store (and are saved) in this directory;
   // empty when there is none.
   void use_loaded_preferences(const std::string& config_dir);
+  // Tells the player what happened to settings files that could not be read.
+  void print_settings_notices();
 
   // ---- the panels the frame owns
   kest_main_window* main_window() const { return main_window_; }

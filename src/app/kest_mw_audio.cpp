@@ -106,6 +106,7 @@ sound_registry& kest_mw::open_sound_pack() {
           handoff().post([done, failed] { done(failed); });
         });
       });
+  print_settings_notices();
   return *a.registry;
 }
 

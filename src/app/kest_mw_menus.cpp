@@ -2,10 +2,16 @@
 // applied to the panels, the menu marks and the layout at once.
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
+#include <wx/datetime.h>
+#include <wx/filefn.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "app/kest_mw.h"
 #include "app/menu_ids.h"
@@ -424,22 +430,51 @@ void kest_mw::choose_font() {
   data.SetInitialFont(shared_text_font());
   wxFontDialog dialog(this, data);
   if (dialog.ShowModal() != wxID_OK) return;
-  const wxFont chosen = dialog.GetFontData().GetChosenFont();
-  wxFont& font = shared_text_font();
-  font.SetFaceName(chosen.GetFaceName());
-  font.SetFamily(chosen.GetFamily());
-  font.SetStyle(chosen.GetStyle());
-  font.SetWeight(chosen.GetWeight());
-  font.SetPointSize(chosen.GetPointSize());
+  use_chosen_font(dialog.GetFontData().GetChosenFont());
+}
+
+void kest_mw::use_chosen_font(const wxFont& chosen) {
+  adopt_font_choice(shared_text_font(), chosen);
   apply_font();
 }
 
+std::unique_ptr<wxFileDialog> kest_mw::make_log_dialog() {
+  // The player's documents (the home folder where there is none), under
+  // the character's name and the day.
+  wxString folder = wxStandardPaths::Get().GetDocumentsDir();
+  if (!wxDirExists(folder)) folder = wxGetHomeDir();
+  std::string name = logged_in ? shared_preferences.current_name : std::string();
+  if (name.empty() && shared_preferences.current()) name = shared_preferences.current()->name;
+  if (name.empty()) name = "Varnholm";
+  for (char& c : name)
+    if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '_';
+  const wxString day = wxDateTime::Now().Format("%Y-%m-%d");
+  return std::make_unique<wxFileDialog>(this, "Save Logfile", folder,
+                                        wxString::From8BitData(name.data(), name.size()) + "-" + day,
+                                        "Save as HTML|*.html|Save as Plain Text|*.txt",
+                                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+}
+
 void kest_mw::save_logfile() {
-  wxFileDialog dialog(this, "Save Logfile", "", "", "Save as HTML|*.html|Save as Plain Text|*.txt",
-                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  if (dialog.ShowModal() == wxID_CANCEL) return;
-  const std::string path = dialog.GetPath().ToStdString();
-  const bool plain = dialog.GetFilterIndex() == 1;
+  const std::unique_ptr<wxFileDialog> dialog = make_log_dialog();
+  if (dialog->ShowModal() == wxID_CANCEL) return;
+  save_chosen_log(dialog->GetPath().utf8_string(), dialog->GetFilterIndex());
+}
+
+void kest_mw::save_chosen_log(std::string path, int filter) {
+  const bool plain = filter == 1;
+  // A name typed without an extension gets the chosen type's. The chooser
+  // asked about replacing the name as typed, so the completed one is asked
+  // about here.
+  const size_t slash = path.rfind('/');
+  const std::string_view base = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  if (base.rfind('.') == std::string_view::npos || base.rfind('.') == 0) {
+    path += plain ? ".txt" : ".html";
+    if (wxFileExists(wxString::FromUTF8(path)) &&
+        wxMessageBox(wxString::FromUTF8(path) + " already exists.\nDo you want to replace it?", "Save Logfile",
+                     wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) != wxYES)
+      return;
+  }
   save_logfile_to(path, plain);
 }
 

@@ -164,7 +164,7 @@ void kest_mw::start_connection(const char* port_text) {
   print_main("\nConnecting...\n");
   main_window_->refresh_display();
   // The attempt finishes on later ticks; the window stays alive meanwhile.
-  if (!link_.open(server.host, port, uuid_)) drop_connection("Unable to connect to server.");
+  if (!link_.open(server.host, port, uuid_)) drop_connection(link_.failure_message().c_str());
   else finish_connecting();
   main_window_->refresh_display();
   // However it was asked for (typed, a button, a menu), the attempt is
@@ -174,7 +174,7 @@ void kest_mw::start_connection(const char* port_text) {
 
 void kest_mw::finish_connecting() {
   switch (link_.progress()) {
-    case server_link::state::failed: drop_connection("Unable to connect to server."); break;
+    case server_link::state::failed: drop_connection(link_.failure_message().c_str()); break;
     case server_link::state::connected:
     case server_link::state::connecting:
     case server_link::state::closed: break;

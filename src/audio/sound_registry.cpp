@@ -6,6 +6,7 @@
 
 #include "audio/audio_mixer.h"
 #include "audio/ogg_decoder.h"
+#include "config/file_read.h"
 #include "config/file_replace.h"
 #include "web/relative_path.h"
 
@@ -21,9 +22,9 @@ sound_registry::sound_registry(std::optional<std::string> config_dir, audio_mixe
                                download_starter start_download)
     : dir_(std::move(config_dir)), mixer_(mixer), start_download_(std::move(start_download)) {
   if (!dir_) return;
-  std::ifstream in(*dir_ + "/" + std::string(sound_version_file), std::ios::binary);
-  if (!in) return;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  bool moved = false;
+  if (read_or_set_aside(*dir_ + "/" + std::string(sound_version_file), bytes, moved) != file_read_result::ok) return;
   versions_ = read_sound_versions(bytes);
 }
 

@@ -73,7 +73,15 @@ bool replace_file_contents(const std::string& path, std::string_view bytes, file
 
   mode_t mode = default_mode;
   struct stat old {};
-  if (::stat(target.c_str(), &old) == 0) mode = old.st_mode & 07777;
+  if (::stat(target.c_str(), &old) == 0) {
+    // Only a file is replaced: a rename over a pipe or a device node (a
+    // link may name one) would put our file in its place.
+    if (!S_ISREG(old.st_mode)) {
+      errno = EEXIST;
+      return false;
+    }
+    mode = old.st_mode & 07777;
+  }
 
   // A name of our own beside the target, so the rename stays within one file
   // system; a leftover from another process is never overwritten.

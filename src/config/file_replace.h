@@ -30,7 +30,8 @@ file_system& system_file_system();
 
 // True when `path` now holds exactly `bytes`. On false the previous file (if
 // any) is unchanged and no temporary file is left behind. A symbolic link is
-// followed, so the file it names is replaced and the link kept. The new file
+// followed, so the file it names is replaced and the link kept; what is not
+// a regular file (a folder, a pipe, a device) is never replaced. The new file
 // is created with the permission bits of the one it replaces (narrowed by the
 // umask, like any new file).
 bool replace_file_contents(const std::string& path, std::string_view bytes, file_system& fs = system_file_system());

@@ -10,10 +10,9 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
+#include "config/file_read.h"
 #include "config/file_replace.h"
 
 namespace {
@@ -50,8 +49,18 @@ std::string usable_lines(const std::string& bytes) {
 kest_config_store::kest_config_store() : kest_config_store(platform_path()) {}
 
 kest_config_store::kest_config_store(const std::string& path) : path_(path) {
-  std::ifstream file(path, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::string bytes;
+  bool moved = false;
+  // What cannot be read leaves the store empty. What is not a file, or a
+  // file too large that could not be moved aside, is never written over:
+  // the flushes fail, which is reported.
+  switch (read_or_set_aside(path, bytes, moved)) {
+    case file_read_result::ok:
+    case file_read_result::missing:
+    case file_read_result::unreadable: break;
+    case file_read_result::too_large: keep_file_ = !moved; break;
+    case file_read_result::not_a_file: keep_file_ = true; break;
+  }
   const std::string usable = usable_lines(bytes);
   wxMemoryInputStream stream(usable.data(), usable.size());
   // What it still cannot parse it skips; its complaints go nowhere.
@@ -94,6 +103,7 @@ bool kest_config_store::exists(const std::string& key) { return config_->HasEntr
 
 bool kest_config_store::flush() {
   if (!dirty_) return true;
+  if (keep_file_) return false;
   wxMemoryOutputStream stream;
   {
     wxLogNull quiet;

@@ -37,4 +37,5 @@ class kest_config_store : public key_value_store {
   std::string path_;
   std::unique_ptr<wxFileConfig> config_;
   bool dirty_ = false;  // changes not yet in the file
+  bool keep_file_ = false;  // what is under the name is not ours to replace
 };

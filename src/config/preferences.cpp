@@ -6,6 +6,7 @@
 
 #include "common/environment.h"
 #include "common/random.h"
+#include "config/file_read.h"
 #include "config/file_replace.h"
 #include "config/identifier.h"
 #include "config/key_value_store.h"
@@ -65,26 +66,6 @@ bool is_decimal_number(std::string_view s) {
     if (c < '0' || c > '9') return false;
   }
   return true;
-}
-
-enum class read_result { ok, missing, unreadable };
-
-read_result read_whole_file(const std::string& path, std::string& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? read_result::missing : read_result::unreadable;
-  char buf[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return read_result::unreadable;
-    }
-    if (n == 0) break;
-    out.append(buf, size_t(n));
-  }
-  ::close(fd);
-  return read_result::ok;
 }
 
 popup_record read_popup(xml_reader& r) {
@@ -285,13 +266,20 @@ void preferences::remove_legacy_entries(key_value_store& kv) {
 
 void preferences::read_config_file() {
   std::string bytes;
-  switch (read_whole_file(*config_dir + "/" + std::string(file_name), bytes)) {
-    case read_result::ok:
+  bool moved = false;
+  switch (read_or_set_aside(*config_dir + "/" + std::string(file_name), bytes, moved)) {
+    case file_read_result::ok:
       parse_config(bytes);
       keep_bad_copy_ = !bytes.empty() && profiles_.empty();
       break;
-    case read_result::missing: break;
-    case read_result::unreadable: keep_unreadable_file_ = true; break;
+    case file_read_result::missing: break;
+    case file_read_result::too_large:
+      // Moved aside, the name is free for a new file as if there had been
+      // none; where it could not be moved it is left alone.
+      if (!moved) keep_unreadable_file_ = true;
+      break;
+    case file_read_result::not_a_file:
+    case file_read_result::unreadable: keep_unreadable_file_ = true; break;
   }
 }
 
@@ -398,7 +386,7 @@ bool preferences::save(key_value_store& kv) {
     // The copy is taken from the disk as it is now, and until it is safely
     // written the old file is not touched.
     std::string old;
-    if (read_whole_file(path, old) == read_result::ok && !old.empty() &&
+    if (read_settings_file(path, old) == file_read_result::ok && !old.empty() &&
         !replace_file_contents(path + std::string(bad_file_suffix), old, *fs_))
       return false;
     keep_bad_copy_ = false;
@@ -436,6 +424,9 @@ void preferences::set_uuid(std::string_view payload, key_value_store& kv, int64_
     uuid = generate_identifier(*rng_);
     return;
   }
+  // The same identifier again is no new assignment: its times stand, and
+  // nothing needs writing.
+  if (id == uuid) return;
   uuid = id;
   uuid_create_time = now;
   last_voting_time = now;

@@ -81,8 +81,9 @@ class preferences {
   bool select_profile(const std::string& player_name);
 
   // The server's identifier. Empty: a fresh default identifier and nothing
-  // else. Otherwise it becomes the identifier, the creation and both voting
-  // times become `now`, and everything is saved.
+  // else. A new one becomes the identifier, the creation and both voting
+  // times become `now`, and everything is saved; the current one again
+  // changes nothing.
   void set_uuid(std::string_view payload, key_value_store& kv, int64_t now);
 
   // "Use Default Preferences" on the current profile. False when there is

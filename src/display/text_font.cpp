@@ -4,3 +4,14 @@ wxFont& shared_text_font() {
   static wxFont font(10, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false);
   return font;
 }
+
+void adopt_font_choice(wxFont& font, const wxFont& chosen) {
+  // On this toolkit a family is itself a face ("Monospace", "Sans"): set
+  // after the face it would replace the one the player chose, so the face
+  // goes last. A face the system cannot find leaves the family's.
+  font.SetFamily(chosen.GetFamily());
+  font.SetStyle(chosen.GetStyle());
+  font.SetWeight(chosen.GetWeight());
+  font.SetPointSize(chosen.GetPointSize());
+  font.SetFaceName(chosen.GetFaceName());
+}

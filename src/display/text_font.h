@@ -5,3 +5,7 @@
 #include <wx/font.h>
 
 wxFont& shared_text_font();
+
+// Takes the typeface, style, weight and size the player picked in the font
+// chooser into `font`.
+void adopt_font_choice(wxFont& font, const wxFont& chosen);

@@ -20,6 +20,14 @@ namespace {
 
 bool would_block(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
 
+server_link::failure failure_of_connect(int err) {
+  switch (err) {
+    case ECONNREFUSED: return server_link::failure::refused;
+    case ETIMEDOUT: return server_link::failure::timed_out;
+    default: return server_link::failure::other;
+  }
+}
+
 bool resolve_name(const std::string& host, in_addr& out) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
@@ -50,10 +58,17 @@ bool net_startup() {
 bool server_link::open(const std::string& host, int port, std::string_view identifier) {
   close();
   reset_buffers();
+  host_ = host;
+  port_ = port;
+  failure_ = failure::none;
+  failure_errno_ = 0;
   // Narrowed to 16 bits, a port out of range would connect somewhere else
   // (70000 lands on 4464); port 0 is nobody's.
-  if (port < 1 || port > 65535) return false;
-  port_ = port;
+  if (port < 1 || port > 65535) {
+    fail(failure::bad_port);
+    state_ = state::closed;
+    return false;
+  }
   deadline_ = clock::now() + timeout_;
   std::string line = identification_prefix;
   line.append(identifier);
@@ -63,7 +78,11 @@ bool server_link::open(const std::string& host, int port, std::string_view ident
 
   if (!host.empty() && host[0] >= '0' && host[0] <= '9') {
     in_addr address{};
-    if (inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
+    if (inet_pton(AF_INET, host.c_str(), &address) != 1) {
+      fail(failure::bad_address);
+      state_ = state::closed;
+      return false;
+    }
     return start_handshake(address.s_addr);
   }
   auto job = std::make_shared<resolution>();
@@ -84,7 +103,7 @@ bool server_link::start_handshake(unsigned long address) {
   const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (s < 0) {
     std::perror("Unable to create socket to open connection");
-    state_ = state::failed;
+    fail(failure::no_socket, errno);
     return false;
   }
   sockaddr_in peer{};
@@ -96,9 +115,10 @@ bool server_link::start_handshake(unsigned long address) {
     rc = ::connect(s, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0 && errno != EINPROGRESS) {
+    const int error = errno;
     std::perror("Unable to connect");
     ::close(s);
-    state_ = state::failed;
+    fail(failure_of_connect(error), error);
     return true;  // the attempt started and failed: progress reports it
   }
   socket_ = s;
@@ -115,7 +135,7 @@ server_link::state server_link::progress() {
       const in_addr address = resolving_->address;
       lock.unlock();
       resolving_.reset();
-      if (!found) return state_ = state::failed;
+      if (!found) return fail(failure::name_not_found);
       start_handshake(address.s_addr);
       if (state_ != state::connecting) return state_;
     }
@@ -133,12 +153,12 @@ server_link::state server_link::progress() {
       std::perror("Unable to connect");
       ::close(socket_);
       socket_ = -1;
-      return state_ = state::failed;
+      return fail(failure_of_connect(error), error);
     }
   }
   if (clock::now() >= deadline_) {
     close();
-    return state_ = state::failed;
+    return fail(failure::timed_out);
   }
   return state_;
 }
@@ -206,4 +226,25 @@ void server_link::close() {
   socket_ = -1;
   resolving_.reset();
   state_ = state::closed;
+}
+
+server_link::state server_link::fail(failure why, int error) {
+  failure_ = why;
+  failure_errno_ = error;
+  return state_ = state::failed;
+}
+
+std::string server_link::failure_message() const {
+  std::string reason;
+  switch (failure_) {
+    case failure::none: return "Unable to connect to server.";
+    case failure::bad_port: reason = "not a port number (1 to 65535)"; break;
+    case failure::bad_address: reason = "not a valid address"; break;
+    case failure::no_socket: reason = std::string("no socket could be made (") + std::strerror(failure_errno_) + ")"; break;
+    case failure::name_not_found: reason = "the name was not found"; break;
+    case failure::refused: reason = "the connection was refused"; break;
+    case failure::timed_out: reason = "no answer, the connection timed out"; break;
+    case failure::other: reason = std::strerror(failure_errno_); break;
+  }
+  return "Unable to connect to server. " + host_ + " port " + std::to_string(port_) + ": " + reason + ".";
 }

@@ -44,6 +44,12 @@ class server_link {
   state current() const { return state_; }
   bool connecting() const { return state_ == state::connecting; }
   bool connected() const { return state_ == state::connected; }
+  // Why the last attempt failed.
+  enum class failure { none, bad_port, bad_address, no_socket, name_not_found, refused, timed_out, other };
+  failure why_failed() const { return failure_; }
+  // What the player is told of a failed attempt: "Unable to connect to
+  // server.", then the host and port tried and what went wrong.
+  std::string failure_message() const;
   // How long an attempt may take before it fails.
   void set_connect_timeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
@@ -67,9 +73,13 @@ class server_link {
  private:
   struct resolution;
   bool start_handshake(unsigned long address);
+  state fail(failure why, int error = 0);
 
   int socket_ = -1;
+  std::string host_;
   int port_ = 0;
+  failure failure_ = failure::none;
+  int failure_errno_ = 0;
   state state_ = state::closed;
   std::shared_ptr<resolution> resolving_;
   clock::time_point deadline_{};

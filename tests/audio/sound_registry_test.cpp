@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "audio/audio_mixer.h"
+#include "config/file_read.h"
 #include "http_test_server.h"
+#include "support/not_a_file.h"
 #include "web/http_downloader.h"
 
 namespace fs = std::filesystem;
@@ -320,6 +322,26 @@ TEST_F(SoundRegistryTest, VersionFileDropsEmptyEntriesAndIsReplacedWhole) {
   std::vector<std::string> names;
   for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"sound_version.cfg"});
+}
+
+// A folder, a pipe or a link to an endless device under the version file's
+// name: the registry opens with no versions, says so, and never writes
+// over it.
+TEST_F(SoundRegistryTest, VersionNameThatIsNotAFileIsLeftAlone) {
+  const fs::path versions = dir / "sound_version.cfg";
+  for (not_a_file_kind k : not_a_file_kinds()) {
+    SCOPED_TRACE(name_of(k));
+    settings_file_notices().clear();
+    ASSERT_TRUE(make_not_a_file(k, versions));
+    open();
+    EXPECT_EQ(settings_file_notices().size(), 1u);
+    EXPECT_FALSE(registry->save_sound_versions());
+    EXPECT_TRUE(is_kind(k, versions));
+    registry.reset();
+    downloader.reset();
+    fs::remove(versions);
+  }
+  settings_file_notices().clear();
 }
 
 TEST(SoundRegistryNoDirectory, NothingIsReadOrWritten) {

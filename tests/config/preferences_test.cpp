@@ -18,8 +18,10 @@
 #include <unistd.h>
 
 #include "common/random.h"
+#include "config/file_read.h"
 #include "config/file_replace.h"
 #include "config/key_value_store.h"
+#include "support/not_a_file.h"
 
 namespace fs = std::filesystem;
 
@@ -423,6 +425,29 @@ TEST_F(PrefLoad, UnreadableFileLoadsDefaultsAndIsNotOverwritten) {
   EXPECT_EQ(dir_entries(), std::vector<std::string>{"varnholm.cfg"});
 }
 
+// A pipe or a link to an endless device under the file's name neither
+// blocks the start nor is read for ever: it is told of, the defaults load,
+// and it is never written over.
+TEST_F(PrefLoad, WhatIsNotAFileLoadsDefaultsIsToldAndIsNotOverwritten) {
+  for (not_a_file_kind k : not_a_file_kinds()) {
+    SCOPED_TRACE(name_of(k));
+    settings_file_notices().clear();
+    ASSERT_TRUE(make_not_a_file(k, cfg_path()));
+    preferences p;
+    p.use_random(rng);
+    p.load(kv, resolver());
+    ASSERT_EQ(p.profiles().size(), 1u);
+    EXPECT_EQ(p.current()->font_size, 10);
+    EXPECT_EQ(settings_file_notices(),
+              std::vector<std::string>{"'" + cfg_path() + "' is not a file; it is left as it is and not written over."});
+    EXPECT_FALSE(p.save(kv));
+    EXPECT_TRUE(is_kind(k, cfg_path()));
+    EXPECT_EQ(dir_entries(), std::vector<std::string>{"varnholm.cfg"});
+    fs::remove(cfg_path());
+  }
+  settings_file_notices().clear();
+}
+
 TEST_F(PrefLoad, LoadingAgainReplacesEverything) {
   write_cfg(cfg("A", single("A") + single("B")));
   load();
@@ -642,6 +667,45 @@ TEST_F(PrefUuid, EmptyPayloadOnlyMakesANewDefaultIdentifier) {
   EXPECT_EQ(prefs.uuid_create_time, 7);
   EXPECT_TRUE(kv.entries.empty());
   EXPECT_FALSE(fs::exists(cfg_path()));
+}
+
+namespace {
+
+// The system's calls, counting the files a save syncs to disk.
+class counting_file_system : public file_system {
+ public:
+  int sync(int fd) override {
+    ++syncs;
+    return file_system::sync(fd);
+  }
+  int syncs = 0;
+};
+
+}  // namespace
+
+// A server may repeat the identifier it gave (at every login, or many times
+// over); only a new one is news worth a save, and its times stay those of
+// the first assignment.
+TEST_F(PrefUuid, RepeatedIdentifierWritesNothingAndKeepsItsTimes) {
+  load();
+  counting_file_system counting;
+  prefs.use_file_system(counting);
+  prefs.set_uuid("SRV0123456789abcdef0123456789abc", kv, 1000);
+  ASSERT_EQ(counting.syncs, 1) << "a new identifier is saved";
+  kv.entries.clear();
+  for (const char* repeat : {"SRV0123456789abcdef0123456789abc", "SRV0123456789abcdef0123456789abcEXTRA"}) {
+    SCOPED_TRACE(repeat);
+    prefs.set_uuid(repeat, kv, 2000);
+    EXPECT_EQ(prefs.uuid, "SRV0123456789abcdef0123456789abc");
+    EXPECT_EQ(prefs.uuid_create_time, 1000);
+    EXPECT_EQ(prefs.last_voting_reminder_time, 1000);
+  }
+  EXPECT_EQ(counting.syncs, 1) << "the same identifier again is not written";
+  EXPECT_TRUE(kv.entries.empty());
+  prefs.set_uuid("SRVfedcba9876543210fedcba98765432", kv, 3000);
+  EXPECT_EQ(counting.syncs, 2) << "a changed one is";
+  EXPECT_EQ(prefs.uuid_create_time, 3000);
+  prefs.use_file_system(system_file_system());
 }
 
 TEST_F(PrefUuid, LineBreakInPayloadEndsTheIdentifier) {

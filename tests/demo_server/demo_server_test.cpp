@@ -312,6 +312,38 @@ TEST(DemoServer, LoginDialogue) {
   EXPECT_EQ(server.wait_exit(), std::optional<int>(0));
 }
 
+// Like the game, the demo world gives a client that made up its own
+// identifier a lasting one at login (which dates the installation), and
+// leaves an identifier it gave earlier alone.
+TEST(DemoServer, MadeUpIdentifierGetsALastingOneAtLogin) {
+  struct row {
+    const char* identifier;
+    bool assigned;
+  };
+  const row rows[] = {{"DFLT0123456789abcdef0123456789ab", true}, {"DEMO0123456789abcdef0123456789ab", false}};
+  ServerProcess server(/*once=*/false);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.identifier);
+    Client c(server.port());
+    ASSERT_TRUE(c.connected());
+    c.send_bytes(std::string("_Brack ") + r.identifier + " 0.988-w32-pl1\n");
+    ASSERT_TRUE(c.read_until("By what name do you wish to be known? "));
+    c.send_bytes("Aldric\n");
+    ASSERT_TRUE(c.read_until(kDontEcho));
+    c.send_bytes("secret\n");
+    const auto login = c.read_until(kPrompt);
+    ASSERT_TRUE(login) << c.buffer();
+    std::smatch m;
+    const bool found = std::regex_search(*login, m, std::regex(";suuid;([^;]*);euuid;"));
+    EXPECT_EQ(found, r.assigned) << *login;
+    if (!found) continue;
+    EXPECT_TRUE(std::regex_match(m.str(1), std::regex("[0-9A-Za-z]{32}"))) << m.str(1);
+    EXPECT_FALSE(m.str(1).starts_with("DFLT")) << "a lasting identifier, not another made-up one";
+    EXPECT_LT(login->find(";elogin;"), size_t(m.position(0))) << "given once the player has logged in";
+  }
+}
+
 TEST(DemoServer, PingCommandsAndSemicolons) {
   ServerProcess server(/*once=*/true);
   ASSERT_GT(server.port(), 0) << server.first_line();

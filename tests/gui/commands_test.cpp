@@ -2,9 +2,13 @@
 // and disconnect questions, against a real TCP server on 127.0.0.1.
 #include <wx/dialog.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 
+#include "config/file_read.h"
 #include "config/key_value_store.h"
 #include "gui/frame_fixture.h"
 
@@ -197,6 +201,60 @@ TEST_F(frame_test, DisconnectQuestionLogsOffWithQuitTwice) {
   EXPECT_EQ(frame->server_socket(), -1);
 }
 
+// The keys act as the questions advise: Enter logs the character off,
+// Escape cancels; neither leaves the character stranded.
+TEST_F(frame_test, EnterInAQuestionLogsOffAndEscapeCancels) {
+  struct row {
+    const char* name;
+    wxDialog* (kest_mw::*dialog)() const;
+    void (kest_mw::*ask)();
+    int key;
+    const char* sent;
+  };
+  const row rows[] = {
+      {"Enter in Logoff Warning", &kest_mw::quit_dialog, &kest_mw::request_exit_confirmed, WXK_RETURN,
+       "\nrecall\nquit -f\nrecall\nquit -f\n"},
+      {"Escape in Logoff Warning", &kest_mw::quit_dialog, &kest_mw::request_exit_confirmed, WXK_ESCAPE, ""},
+      {"Enter in Disconnect Warning", &kest_mw::disconnect_dialog, &kest_mw::request_disconnect_confirmed,
+       WXK_RETURN, "\nrecall\nquit\nrecall\nquit\n"},
+      {"Escape in Disconnect Warning", &kest_mw::disconnect_dialog, &kest_mw::request_disconnect_confirmed,
+       WXK_ESCAPE, ""},
+  };
+  connect();
+  log_in("Aldric");
+  wxUIActionSimulator sim;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    (frame->*r.ask)();
+    wxDialog* dialog = (frame->*r.dialog)();
+    ASSERT_TRUE(pump_until([&] { return dialog->IsShownOnScreen(); }));
+    ASSERT_TRUE(window_system_caught_up());
+    dialog->Raise();
+    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() && wxGetTopLevelParent(wxWindow::FindFocus()) == dialog; }));
+    // The X server's focus follows the toolkit's a moment later: a letter,
+    // which no button takes without Alt, shows when keys arrive.
+    bool probe_arrived = false;
+    auto probe = [&](wxKeyEvent& e) {
+      if (e.GetKeyCode() == 'Z') probe_arrived = true;
+      e.Skip();
+    };
+    dialog->Bind(wxEVT_CHAR_HOOK, probe);
+    for (int attempt = 0; attempt < 20 && !probe_arrived; ++attempt) {
+      sim.Char('z');
+      pump_until([&] { return probe_arrived; }, 200);
+    }
+    dialog->Unbind(wxEVT_CHAR_HOOK, probe);
+    ASSERT_TRUE(probe_arrived);
+    ASSERT_TRUE(dialog->IsShown());
+    received();  // what asking sent ("quit -check") is not the answer
+    sim.Char(r.key);
+    ASSERT_TRUE(pump_until([&] { return !dialog->IsShown(); })) << "the key answered the question";
+    EXPECT_EQ(received(), r.sent);
+    EXPECT_TRUE(frame->connected()) << "not disconnected";
+    EXPECT_EQ(frame->quit_countdown(), 0) << "not exiting";
+  }
+}
+
 TEST_F(frame_test, ForcedCloseWhileLoggedInEndsWithoutAskingOrSending) {
   connect();
   log_in("Aldric");
@@ -260,6 +318,25 @@ TEST_F(frame_test, SettingsThatCannotBeSavedAreReportedOnceAndNeverHoldUpTheExit
   frame->process_command("//quit", false);
   EXPECT_TRUE(pump_until([&] { return !ref; })) << "the exit goes on";
   std::remove(blocker.c_str());
+}
+
+// A settings file that is not a file is told of in the main window when
+// the client starts, not only on the first failed save.
+TEST_F(frame_test, SettingsNameThatIsNotAFileIsToldAtStart) {
+  const std::string dir = testing::TempDir() + "varnholm-pipe-config";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir + "/varnholm.cfg").c_str(), 0600), 0);
+  settings_file_notices().clear();
+  memory_key_value_store kv;
+  shared_preferences.load(kv, [&](const std::string&) { return std::optional<std::string>(dir); });
+  open_frame(refused_port());
+  frame->use_loaded_preferences(dir);
+  EXPECT_NE(shown().find("'" + dir + "/varnholm.cfg' is not a file; it is left as it is and not written over."),
+            std::string::npos)
+      << shown();
+  EXPECT_TRUE(settings_file_notices().empty()) << "told once";
+  std::filesystem::remove_all(dir);
 }
 
 namespace {

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "config/file_read.h"
 #include "config/kest_config_store.h"
+#include "support/not_a_file.h"
 
 namespace fs = std::filesystem;
 
@@ -93,4 +95,27 @@ TEST_F(config_store_test, WritesReachTheFileAtTheFlush) {
   kest_config_store again(path);
   EXPECT_EQ(again.read_text("config_dir"), "/home/p/.config/varnholm");
   EXPECT_FALSE(again.exists("main_voting_reminders"));
+}
+
+// A folder, a pipe or a link to an endless device under the store's name
+// neither stops, blocks nor fills the start: the store starts empty, says
+// so, and never writes over it.
+TEST_F(config_store_test, WhatIsNotAFileStartsEmptyAndIsNotWrittenOver) {
+  const fs::path path = root_ / "Varnholm.conf";
+  for (not_a_file_kind k : not_a_file_kinds()) {
+    SCOPED_TRACE(name_of(k));
+    settings_file_notices().clear();
+    ASSERT_TRUE(make_not_a_file(k, path));
+    {
+      kest_config_store store(path.string());
+      EXPECT_FALSE(store.read_text("uuid"));
+      store.write_text("uuid", "0123");
+      EXPECT_FALSE(store.flush());
+    }
+    EXPECT_EQ(settings_file_notices().size(), 1u);
+    EXPECT_TRUE(is_kind(k, path));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
+    fs::remove(path);
+  }
+  settings_file_notices().clear();
 }

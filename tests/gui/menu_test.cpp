@@ -1,13 +1,21 @@
 // The menu bar: every label, id and mark against the settings, and the
 // commands behind the items.
+#include <wx/datetime.h>
+#include <wx/dcmemory.h>
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/menu.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/menu_ids.h"
+#include "config/key_value_store.h"
 #include "gui/frame_fixture.h"
 #include "input/kest_input_window.h"
 
@@ -212,6 +220,35 @@ TEST_F(frame_test, FontSizeStepsStopAtThree) {
   EXPECT_EQ(font.GetPointSize(), 4);
 }
 
+// The face picked in the font chooser is the one the text is drawn in and
+// the one the profile keeps, monospaced faces whose names say "Sans"
+// included.
+TEST_F(frame_test, ChosenFontKeepsItsFace) {
+  memory_key_value_store kv;
+  const std::string dir = testing::TempDir();
+  shared_preferences.load(kv, [&](const std::string&) { return std::optional<std::string>(dir); });
+  open_frame(refused_port());
+  frame->use_loaded_preferences(dir);
+  for (const char* face : {"Nimbus Mono PS", "Noto Sans Mono", "DejaVu Sans Mono"}) {
+    SCOPED_TRACE(face);
+    // What the chooser hands back: the face as the system describes it.
+    wxFont chosen;
+    ASSERT_TRUE(chosen.SetNativeFontInfo(wxString(face) + " Bold 13"));
+    ASSERT_EQ(chosen.GetFaceName(), face) << "the test needs this face installed";
+    frame->use_chosen_font(chosen);
+    const wxFont& font = shared_text_font();
+    EXPECT_EQ(font.GetFaceName(), face);
+    EXPECT_EQ(font.GetPointSize(), 13);
+    EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_BOLD);
+    wxBitmap scratch(8, 8);
+    wxMemoryDC dc(scratch);
+    dc.SetFont(font);
+    EXPECT_EQ(dc.GetTextExtent("iiiiiiii").x, dc.GetTextExtent("MMMMMMMM").x) << "columns line up";
+    EXPECT_EQ(frame->settings().font.rfind(face, 0), 0u) << frame->settings().font;
+    EXPECT_EQ(frame->settings().font_size, 13);
+  }
+}
+
 TEST_F(frame_test, ChannelAndInputHeightSteps) {
   open_frame(refused_port());
   profile& s = frame->settings();
@@ -265,6 +302,53 @@ TEST_F(frame_test, SaveLogWritesTheChosenFormatAndReportsFailure) {
   frame->save_logfile_to("/dev/full", true);
   EXPECT_NE(shown().find("Error - unable to write file '/dev/full'"), std::string::npos)
       << "a full disk is not reported as a saved log";
+  std::filesystem::remove_all(dir);
+}
+
+// The chooser starts in the player's documents (or home) folder, never the
+// program's working folder, under the character's name and the day.
+TEST_F(frame_test, SaveLogChooserStartsInDocumentsWithCharacterAndDay) {
+  connect();
+  log_in("Aldric");
+  const std::unique_ptr<wxFileDialog> dialog = frame->make_log_dialog();
+  const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
+  EXPECT_EQ(dialog->GetDirectory(), wxDirExists(documents) ? documents : wxGetHomeDir());
+  EXPECT_NE(dialog->GetDirectory(), wxGetCwd());
+  EXPECT_EQ(dialog->GetFilename(), "Aldric-" + wxDateTime::Now().Format("%Y-%m-%d"));
+}
+
+// A name typed without an extension gets the chosen type's; one typed with
+// an extension is kept as it is.
+TEST_F(frame_test, SavedLogNameGetsTheChosenTypesExtension) {
+  open_frame(refused_port());
+  frame->print_main("logged line\n");
+  const auto dir = std::filesystem::temp_directory_path() / ("varnholm-log-ext-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  struct row {
+    const char* typed;
+    int filter;
+    const char* written;
+    bool html;
+  };
+  const row rows[] = {
+      {"session1", 0, "session1.html", true},
+      {"session2", 1, "session2.txt", false},
+      {"session3.log", 1, "session3.log", false},
+      {"session4.txt", 0, "session4.txt", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    frame->save_chosen_log((dir / r.typed).string(), r.filter);
+    const auto written = dir / r.written;
+    ASSERT_TRUE(std::filesystem::is_regular_file(written));
+    std::ifstream in(written, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    EXPECT_EQ(content.str().rfind("<!DOCTYPE", 0) == 0, r.html);
+    EXPECT_NE(content.str().find("logged line"), std::string::npos);
+    EXPECT_NE(shown().find("log saved to file '" + written.string() + "'"), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "session1")) << "nothing written under the bare name";
   std::filesystem::remove_all(dir);
 }
 

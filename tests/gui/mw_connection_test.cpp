@@ -77,10 +77,15 @@ TEST_F(frame_test, ServerCloseDropsTheConnection) {
 }
 
 TEST_F(frame_test, RefusedConnectionIsReported) {
-  open_frame(refused_port());
+  const int port = refused_port();
+  open_frame(port);
   ASSERT_TRUE(pump_until([&] { return shown().find("Unable to connect to server.") != std::string::npos; }));
   EXPECT_EQ(frame->server_socket(), -1);
   EXPECT_FALSE(frame->connecting());
+  // Which server, and why.
+  const std::string said =
+      "\n\nUnable to connect to server. 127.0.0.1 port " + std::to_string(port) + ": the connection was refused.\n\n";
+  EXPECT_NE(shown().find(said), std::string::npos) << shown();
 }
 
 TEST_F(frame_test, WaitingBytesAreDrainedWithinTheTickInOrder) {

@@ -126,6 +126,40 @@ TEST(SocketLayer, RefusedPortAndUnknownHostFail) {
   EXPECT_FALSE(link.open("999.1.1.1", 23, identifier));
 }
 
+// A failed attempt says which host and port it tried and what went wrong.
+TEST(SocketLayer, FailureMessageNamesHostPortAndReason) {
+  ASSERT_TRUE(net_startup());
+  backlogged_listener silent;
+  const int refused = refused_port();
+  struct row {
+    std::string host;
+    int port;
+    server_link::failure why;
+    std::string message;
+  };
+  const row rows[] = {
+      {"127.0.0.1", refused, server_link::failure::refused,
+       "Unable to connect to server. 127.0.0.1 port " + std::to_string(refused) + ": the connection was refused."},
+      {"host.invalid", 23, server_link::failure::name_not_found,
+       "Unable to connect to server. host.invalid port 23: the name was not found."},
+      {"127.0.0.1", silent.port(), server_link::failure::timed_out,
+       "Unable to connect to server. 127.0.0.1 port " + std::to_string(silent.port()) +
+           ": no answer, the connection timed out."},
+      {"999.1.1.1", 23, server_link::failure::bad_address,
+       "Unable to connect to server. 999.1.1.1 port 23: not a valid address."},
+      {"127.0.0.1", 0, server_link::failure::bad_port,
+       "Unable to connect to server. 127.0.0.1 port 0: not a port number (1 to 65535)."},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.message);
+    server_link link;
+    link.set_connect_timeout(std::chrono::milliseconds(300));
+    if (link.open(r.host, r.port, identifier)) EXPECT_EQ(finish(link), server_link::state::failed);
+    EXPECT_EQ(link.why_failed(), r.why);
+    EXPECT_EQ(link.failure_message(), r.message);
+  }
+}
+
 TEST(SocketLayer, PortsOutsideTheTcpRangeFailInsteadOfWrapping) {
   // Each of these would land on the listener's own port if the number were
   // narrowed to 16 bits.
