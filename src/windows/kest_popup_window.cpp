@@ -194,6 +194,7 @@ void kest_popup_manager::layout_group() {
   for (kest_popup_button* b : row()) {
     const popup_button_place p = popup_button_at(x, y, height, i++);
     b->place_panel(p.x, p.y, p.side, p.side);
+    ++placements_;
   }
 }
 

@@ -112,6 +112,9 @@ class kest_popup_manager : public kest_transparent_window {
   // Every window in counting order.
   std::vector<kest_popup_window*> windows() const;
   std::vector<kest_popup_button*> row() const;
+  // How many times a button of the row has been placed: the work the row's
+  // layout costs, which must not grow with the square of the windows.
+  size_t placements() const { return placements_; }
 
  private:
   wxMenu* windows_menu() const;
@@ -126,4 +129,5 @@ class kest_popup_manager : public kest_transparent_window {
   windows_menu_items menu_items_;
   std::map<int, kest_popup_button*> buttons_;
   int next_key_ = 1;
+  size_t placements_ = 0;
 };
