@@ -48,7 +48,11 @@ bool wait_for(F done, int timeout_ms) {
 }  // namespace
 
 window_manager::window_manager() {
-  if (screen_managed()) return;  // another one runs: leave it be
+  // Another one manages the screen already (a desktop): leave it be.
+  if (screen_managed()) {
+    running_ = true;
+    return;
+  }
   process_ = std::make_unique<child_process>(std::vector<std::string>{program_on_path("openbox"), "--sm-disable"});
   running_ = wait_for(screen_managed, 10000);
 }

@@ -12,7 +12,8 @@ class child_process;
 class window_manager {
  public:
   // Starts openbox and returns once it manages the screen (it owns the
-  // screen's WM_S0 selection); running() tells whether it came up.
+  // screen's WM_S0 selection); running() tells whether a manager runs. A
+  // manager that was there already is used as it is.
   window_manager();
   // Stops it and waits until the screen has no manager again.
   ~window_manager();
