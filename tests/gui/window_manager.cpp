@@ -35,6 +35,28 @@ bool screen_managed() {
   return owned;
 }
 
+std::string name_of(Display* d, Window w) {
+  char* name = nullptr;
+  if (!XFetchName(d, w, &name) || !name) return {};
+  std::string out = name;
+  XFree(name);
+  return out;
+}
+
+Window find_named(Display* d, Window w, const std::string& title) {
+  if (name_of(d, w) == title) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
+  }
+  Window root = None, parent = None, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &count)) return None;
+  Window found = None;
+  for (unsigned i = 0; i < count && found == None; ++i) found = find_named(d, children[i], title);
+  if (children) XFree(children);
+  return found;
+}
+
 template <typename F>
 bool wait_for(F done, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -88,4 +110,26 @@ std::string window_manager::focused_title() {
   }
   XCloseDisplay(d);
   return title;
+}
+
+std::optional<std::pair<int, int>> window_manager::placed_at(const std::string& title) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return std::nullopt;
+  std::optional<std::pair<int, int>> at;
+  Window w = find_named(d, DefaultRootWindow(d), title);
+  // Up to the window just below the root: the manager's frame, if any.
+  while (w != None) {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    if (parent == root) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(d, w, &a)) at = std::make_pair(a.x, a.y);
+      break;
+    }
+    w = parent;
+  }
+  XCloseDisplay(d);
+  return at;
 }

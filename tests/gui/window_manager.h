@@ -5,7 +5,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 class child_process;
 
@@ -26,6 +28,10 @@ class window_manager {
   // server sees it (what `xdotool getwindowfocus getwindowname` prints);
   // empty when no named window has it.
   static std::string focused_title();
+  // Where the top-level window with this title stands, as the X server has
+  // it: the outer corner of the manager's frame around it. Nothing while no
+  // such window is mapped.
+  static std::optional<std::pair<int, int>> placed_at(const std::string& title);
 
  private:
   std::unique_ptr<child_process> process_;

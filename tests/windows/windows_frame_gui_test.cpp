@@ -36,11 +36,13 @@ class windows_frame : public frame_test {
     wxMenuBar* bar = frame->GetMenuBar();
     return bar->GetMenu(size_t(bar->FindMenu("&Windows")));
   }
-  // Everything the server receives up to and including `last`.
+  // Everything the server receives up to and including `last`, without the
+  // client's keep-alive lines.
   std::string received_through(const std::string& last) {
     std::string got;
     pump_until([&] {
       got += server.receive_available(5);
+      for (size_t at; (at = got.find("bkping\n")) != std::string::npos;) got.erase(at, 7);
       return got.size() >= last.size() && got.compare(got.size() - last.size(), last.size(), last) == 0;
     }, 5000);
     return got;
@@ -334,7 +336,8 @@ TEST_F(windows_frame, PopupWithoutAStoredPlaceOpensAtTheCorner) {
   kest_popup_window* w = frame->popups()->find_popup("who");
   ASSERT_NE(w, nullptr);
   frame->popups()->toggle_nth(1);
-  ASSERT_TRUE(pump_until([&] { return w->IsShownOnScreen(); }));
-  EXPECT_TRUE(pump_until([&] { return w->GetPosition() == wxPoint(0, 0); }))
-      << w->GetPosition().x << "," << w->GetPosition().y;
+  // Mapped by the manager: it has placed it.
+  std::optional<std::pair<int, int>> at;
+  ASSERT_TRUE(pump_until([&] { return (at = window_manager::placed_at("Who is here")).has_value(); }));
+  EXPECT_EQ(*at, std::make_pair(0, 0)) << at->first << "," << at->second;
 }
