@@ -1,6 +1,5 @@
 #include "windows/kest_popup_window.h"
 
-#include <wx/app.h>
 #include <wx/menu.h>
 
 #include <algorithm>
@@ -119,16 +118,15 @@ void kest_popup_button::drop() {
   dropped_ = true;
   Hide();
   if (window) window->Hide();
-  // The button's own click or a key may be what ran the command that ended
-  // the session: it and its window go once that handler has returned.
-  wxTheApp->ScheduleForDestruction(this);
 }
 
+// Buttons are deleted after the event that dropped them or with the frame,
+// never inside a handler of their window: the window goes at once.
 kest_popup_button::~kest_popup_button() {
   if (!window) return;
   window->button = nullptr;
   window->Hide();
-  window->Destroy();
+  delete window;
   window = nullptr;
 }
 
@@ -323,15 +321,23 @@ void kest_popup_manager::destroy_popups() {
   reset_windows_menu();
 }
 
+// The button's own click or a key may be what ran the command that ended the
+// session: the buttons and their windows are deleted once that handler has
+// returned (or with the frame, should it go first). The oldest go first,
+// which is where the toolkit's list of frames finds them soonest.
 void kest_popup_manager::drop_buttons() {
-  const std::vector<int> keys = order_.every();
+  std::vector<kest_popup_button*> dropped;
+  for (auto& [key, b] : buttons_)
+    if (b) {
+      b->drop();
+      dropped.push_back(b);
+    }
+  buttons_.clear();
   order_.clear();
   in_view_.clear();
-  for (int key : keys) {
-    kest_popup_button* b = button(key);
-    buttons_.erase(key);
-    if (b) b->drop();
-  }
+  if (!dropped.empty()) frame_->CallAfter([dropped] {
+    for (kest_popup_button* b : dropped) delete b;
+  });
 }
 
 // ---- the "&Windows" menu

@@ -84,8 +84,8 @@ class kest_popup_button : public kest_button {
   // The window's whole name; the label shows at most 400 characters of it.
   const std::string& name() const { return name_; }
   void set_name(std::string_view name);
-  // Taken out of the manager's lists and hidden with its window; deleted
-  // once the event that dropped it has finished with it.
+  // Taken out of the manager's lists and hidden with its window, before the
+  // manager deletes it once the event that dropped it has finished.
   void drop();
   bool dropped() const { return dropped_; }
   kest_popup_manager& manager() { return manager_; }
