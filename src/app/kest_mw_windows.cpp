@@ -4,6 +4,7 @@
 #include "app/menu_ids.h"
 #include "config/preferences.h"
 #include "display/kest_ansi_display.h"
+#include "input/kest_input_window.h"
 #include "windows/kest_channel_window.h"
 #include "windows/kest_popup_window.h"
 
@@ -20,6 +21,11 @@ class frame_popup_host final : public popup_host {
   }
   void store_popup_geometry(const popup_record& record) override { shared_preferences.store_popup_geometry(record); }
   void forget_display(kest_ansi_display& display) override { mw_.router().forget(display); }
+  void type_into_input(const wxKeyEvent& key) override {
+    mw_.Raise();
+    mw_.focus_input();
+    mw_.input()->editor->take_key(key);
+  }
 
  private:
   kest_mw& mw_;

@@ -17,6 +17,10 @@ kest_image_button::kest_image_button(wxWindow* parent, wxWindowID id, click_sink
   Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { on_mouse(button_mouse::left_up); });
   Bind(wxEVT_MIDDLE_DOWN, [this](wxMouseEvent&) { on_mouse(button_mouse::middle_down); });
   Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent&) { on_mouse(button_mouse::right_down); });
+  // The toolkit reports the second press of a quick double press as a
+  // double click instead of a press, for every mouse button.
+  Bind(wxEVT_MIDDLE_DCLICK, [this](wxMouseEvent&) { on_mouse(button_mouse::middle_down); });
+  Bind(wxEVT_RIGHT_DCLICK, [this](wxMouseEvent&) { on_mouse(button_mouse::right_down); });
 }
 
 void kest_image_button::set_image(button_image which, const wxBitmap& b) {

@@ -368,6 +368,34 @@ void kest_line_edit::default_tail(wxKeyEvent& event) {
   event.Skip();
 }
 
+void kest_line_edit::take_key(const wxKeyEvent& key) {
+  wxKeyEvent down(key);
+  down.SetEventType(wxEVT_KEY_DOWN);
+  down.SetEventObject(this);
+  down.Skip(false);
+  on_key_down(down);
+  // Its release goes to the window it was pressed in.
+  key_held = 0;
+  if (!down.GetSkipped()) return;
+  // The key code of a press names the key, not the character (an upper case
+  // letter either way); the key symbol is the character for the Latin-1
+  // range and for the symbols that carry a Unicode code point.
+  const uint32_t symbol = key.GetRawKeyCode();
+  wxChar c = 0;
+  if (symbol >= 0x20 && symbol <= 0xff) c = wxChar(symbol);
+  else if ((symbol & 0xff000000) == 0x01000000) c = wxChar(symbol & 0x00ffffff);
+  wxKeyEvent typed(down);
+  typed.SetEventType(wxEVT_CHAR);
+  typed.Skip(false);
+  if (c) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    typed.m_keyCode = key.ControlDown() && letter ? control_code(char(c & ~0x20)) : int(c);
+    typed.m_uniChar = wxChar(typed.m_keyCode);
+  }
+  on_char(typed);
+  if (typed.GetSkipped() && c >= 0x20 && !key.ControlDown() && !key.AltDown()) WriteText(wxString(c));
+}
+
 void kest_line_edit::on_key_up(wxKeyEvent& event) {
   key_held = 0;
   event.Skip();

@@ -47,6 +47,9 @@ class kest_line_edit : public wxTextCtrl {
   void set_input_font(const wxFont& font);
   // The "//history" listing, printed in the main window.
   void print_history();
+  // A key pressed in another of our windows (a popup window) that the input
+  // line takes as if it had been typed here.
+  void take_key(const wxKeyEvent& key);
 
   // The editor's text as the 8-bit string the game speaks, one byte a
   // character so positions agree with the control's.

@@ -12,8 +12,9 @@ constexpr int lowest_display_height = 24;
 
 }  // namespace
 
-kest_popup_window::kest_popup_window(wxWindow* parent, const wxString& title, const wxFont& font)
-    : kest_frame(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+kest_popup_window::kest_popup_window(wxWindow* parent, const wxString& title, const wxFont& font,
+                                     const wxPoint& at)
+    : kest_frame(parent, wxID_ANY, title, at, wxDefaultSize,
                  wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT) {
   SetName("popup window " + title);
   display = new kest_ansi_display(this, wxID_ANY, font, GetName() + " display");
@@ -27,6 +28,7 @@ kest_popup_window::kest_popup_window(wxWindow* parent, const wxString& title, co
     if (button) button->close_window();
     else Hide();
   });
+  Bind(wxEVT_CHAR_HOOK, &kest_popup_window::on_key, this);
   Bind(wxEVT_ICONIZE, [this](wxIconizeEvent& event) {
     auto* main = dynamic_cast<wxTopLevelWindow*>(GetParent());
     if (!event.IsIconized() && main && main->IsIconized()) main->Iconize(false);
@@ -57,7 +59,47 @@ void kest_popup_window::size_from_characters(int32_t columns_, int32_t rows_) {
 bool kest_popup_window::Show(bool show) {
   wanted_shown_ = show;
   if (show && IsIconized()) Iconize(false);
+  // A window manager would make the new window the active one and the next
+  // typed line would go nowhere: the keyboard stays with the input line.
+  // (Showing without activating shows through this operation again.)
+  if (show && !IsShown() && !showing_quietly_) {
+    showing_quietly_ = true;
+    ShowWithoutActivating();
+    showing_quietly_ = false;
+    return IsShown();
+  }
   return kest_frame::Show(show);
+}
+
+// The keyboard is here after a click into the display (to select its text).
+// Escape closes the window; Control+C is left alone, as the selection is on
+// the clipboard already and the input line would take it for a break; every
+// other key is the input line's, Control+digit included.
+void kest_popup_window::on_key(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  if (key == WXK_ESCAPE && !event.HasAnyModifiers()) {
+    if (button) button->close_window();
+    else Hide();
+    if (button) redirect_focus(button);
+    return;
+  }
+  switch (key) {
+    case WXK_SHIFT:
+    case WXK_CONTROL:
+    case WXK_ALT:
+    case WXK_WINDOWS_LEFT:
+    case WXK_WINDOWS_RIGHT:
+    case WXK_WINDOWS_MENU:
+    case WXK_CAPITAL:
+    case WXK_NUMLOCK:
+    case WXK_SCROLL:
+      return event.Skip();
+    default:
+      break;
+  }
+  if (event.ControlDown() && (key == 'C' || key == WXK_INSERT)) return event.Skip();
+  if (!button || button->dropped()) return event.Skip();
+  button->manager().host().type_into_input(event);
 }
 
 kest_popup_button::kest_popup_button(wxWindow* frame, kest_popup_window* window, kest_popup_manager& manager)
@@ -67,33 +109,51 @@ kest_popup_button::kest_popup_button(wxWindow* frame, kest_popup_window* window,
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { toggle_window(); });
 }
 
+void kest_popup_button::set_name(std::string_view name) {
+  name_.assign(name);
+  set_label(name);
+}
+
+void kest_popup_button::drop() {
+  dropped_ = true;
+  Hide();
+  if (window) window->Hide();
+}
+
+// Buttons are deleted after the event that dropped them or with the frame,
+// never inside a handler of their window: the window goes at once.
 kest_popup_button::~kest_popup_button() {
   if (!window) return;
   window->button = nullptr;
   window->Hide();
-  window->Destroy();
+  delete window;
   window = nullptr;
 }
 
 void kest_popup_button::close_window() {
-  manager_.host().process_command("bklwindow close " + label(), false);
-  manager_.set_windows_menu_check(label(), false);
+  if (dropped_) return;
+  manager_.host().process_command("bklwindow close " + name_, false);
+  if (dropped_) return;
+  manager_.set_windows_menu_check(name_, false);
   set_state(0);
   if (window) window->Hide();
 }
 
 void kest_popup_button::toggle_window() {
-  if (!window) return;
+  if (!window || dropped_) return;
   if (window->IsShown()) {
-    manager_.set_windows_menu_check(label(), false);
+    manager_.set_windows_menu_check(name_, false);
     set_state(0);
     close_window();
   } else {
-    manager_.set_windows_menu_check(label(), true);
+    manager_.set_windows_menu_check(name_, true);
     set_state(1);
-    manager_.host().process_command("bklwindow open " + label(), false);
-    if (!window->open_command().empty()) manager_.host().process_command(window->open_command(), false);
-    window->Show(true);
+    // The open command may be a client command that ends the session and
+    // with it every popup window: this one is then not shown.
+    const std::string open_command = window->open_command();
+    manager_.host().process_command("bklwindow open " + name_, false);
+    if (!dropped_ && !open_command.empty()) manager_.host().process_command(open_command, false);
+    if (!dropped_ && window) window->Show(true);
   }
   redirect_focus(this);
 }
@@ -109,11 +169,11 @@ kest_popup_manager::~kest_popup_manager() = default;
 kest_popup_window* kest_popup_manager::create_popup(std::string_view payload) {
   const std::optional<popup_definition> d = read_window_create(payload);
   if (!d || find_popup(d->name)) return nullptr;
-  auto* window = new kest_popup_window(frame_, latin1(d->title), font_);
   popup_record record = host_.find_popup_geometry(popup_record_name(d->name));
+  const popup_placement place = place_new_popup(record.x, record.y, record.width, record.height);
+  auto* window = new kest_popup_window(frame_, latin1(d->title), font_, wxPoint(place.x, place.y));
   window->columns = d->columns;
   window->rows = d->rows;
-  const popup_placement place = place_new_popup(record.x, record.y, record.width, record.height);
   if (place.outer_size_from_record) window->SetSize(place.outer_width, place.outer_height);
   else window->size_from_characters(d->columns, d->rows);
   window->set_open_command(d->open_command);
@@ -126,17 +186,14 @@ kest_popup_window* kest_popup_manager::create_popup(std::string_view payload) {
 
   auto* b = new kest_popup_button(frame_, window, *this);
   window->button = b;
-  b->set_label(d->name);
+  b->set_name(d->name);
   const int key = next_key_++;
   buttons_[key] = b;
   order_.add(key, d->name, d->menu_only);
   add_windows_menu_item(key, d->name);
-  if (d->menu_only) {
-    b->Hide();
-  } else {
-    b->Show(shown);
-    layout_group();
-  }
+  // Shown by the layout when its place in the row is in view.
+  b->Hide();
+  if (!d->menu_only) layout_group();
   return window;
 }
 
@@ -186,15 +243,32 @@ std::vector<kest_popup_button*> kest_popup_manager::row() const {
 }
 
 void kest_popup_manager::show_group(bool on) {
-  for (kest_popup_button* b : row()) b->Show(on);
+  for (kest_popup_button* b : in_view_) b->Show(on);
 }
 
+// Only the buttons whose place starts inside the frame are placed and shown:
+// the ones further right could not be seen. A new button at the row's left
+// end then moves the buttons in view, not every button there is, and the
+// others are placed when the row has room for them.
 void kest_popup_manager::layout_group() {
-  int i = 0;
-  for (kest_popup_button* b : row()) {
-    const popup_button_place p = popup_button_at(x, y, height, i++);
+  const int view = frame_->GetClientSize().x;
+  std::vector<kest_popup_button*> now;
+  for (size_t i = 0; i < order_.button_count(); ++i) {
+    const popup_button_place p = popup_button_at(x, y, height, int(i));
+    if (p.x >= view) break;
+    kest_popup_button* b = button(order_.button_at(i));
+    if (!b) continue;
     b->place_panel(p.x, p.y, p.side, p.side);
+    ++placements_;
+    now.push_back(b);
   }
+  for (kest_popup_button* b : in_view_) b->in_view = false;
+  for (kest_popup_button* b : now) b->in_view = true;
+  for (kest_popup_button* b : in_view_)
+    if (!b->in_view) b->Hide();
+  for (kest_popup_button* b : now)
+    if (b->IsShown() != shown) b->Show(shown);
+  in_view_ = std::move(now);
 }
 
 void kest_popup_manager::refresh_group() {
@@ -214,7 +288,7 @@ void kest_popup_manager::save_positions() {
   for (int key : order_.every()) {
     kest_popup_button* b = button(key);
     if (!b || !b->window) continue;
-    popup_record record = host_.find_popup_geometry(popup_record_name(b->label()));
+    popup_record record = host_.find_popup_geometry(popup_record_name(b->name()));
     const wxPoint at = b->window->GetPosition();
     const wxSize size = b->window->GetSize();
     record.x = at.x;
@@ -229,7 +303,7 @@ void kest_popup_manager::reset_positions() {
   for (int key : order_.every()) {
     kest_popup_button* b = button(key);
     if (!b || !b->window) continue;
-    popup_record record = host_.find_popup_geometry(popup_record_name(b->label()));
+    popup_record record = host_.find_popup_geometry(popup_record_name(b->name()));
     b->window->Move(0, 0);
     b->window->size_from_characters(b->window->columns, b->window->rows);
     record.x = record.y = record.width = record.height = 0;
@@ -243,14 +317,27 @@ void kest_popup_manager::destroy_popups() {
     kest_popup_button* b = button(key);
     if (b && b->window) host_.forget_display(*b->window->display);
   }
-  const std::vector<int> keys = order_.every();
-  order_.clear();
-  for (int key : keys) {
-    kest_popup_button* b = button(key);
-    buttons_.erase(key);
-    delete b;
-  }
+  drop_buttons();
   reset_windows_menu();
+}
+
+// The button's own click or a key may be what ran the command that ended the
+// session: the buttons and their windows are deleted once that handler has
+// returned (or with the frame, should it go first). The oldest go first,
+// which is where the toolkit's list of frames finds them soonest.
+void kest_popup_manager::drop_buttons() {
+  std::vector<kest_popup_button*> dropped;
+  for (auto& [key, b] : buttons_)
+    if (b) {
+      b->drop();
+      dropped.push_back(b);
+    }
+  buttons_.clear();
+  order_.clear();
+  in_view_.clear();
+  if (!dropped.empty()) frame_->CallAfter([dropped] {
+    for (kest_popup_button* b : dropped) delete b;
+  });
 }
 
 // ---- the "&Windows" menu

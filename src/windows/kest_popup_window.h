@@ -28,6 +28,9 @@ class popup_host {
   virtual void store_popup_geometry(const popup_record& record) = 0;
   // A popup display is about to go: nothing may keep sending text to it.
   virtual void forget_display(kest_ansi_display& display) = 0;
+  // A key typed while a popup window has the keyboard: it belongs to the
+  // input line, which takes the keyboard back.
+  virtual void type_into_input(const wxKeyEvent& key) { (void)key; }
 
  protected:
   ~popup_host() = default;
@@ -37,7 +40,10 @@ class kest_popup_button;
 
 class kest_popup_window : public kest_frame {
  public:
-  kest_popup_window(wxWindow* parent, const wxString& title, const wxFont& font);
+  // `at` is the window's place on the screen; given here, a window manager
+  // takes it as the program's choice instead of placing the window itself.
+  kest_popup_window(wxWindow* parent, const wxString& title, const wxFont& font,
+                    const wxPoint& at = wxDefaultPosition);
   ~kest_popup_window() override;
 
   // The client area for a character size: new windows without a stored
@@ -45,7 +51,8 @@ class kest_popup_window : public kest_frame {
   void size_from_characters(int32_t columns, int32_t rows);
   void set_open_command(std::string_view text) { open_command_.assign(text.substr(0, popup_command_limit)); }
   const std::string& open_command() const { return open_command_; }
-  // Restores a minimised window before showing it.
+  // Restores a minimised window before showing it. Showing never takes the
+  // keyboard from the window that has it.
   bool Show(bool show = true) override;
 
   kest_ansi_display* display;
@@ -54,8 +61,11 @@ class kest_popup_window : public kest_frame {
   int32_t rows = 0;
 
  private:
+  void on_key(wxKeyEvent& event);
+
   std::string open_command_;
   bool wanted_shown_ = false;
+  bool showing_quietly_ = false;
 };
 
 class kest_popup_manager;
@@ -71,11 +81,22 @@ class kest_popup_button : public kest_button {
   void forget_window(kest_popup_window* w) {
     if (window == w) window = nullptr;
   }
+  // The window's whole name; the label shows at most 400 characters of it.
+  const std::string& name() const { return name_; }
+  void set_name(std::string_view name);
+  // Taken out of the manager's lists and hidden with its window, before the
+  // manager deletes it once the event that dropped it has finished.
+  void drop();
+  bool dropped() const { return dropped_; }
+  kest_popup_manager& manager() { return manager_; }
 
   kest_popup_window* window;  // owned
+  bool in_view = false;       // placed in the row where the frame shows it
 
  private:
   kest_popup_manager& manager_;
+  std::string name_;
+  bool dropped_ = false;
 };
 
 class kest_popup_manager : public kest_transparent_window {
@@ -112,12 +133,16 @@ class kest_popup_manager : public kest_transparent_window {
   // Every window in counting order.
   std::vector<kest_popup_window*> windows() const;
   std::vector<kest_popup_button*> row() const;
+  // How many times a button of the row has been placed: the work the row's
+  // layout costs, which must not grow with the square of the windows.
+  size_t placements() const { return placements_; }
 
  private:
   wxMenu* windows_menu() const;
   int windows_menu_position() const;
   void add_windows_menu_item(int key, const std::string& name);
   kest_popup_button* button(int key) const;
+  void drop_buttons();
 
   wxFrame* frame_;
   popup_host& host_;
@@ -126,4 +151,8 @@ class kest_popup_manager : public kest_transparent_window {
   windows_menu_items menu_items_;
   std::map<int, kest_popup_button*> buttons_;
   int next_key_ = 1;
+  size_t placements_ = 0;
+  // The row's buttons that are placed where the frame shows them, left to
+  // right; the others are hidden.
+  std::vector<kest_popup_button*> in_view_;
 };

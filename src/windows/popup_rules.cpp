@@ -74,39 +74,38 @@ popup_placement place_new_popup(int32_t x, int32_t y, int32_t width, int32_t hei
 }
 
 void popup_order::add(int id, std::string_view name, bool menu_only) {
-  auto& list = menu_only ? menu_only_ : buttons_;
-  list.insert(list.begin(), entry{id, std::string(name)});
+  (menu_only ? menu_only_ : buttons_).push_back(id);
+  (menu_only ? menu_only_names_ : button_names_)[std::string(name)] = id;
 }
 
 void popup_order::clear() {
   buttons_.clear();
   menu_only_.clear();
+  button_names_.clear();
+  menu_only_names_.clear();
 }
 
 std::optional<int> popup_order::find(std::string_view name) const {
-  for (const auto* list : {&buttons_, &menu_only_})
-    for (const entry& e : *list)
-      if (e.name == name) return e.id;
+  const std::string key(name);
+  for (const auto* names : {&button_names_, &menu_only_names_})
+    if (const auto it = names->find(key); it != names->end()) return it->second;
   return std::nullopt;
 }
 
 std::optional<int> popup_order::nth(int n) const {
   if (n < 1 || size_t(n) > size()) return std::nullopt;
   const size_t i = size_t(n - 1);
-  return i < buttons_.size() ? buttons_[i].id : menu_only_[i - buttons_.size()].id;
+  if (i < buttons_.size()) return button_at(i);
+  return menu_only_[menu_only_.size() - 1 - (i - buttons_.size())];
 }
 
 std::vector<int> popup_order::every() const {
   std::vector<int> ids = with_button();
-  for (const entry& e : menu_only_) ids.push_back(e.id);
+  ids.insert(ids.end(), menu_only_.rbegin(), menu_only_.rend());
   return ids;
 }
 
-std::vector<int> popup_order::with_button() const {
-  std::vector<int> ids;
-  for (const entry& e : buttons_) ids.push_back(e.id);
-  return ids;
-}
+std::vector<int> popup_order::with_button() const { return {buttons_.rbegin(), buttons_.rend()}; }
 
 std::optional<int> windows_menu_items::add(int window) {
   if (windows_.size() >= size_t(windows_menu_slots)) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // ---- the definition
@@ -68,7 +69,8 @@ popup_placement place_new_popup(int32_t x, int32_t y, int32_t width, int32_t hei
 
 // The windows in the order they are counted (Control+1 is the first): those
 // with a button, newest first, then the menu-only ones, newest first. Each
-// is known by an id the caller chooses.
+// is known by an id the caller chooses. Adding, finding and reaching the
+// n-th window take the same time however many windows there are.
 class popup_order {
  public:
   void add(int id, std::string_view name, bool menu_only);
@@ -80,15 +82,18 @@ class popup_order {
   std::vector<int> every() const;
   // The button row, left to right.
   std::vector<int> with_button() const;
+  size_t button_count() const { return buttons_.size(); }
+  // The i-th button of the row from the left (i below button_count()).
+  int button_at(size_t i) const { return buttons_[buttons_.size() - 1 - i]; }
   size_t size() const { return buttons_.size() + menu_only_.size(); }
 
  private:
-  struct entry {
-    int id;
-    std::string name;
-  };
-  std::vector<entry> buttons_;    // newest first
-  std::vector<entry> menu_only_;  // newest first
+  // Oldest first, so a new window is appended.
+  std::vector<int> buttons_;
+  std::vector<int> menu_only_;
+  // The newest window of each name.
+  std::unordered_map<std::string, int> button_names_;
+  std::unordered_map<std::string, int> menu_only_names_;
 };
 
 // ---- the "&Windows" menu

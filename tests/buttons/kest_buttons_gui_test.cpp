@@ -123,6 +123,27 @@ TEST_F(button_test, LeavingWithTheButtonHeldShowsTheNormalImage) {
   EXPECT_EQ(sent.size(), 1u);
 }
 
+// A quick second press arrives as a double click; it is a press all the
+// same, whichever mouse button makes it.
+TEST_F(button_test, EverySecondPressOfADoublePressCounts) {
+  for (const wxMouseButton which : {wxMOUSE_BTN_LEFT, wxMOUSE_BTN_MIDDLE, wxMOUSE_BTN_RIGHT}) {
+    kest_button* b = new kest_button(frame, wxID_ANY);
+    b->set_toggle_mode(true);
+    b->place_panel(20, 20, 97, 26);
+    b->set_label("who");
+    int presses = 0;
+    b->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++presses; });
+    wxUIActionSimulator sim;
+    sim.MouseMove(b->ClientToScreen(wxPoint(40, 13)));
+    pump_for(60);
+    sim.MouseDblClick(which);
+    EXPECT_TRUE(pump_until([&] { return presses == 2; })) << "button " << int(which) << ": " << presses;
+    EXPECT_EQ(b->current_image(), button_image::hover) << "toggled down and up again, button " << int(which);
+    b->Destroy();
+    pump_for(20);
+  }
+}
+
 TEST_F(button_test, FlashBlinksTheOutlineSixteenSteps) {
   kest_command_button* b = new kest_command_button(frame, hooks);
   b->place_panel(20, 20, 97, 26);

@@ -331,6 +331,51 @@ TEST_F(popup_test, SeventeenthWindowHasNoMenuItem) {
   EXPECT_EQ(host.sent[0].text, "bklwindow open w17");
 }
 
+// A name longer than the 400 characters a button label keeps: the server
+// hears the whole name and the menu's check mark follows the window.
+TEST_F(popup_test, LongNameIsSentAndFoundWhole) {
+  const std::string name = std::string(400, 'n') + "-and-its-end";
+  ASSERT_NE(popups->create_popup(name + "\nLong\n10 5\n\n"), nullptr);
+  kest_popup_button* b = popups->row()[0];
+  b->toggle_window();
+  EXPECT_EQ(host.sent, (std::vector<recording_popup_host::line>{{"bklwindow open " + name, false}}));
+  EXPECT_TRUE(windows_menu()->FindItem(windows_menu_first_id)->IsChecked());
+  host.sent.clear();
+  b->toggle_window();
+  EXPECT_EQ(host.sent, (std::vector<recording_popup_host::line>{{"bklwindow close " + name, false}}));
+  EXPECT_FALSE(windows_menu()->FindItem(windows_menu_first_id)->IsChecked());
+  EXPECT_NE(popups->find_popup(name), nullptr) << "found by the whole name";
+  EXPECT_EQ(popups->find_popup(name.substr(0, 400)), nullptr);
+}
+
+// Windows defined in bulk: each new button takes the row's left end, and
+// only the buttons the frame can show are placed again; the others wait,
+// hidden, until the row has room for them.
+TEST_F(popup_test, ManyDefinitionsPlaceOnlyTheButtonsInView) {
+  constexpr int count = 64;
+  const size_t before = popups->placements();
+  for (int i = 0; i < count; ++i) popups->create_popup("w" + std::to_string(i) + "\nt\n5 5\n\n");
+  // The frame's client area is 700 pixels wide, and a slot takes 43: 16
+  // slots start inside it.
+  const int in_view = 16;
+  EXPECT_LE(popups->placements() - before, size_t(count * (in_view + 1)))
+      << "each definition places at most the buttons in view";
+  const std::vector<kest_popup_button*> row = popups->row();
+  ASSERT_EQ(row.size(), size_t(count));
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(row[size_t(i)]->IsShown(), i < in_view) << i;
+    if (i < in_view) EXPECT_EQ(row[size_t(i)]->GetPosition(), wxPoint(14 + 43 * i, 404)) << i;
+  }
+  EXPECT_EQ(row[0]->label(), "w63");
+  // A wider frame makes room: the next buttons are placed and shown.
+  frame->SetClientSize(1200, frame->GetClientSize().y);
+  ASSERT_TRUE(pump_until([&] { return frame->GetClientSize().x == 1200; }));
+  popups->place_group(10, 400, 1100, 46);
+  EXPECT_TRUE(row[20]->IsShown());
+  EXPECT_EQ(row[20]->GetPosition(), wxPoint(14 + 43 * 20, 404));
+  EXPECT_FALSE(row[40]->IsShown());
+}
+
 TEST_F(popup_test, LowWindowKeepsATwentyFourPixelDisplay) {
   kest_popup_window* w = popups->create_popup("low\nLow\n10 1\n\n");
   w->Show();

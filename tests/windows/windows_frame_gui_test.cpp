@@ -13,6 +13,8 @@
 
 #include "config/key_value_store.h"
 #include "gui/frame_fixture.h"
+#include "gui/window_manager.h"
+#include "input/kest_input_window.h"
 #include "windows/kest_channel_window.h"
 #include "windows/kest_popup_window.h"
 
@@ -33,6 +35,43 @@ class windows_frame : public frame_test {
   wxMenu* windows_menu() const {
     wxMenuBar* bar = frame->GetMenuBar();
     return bar->GetMenu(size_t(bar->FindMenu("&Windows")));
+  }
+  // Everything the server receives up to and including `last`, without the
+  // client's keep-alive lines.
+  std::string received_through(const std::string& last) {
+    std::string got;
+    pump_until([&] {
+      got += server.receive_available(5);
+      for (size_t at; (at = got.find("bkping\n")) != std::string::npos;) got.erase(at, 7);
+      return got.size() >= last.size() && got.compare(got.size() - last.size(), last.size(), last) == 0;
+    }, 5000);
+    return got;
+  }
+  void reconnect() {
+    frame->process_command("connect", false);
+    ASSERT_TRUE(server.accept_client());
+    const std::string ident = "_Brack " + frame->uuid() + " 0.988-w32-pl1\n";
+    std::string got;
+    pump_until([&] {
+      got += server.receive_available(5);
+      return got.size() >= ident.size();
+    });
+    ASSERT_EQ(got, ident);
+  }
+  // The player clicks into the main window: the window manager gives the
+  // main frame the keyboard and the focus rule hands it to the input line,
+  // where a typed probe lands.
+  void keyboard_to_input_line() {
+    click_at(frame->main_window());
+    ASSERT_TRUE(pump_until([&] { return window_manager::focused_title() == frame->GetTitle(); }))
+        << window_manager::focused_title();
+    kest_line_edit* editor = frame->input()->editor;
+    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == editor; }));
+    wxUIActionSimulator sim;
+    sim.Char('z');
+    ASSERT_TRUE(pump_until([&] { return editor->GetValue() == "z"; }));
+    sim.Char(WXK_BACK);
+    ASSERT_TRUE(pump_until([&] { return editor->GetValue().empty(); }));
   }
   std::vector<std::string> menu_labels() const {
     std::vector<std::string> out;
@@ -190,4 +229,121 @@ TEST_F(windows_frame, BiggerFontReachesPopupsAndChannelsAndPopupsKeepTheirSize) 
   const channel_entry* gossip = frame->channel_window()->channels().find("gossip");
   ASSERT_NE(gossip, nullptr);
   EXPECT_EQ(frame->channel_window()->display(gossip->id)->text->font().GetPointSize(), size + 1);
+}
+
+// A window whose open command ends the session: the disconnect takes every
+// popup and its button away while the button, the key or the menu item that
+// opened it is still at work.
+TEST_F(windows_frame, OpenCommandThatDisconnectsEndsTheSessionCleanly) {
+  const std::string evil = ";swindow_create;evil\nEvil\n20 3\n//disconnect\n;ewindow_create;";
+  struct way {
+    const char* name;
+    std::function<void()> open;
+  };
+  const way ways[] = {
+      {"button", [&] { click(frame->popups()->row()[0]); }},
+      {"Control+1", [&] { frame->perform({frame_action::toggle_popup, 1}); }},
+      {"menu item",
+       [&] {
+         wxCommandEvent item(wxEVT_MENU, 12445);
+         frame->GetEventHandler()->ProcessEvent(item);
+       }},
+  };
+  connect();
+  for (const way& w : ways) {
+    if (!frame->connected()) reconnect();
+    log_in("Aldric");
+    from_server(evil);
+    ASSERT_NE(frame->popups()->find_popup("evil"), nullptr) << w.name;
+    w.open();
+    ASSERT_TRUE(pump_until([&] { return !frame->connected(); })) << w.name;
+    received_until_closed();
+    EXPECT_TRUE(server.peer_closed()) << w.name;
+    EXPECT_EQ(frame->popups()->find_popup("evil"), nullptr) << w.name;
+    EXPECT_TRUE(frame->popups()->row().empty()) << w.name;
+    EXPECT_EQ(menu_labels(), std::vector<std::string>{"Not Connected"}) << w.name;
+    EXPECT_TRUE(window_system_caught_up());
+  }
+}
+
+// Under a window manager, as players run the client: opening a popup leaves
+// the keyboard on the input line whichever way it was opened, and keys typed
+// inside a popup (after a click there, to select its text) reach the input
+// line, or close the popup.
+TEST_F(windows_frame, PopupsLeaveTheKeyboardWithTheInputLine) {
+  window_manager wm;
+  ASSERT_TRUE(wm.running());
+  connect();
+  log_in("Aldric");
+  from_server(";swindow_create;who\nWho is here\n40 10\n\n;ewindow_create;");
+  kest_popup_window* w = frame->popups()->find_popup("who");
+  ASSERT_NE(w, nullptr);
+  kest_popup_button* b = frame->popups()->row()[0];
+  wxUIActionSimulator sim;
+
+  struct way {
+    const char* name;
+    std::function<void()> open;
+  };
+  const way ways[] = {
+      {"button", [&] { click(b); }},
+      {"Control+1", [&] { sim.Char('1', wxMOD_CONTROL); }},
+      {"menu item",
+       [&] {
+         wxCommandEvent item(wxEVT_MENU, 12445);
+         frame->GetEventHandler()->ProcessEvent(item);
+       }},
+  };
+  for (const way& way : ways) {
+    keyboard_to_input_line();
+    way.open();
+    ASSERT_TRUE(pump_until([&] { return w->IsShownOnScreen(); })) << way.name;
+    sim.Text("look\r");
+    EXPECT_EQ(received_through("look\n"), "bklwindow open who\nlook\n") << way.name;
+    EXPECT_EQ(window_manager::focused_title(), frame->GetTitle()) << way.name;
+    b->toggle_window();
+    EXPECT_EQ(received_through("close who\n"), "bklwindow close who\n") << way.name;
+  }
+
+  struct inside {
+    const char* name;
+    std::function<void()> keys;
+    std::string server_gets;
+    bool stays_open;
+  };
+  const inside cases[] = {
+      {"a typed line", [&] { sim.Text("look\r"); }, "look\n", true},
+      {"Escape", [&] { sim.Char(WXK_ESCAPE); }, "bklwindow close who\n", false},
+      {"Control+1", [&] { sim.Char('1', wxMOD_CONTROL); }, "bklwindow close who\n", false},
+  };
+  for (const inside& c : cases) {
+    if (!w->IsShown()) {
+      b->toggle_window();
+      EXPECT_EQ(received_through("open who\n"), "bklwindow open who\n") << c.name;
+    }
+    ASSERT_TRUE(pump_until([&] { return w->IsShownOnScreen(); })) << c.name;
+    click_at(w->display);
+    ASSERT_TRUE(pump_until([&] { return window_manager::focused_title() == "Who is here"; }))
+        << c.name << ": " << window_manager::focused_title();
+    c.keys();
+    EXPECT_EQ(received_through(c.server_gets), c.server_gets) << c.name;
+    EXPECT_EQ(w->IsShown(), c.stays_open) << c.name;
+  }
+}
+
+// Under a window manager a window without a stored place opens at the
+// screen's corner: the position is the program's, not the manager's choice.
+TEST_F(windows_frame, PopupWithoutAStoredPlaceOpensAtTheCorner) {
+  window_manager wm;
+  ASSERT_TRUE(wm.running());
+  connect();
+  log_in("Aldric");
+  from_server(";swindow_create;who\nWho is here\n40 10\n\n;ewindow_create;");
+  kest_popup_window* w = frame->popups()->find_popup("who");
+  ASSERT_NE(w, nullptr);
+  frame->popups()->toggle_nth(1);
+  // Mapped by the manager: it has placed it.
+  std::optional<std::pair<int, int>> at;
+  ASSERT_TRUE(pump_until([&] { return (at = window_manager::placed_at("Who is here")).has_value(); }));
+  EXPECT_EQ(*at, std::make_pair(0, 0)) << at->first << "," << at->second;
 }
