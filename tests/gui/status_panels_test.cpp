@@ -3,6 +3,7 @@
 // the frame's layout in each arrangement, and changed by the player's
 // switches.
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <vector>
@@ -135,6 +136,33 @@ TEST_F(status_panels_test, HintButtonClickReachesTheServerWithEcho) {
   EXPECT_EQ(received(), "read sign\n");
   EXPECT_NE(shown().find("read sign"), std::string::npos) << "echoed in the main window";
   EXPECT_TRUE(frame->input()->editor->HasFocus()) << "the keyboard goes back to the input line";
+}
+
+TEST_F(status_panels_test, ClickOnAnyDisplayPanelGivesTheKeyboardBackToTheInputLine) {
+  play_with_everything();
+  kest_status_bar* bar = frame->status_bar();
+  const struct {
+    const char* name;
+    wxWindow* panel;
+    wxPoint at;
+  } panels[] = {
+      {"status display", frame->status_display(), wxDefaultPosition},
+      {"status bar", bar, wxPoint(bar->geometry().sky_x + bar->geometry().sky_width + 4, bar->GetSize().y / 2)},
+      {"sky bar", bar->sky_bar, wxDefaultPosition},
+      {"group display", frame->group_display(), wxDefaultPosition},
+  };
+  // Somewhere else to hold the keyboard first, so the click must move it.
+  auto* elsewhere = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(0, 0), wxSize(40, 20));
+  frame->Raise();
+  for (const auto& p : panels) {
+    ASSERT_TRUE(pump_until([&] { return p.panel->IsShownOnScreen(); })) << p.name;
+    elsewhere->SetFocus();
+    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == elsewhere; })) << p.name;
+    click_at(p.panel, p.at);
+    EXPECT_TRUE(pump_until([&] { return wxWindow::FindFocus() == frame->input()->editor; }))
+        << p.name << ": the keyboard is on " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : "nothing");
+  }
+  elsewhere->Destroy();
 }
 
 TEST_F(status_panels_test, DirectionButtonSendsItsDirectionOnceSwitchedOn) {
