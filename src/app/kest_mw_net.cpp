@@ -207,6 +207,7 @@ void kest_mw::drop_connection(const char* message) {
   automap_->redraw_now();
   status_panels_disconnected();
 
+  router().end_diversions();
   text_windows_disconnected();
 
   layout_frame();
