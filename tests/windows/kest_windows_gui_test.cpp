@@ -162,7 +162,7 @@ TEST_F(channel_window_test, ManyTabsStayInsideTheRowAndANewOneMovesFewOthers) {
     EXPECT_GE(t->GetSize().x, t->GetSize().y) << c.name;
   }
   EXPECT_GT(shown, 2);
-  EXPECT_LT(shown, 61);
+  ASSERT_LT(shown, 61) << "the row holds what fits, not every tab";
   EXPECT_EQ(most_changed, 0) << "a channel sorting after a full row changes no tab";
   // The hidden tabs are reached by moving shown ones to the other page.
   const int first_hidden = window->channels().channels()[size_t(shown)].id;
@@ -310,6 +310,20 @@ TEST_F(popup_test, DefinitionMakesAHiddenWindowOfItsCharacterSize) {
   EXPECT_EQ(menu_labels(), (std::vector<std::string>{"who", "---", "&Reset Window Positions"}));
   ASSERT_EQ(host.records.size(), 1u) << "the record is stored at once";
   EXPECT_EQ(host.records[0].name, "who");
+}
+
+TEST_F(popup_test, AButtonWhoseNameIsCutShowsItWholeAsTooltip) {
+  ASSERT_TRUE(popups->create_popup("inventory\nYour pack\n30 8\ninventory\n"));
+  ASSERT_TRUE(popups->create_popup("who\nWho is here\n40 10\nwho\n"));
+  pump_for(50);
+  for (kest_popup_button* b : popups->row()) {
+    wxMemoryDC dc;
+    dc.SetFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE));
+    const bool cut = dc.GetTextExtent(b->label()).x > b->GetSize().x - 2;
+    EXPECT_EQ(b->GetToolTipText(), cut ? b->label() : "") << b->label();
+  }
+  for (kest_popup_button* b : popups->row())
+    if (b->label() == "inventory") EXPECT_EQ(b->GetToolTipText(), "inventory") << "a 39-pixel button cuts it";
 }
 
 TEST_F(popup_test, RepeatedOrShortDefinitionsAreIgnored) {
