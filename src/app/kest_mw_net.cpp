@@ -89,6 +89,14 @@ class kest_mw::socket_watch final : public wxEventLoopSourceHandler {
     if (retired_) return;
     backlog_ = got == read_outcome::backlog;
     if (got == read_outcome::drained && wait_for_frame()) return;
+    if (backlog_) {
+      // The toolkit paints only when nothing else is ready: a socket that
+      // always is would leave panels changed by tags alone blank for as
+      // long as the flood lasts. The rest is read a moment later.
+      source_.reset();
+      frame_due_.start_once(1);
+      return;
+    }
     watch();
   }
 
@@ -207,6 +215,7 @@ void kest_mw::drop_connection(const char* message) {
   automap_->redraw_now();
   status_panels_disconnected();
 
+  router().end_diversions();
   text_windows_disconnected();
 
   layout_frame();

@@ -97,11 +97,13 @@ void kest_button::rebuild_images() {
   const int w = std::max(size.x, 1), h = std::max(size.y, 1);
   const button_theme& theme = current_button_theme();
   const auto styles = label_button_styles(face.toggle_mode(), lit_);
+  bool cut = false;
   const auto made = paint_button_images(w, h, theme, styles, [&](wxDC& dc, const button_image_style& s) {
     if (label_.empty()) return;
     dc.SetFont(font_);
     const text_measure measure = measure_with(dc);
     const std::string_view shown = std::string_view(label_).substr(0, size_t(fit_count(label_, w, measure)));
+    cut = shown.size() < label_.size();
     const label_spot at = centred_label(measure(shown), w, h);
     dc.SetTextForeground(to_wx(theme.slots[size_t(s.text_slot)]));
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
@@ -112,4 +114,17 @@ void kest_button::rebuild_images() {
   set_normal_image(made[size_t(button_image::normal)]);
   set_hover_image(made[size_t(button_image::hover)]);
   set_disabled_image(made[size_t(button_image::disabled)]);
+  show_whole_label(cut);
+}
+
+void kest_button::show_whole_label(bool cut) {
+  // Only the tooltip this button put up for its own label comes down: a
+  // tooltip its owner gave it stays.
+  if (cut) {
+    SetToolTip(latin1(label_));
+    label_tip_ = true;
+  } else if (label_tip_) {
+    UnsetToolTip();
+    label_tip_ = false;
+  }
 }

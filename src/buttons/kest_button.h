@@ -62,9 +62,12 @@ class kest_button : public kest_image_button {
   void layout(bool size_changed) override;
   // Paints the five images at the button's size from the current theme.
   virtual void rebuild_images();
+  // A label cut by the button's width is shown whole as the tooltip.
+  void show_whole_label(bool cut);
 
  private:
   std::string label_;
+  bool label_tip_ = false;
   bool lit_ = true;
   wxFont font_;
 };

@@ -62,3 +62,12 @@ void output_router::end_channel_divert() {
 void output_router::forget(text_target& display) {
   if (current_ == &display && &display != &main_) current_ = &main_;
 }
+
+void output_router::end_diversions() {
+  if (channel_diversion_) end_channel_divert();
+  if (current_ != &main_) {
+    // A frozen popup would never show its text again.
+    current_->thaw_display();
+    current_ = &main_;
+  }
+}

@@ -45,6 +45,11 @@ class output_router {
   void channel_divert(std::string_view name);
   void end_channel_divert();
 
+  // The connection ended: a diversion the server left open must not carry
+  // the next session's text (its login prompt first) into a channel or a
+  // popup. Every diversion ends and text goes to the main window again.
+  void end_diversions();
+
   // A display about to be destroyed: if it is the target, the main window
   // takes over, so the target never refers to a destroyed display.
   void forget(text_target& display);

@@ -4,6 +4,8 @@
 
 #include <wx/dcmemory.h>
 
+#include <algorithm>
+
 #include "buttons/panel_paint.h"
 #include "config/themes.h"
 
@@ -45,7 +47,12 @@ void kest_group_display::measure_rows() {
 }
 
 bool kest_group_display::fit_height() {
-  const int height = group_panel_height(members_, rows_);
+  // A big group would outgrow the window (and past 32,767 pixels the
+  // toolkit refuses the panel and it vanishes): the panel is never taller
+  // than its parent, and the rows that fit are drawn.
+  const wxWindow* parent = GetParent();
+  const int room = std::max(parent ? parent->GetClientSize().y : 0, 20);
+  const int height = std::min(group_panel_height(members_, rows_), room);
   const wxRect r = GetRect();
   if (height == r.height) return false;
   const bool bottom = hooks_.keeps_bottom && hooks_.keeps_bottom();
@@ -102,6 +109,7 @@ void kest_group_display::draw(wxDC& dc) {
   for (size_t i = 0; i < members_.size(); ++i) {
     const member_status& m = members_[i];
     const group_row_place& p = places[i];
+    if (p.y >= h) break;
     if (p.separator_y) hline(dc, 2, w - 2, *p.separator_y, separator);
     const wxString name = latin1(m.name);
     const wxSize extent = dc.GetTextExtent(name);

@@ -39,6 +39,9 @@ const wxBitmap& scroll_lock_bitmap() {
 kest_sky_bar::kest_sky_bar(wxWindow* parent, wxWindowID id, const wxString& name, random_generator& random)
     : kest_embedded_window(parent, id, wxDefaultPosition, wxSize(20, 20), 0, name), stars_(make_stars(random)) {
   SetMinSize(wxSize(20, 20));
+  // A click on the sky is a click on a display panel: the keyboard stays
+  // with the input line.
+  bind_focus_redirect(this);
   reset_sky();
 }
 

@@ -45,7 +45,10 @@ status_display_model::effect status_display_model::read_enemyhp(std::string_view
   } else {
     payload_words words(payload);
     const int percent = leading_number(words.next());
-    const std::string_view name = words.remainder();
+    // The name is drawn as one line beside the bar: a line feed or other
+    // control byte in it would start a second line over the row below.
+    std::string name(words.remainder());
+    std::replace_if(name.begin(), name.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7f; }, ' ');
     const bool percent_changed = percent != enemy_percent_;
     enemy_percent_ = percent;
     if (name.empty()) return out;

@@ -14,10 +14,12 @@ int channel_list::get_or_make(std::string_view name, std::vector<int>& made) {
   // Before the first channel whose name sorts after it: byte order.
   const auto at = std::upper_bound(channels_.begin(), channels_.end(), e.name,
                                    [](const std::string& n, const channel_entry& c) { return n < c.name; });
-  channels_.insert(at, e);
-  if (selected_ < 0) selected_ = e.id;
-  made.push_back(e.id);
-  return e.id;
+  names_.emplace(e.id, e.name);
+  channels_.insert(at, std::move(e));
+  const int id = next_id_ - 1;
+  if (selected_ < 0) selected_ = id;
+  made.push_back(id);
+  return id;
 }
 
 std::vector<int> channel_list::divert(std::string_view name) {
@@ -42,6 +44,7 @@ std::vector<int> channel_list::take_text(std::vector<int>* newly_unread) {
 
 void channel_list::clear() {
   channels_.clear();
+  names_.clear();
   selected_ = other_selected_ = diversion_ = all_ = -1;
 }
 
@@ -87,15 +90,14 @@ tab_look channel_list::look(int id) const {
 }
 
 const channel_entry* channel_list::find(std::string_view name) const {
-  for (const channel_entry& c : channels_)
-    if (c.name == name) return &c;
-  return nullptr;
+  const auto at = std::lower_bound(channels_.begin(), channels_.end(), name,
+                                   [](const channel_entry& c, std::string_view n) { return c.name < n; });
+  return at != channels_.end() && at->name == name ? &*at : nullptr;
 }
 
 const channel_entry* channel_list::entry(int id) const {
-  for (const channel_entry& c : channels_)
-    if (c.id == id) return &c;
-  return nullptr;
+  const auto it = names_.find(id);
+  return it == names_.end() ? nullptr : find(it->second);
 }
 
 channel_entry* channel_list::entry_mut(int id) { return const_cast<channel_entry*>(entry(id)); }
@@ -115,10 +117,17 @@ channel_tab_layout layout_channel_tabs(int x, int y, int width, int height, int 
   out.tab_height = th + 4;
   const int space = std::max(width - out.tab_height - 1, 1);
   out.paging_button = {x + space + 2, y + 2, th, th};
-  out.tab_width = std::max(std::min(space / n - 2, text_width + th), 1);
+  // However many channels there are, a tab keeps room for its own paging
+  // button (as wide as it is high), and the row holds only the tabs that fit
+  // before the window's paging button.
+  const int narrowest = std::min(out.tab_height, space);
+  out.tab_width = std::max({std::min(space / n - 2, text_width + th), narrowest, 1});
   out.placeholder_tab = {x + 1, y + 1, out.tab_width, out.tab_height};
   out.display = {x, y + out.tab_height + 1, std::max(width, 1), std::max(height - out.tab_height - 1, 1)};
-  for (int i = 0; i < tabs; ++i) out.tabs.push_back({x + 1 + i * (out.tab_width + 2), y + 1, out.tab_width, out.tab_height});
+  const int fit = std::max((space + 1) / (out.tab_width + 2), 1);
+  const int shown = std::min(tabs, fit);
+  out.tabs.reserve(size_t(std::max(shown, 0)));
+  for (int i = 0; i < shown; ++i) out.tabs.push_back({x + 1 + i * (out.tab_width + 2), y + 1, out.tab_width, out.tab_height});
   const int side = std::max(out.tab_height - 6, 1);
   out.tab_paging_button = {out.tab_width - out.tab_height + 2, 3, side, side};
   return out;
@@ -137,4 +146,13 @@ joined_top_lines top_lines_under_tab(int a, int b, int width) {
   out.outer = spans(a + 2, b - 2, 0, std::max(width, 0));
   out.inner = spans(a + 1, b - 1, 1, std::max(width - 1, 1));
   return out;
+}
+
+int tab_row_first(int tabs, int fit, int selected, int first) {
+  fit = std::max(fit, 1);
+  first = std::clamp(first, 0, std::max(tabs - fit, 0));
+  if (selected < 0 || selected >= tabs) return first;
+  if (selected < first) return selected;
+  if (selected >= first + fit) return selected - fit + 1;
+  return first;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Names are kept to this many characters. A longer name is cut both when a
@@ -71,7 +72,9 @@ class channel_list {
   channel_entry* entry_mut(int id);
   bool on_current_page(int id) const;
 
+  // Sorted by name, so a name is found by halving; an id finds its name.
   std::vector<channel_entry> channels_;
+  std::unordered_map<int, std::string> names_;
   int next_id_ = 1;
   int selected_ = -1;
   int other_selected_ = -1;
@@ -91,7 +94,9 @@ struct channel_tab_layout {
   tab_rect paging_button;  // flips the page
   tab_rect placeholder_tab;
   tab_rect display;         // every channel display and the placeholder display
-  std::vector<tab_rect> tabs;  // the current page's tabs, left to right
+  // The current page's tabs that fit in the row, left to right: never more
+  // than the row holds, however many channels there are.
+  std::vector<tab_rect> tabs;
   tab_rect tab_paging_button;  // inside each tab
   int tab_width = 1;
   int tab_height = 1;
@@ -101,6 +106,10 @@ struct channel_tab_layout {
 // and how many tabs the current page has.
 channel_tab_layout layout_channel_tabs(int x, int y, int width, int height, int text_width, int text_height,
                                        int tabs);
+// Which of a page's `tabs` (in name order) the row of `fit` shows: it
+// starts at the first tab it showed before, moved only as far as needed to
+// keep the selected tab (its index, or -1) in the row and the row full.
+int tab_row_first(int tabs, int fit, int selected, int first);
 // The text the tabs are measured by.
 inline constexpr std::string_view tab_measure_text = "123456789012345678";
 

@@ -6,6 +6,8 @@
 #include "config/themes.h"
 #include "display/latin1.h"
 
+#include <algorithm>
+
 namespace {
 
 const wxColour frame_grey(128, 128, 128);
@@ -69,10 +71,14 @@ void kest_channel_button::set_look(tab_look look) {
 }
 
 void kest_channel_button::place_tab(const tab_rect& r, const tab_rect& p) {
-  place_panel(r.x, r.y, r.width, r.height);
+  // A tab that stays where it is is left alone: the row moves only the tabs
+  // whose place changed.
+  if (GetRect() != wxRect(r.x, r.y, r.width, r.height)) place_panel(r.x, r.y, r.width, r.height);
   if (paging) {
-    paging->place_panel(p.x, p.y, p.width, p.height);
-    paging->set_state(window_.channels().entry(channel) ? window_.channels().entry(channel)->page : 0);
+    if (paging->GetRect() != wxRect(p.x, p.y, p.width, p.height)) paging->place_panel(p.x, p.y, p.width, p.height);
+    const channel_entry* e = window_.channels().entry(channel);
+    const int page = e ? e->page : 0;
+    if (paging->state() != page) paging->set_state(page);
   }
 }
 
@@ -162,6 +168,13 @@ kest_channel_window::kest_channel_window(wxWindow* frame, const wxFont& font)
   paging_ = new kest_channel_paging_button(frame, [this] { page_clicked(); });
   paging_->Hide();
   shown = false;
+  measure_tabs();
+}
+
+void kest_channel_window::measure_tabs() {
+  wxMemoryDC measure_dc;
+  measure_dc.SetFont(font_);
+  text_size_ = measure_dc.GetTextExtent(wxString(tab_measure_text.data(), tab_measure_text.size()));
 }
 
 // The windows are the frame's children and go with it.
@@ -188,6 +201,8 @@ void kest_channel_window::make_parts(int channel) {
     display->display_text(e->name);
     display->display_text("'\n");
   }
+  const tab_rect& d = layout_.display;
+  display->place_panel(d.x, d.y, d.width, d.height);
   parts_[channel] = {tab, display};
 }
 
@@ -195,13 +210,19 @@ void kest_channel_window::divert_channel(std::string_view name) {
   const std::vector<int> made = list_.divert(name);
   for (int id : made) make_parts(id);
   if (made.empty()) return;
-  layout_group();
   show_group(shown);
 }
 
 void kest_channel_window::channel_text(const char* run, int length) {
   std::vector<int> newly;
-  for (int id : list_.take_text(&newly)) parts_.at(id).display->parse_stream(run, length);
+  for (int id : list_.take_text(&newly)) {
+    kest_channel_display* d = parts_.at(id).display;
+    if (!d->listed) {
+      d->listed = true;
+      took_text_.push_back(id);
+    }
+    d->parse_stream(run, length);
+  }
   for (int id : newly) update_tab(id);
 }
 
@@ -216,16 +237,28 @@ void kest_channel_window::clear_channels() {
   }
   parts_.clear();
   list_.clear();
+  row_.clear();
+  row_first_ = 0;
+  shown_display_ = -1;
+  took_text_.clear();
   show_group(shown);
 }
 
+// Only the displays that took text are visited: with many channels a block
+// of text touches one or two of them.
 void kest_channel_window::mark_blocks_start() {
-  for (auto& [id, p] : parts_) p.display->core.text_received = false;
+  for (int id : took_text_) {
+    if (kest_channel_display* d = display(id)) {
+      d->core.text_received = false;
+      d->listed = false;
+    }
+  }
+  took_text_.clear();
 }
 
 void kest_channel_window::mark_blocks_end() {
-  for (auto& [id, p] : parts_)
-    if (p.display->core.text_received) p.display->show_received();
+  for (int id : took_text_)
+    if (kest_channel_display* d = display(id); d && d->core.text_received) d->show_received();
 }
 
 kest_ansi_display* kest_channel_window::current_display() {
@@ -241,45 +274,57 @@ void kest_channel_window::set_channel_font(const wxFont& font) {
   }
   placeholder_display_->set_display_font(font);
   placeholder_tab_->set_label_font(font);
+  measure_tabs();
   layout_group();
 }
 
 void kest_channel_window::show_group(bool on) {
   list_.settle_selection();
-  const int page = list_.current_page();
-  bool any = false;
-  for (const channel_entry& c : list_.channels()) {
-    const parts& p = parts_.at(c.id);
-    if (c.page != page) {
-      p.display->Hide();
-      p.tab->Hide();
-      continue;
-    }
-    any = true;
-    p.display->Show(on && c.id == list_.selected());
-    update_tab(c.id);
-    p.tab->Show(on);
-    p.tab->Refresh(false);
-  }
+  update_row(on);
+  show_display(list_.selected(), on);
+  const bool any = !row_.empty();
   placeholder_tab_->Show(on && !any);
   placeholder_display_->Show(on && !any);
   paging_->Show(on);
 }
 
-void kest_channel_window::layout_group() {
-  wxMemoryDC measure_dc;
-  measure_dc.SetFont(font_);
-  const wxSize text = measure_dc.GetTextExtent(wxString(tab_measure_text.data(), tab_measure_text.size()));
-  for (auto& [id, p] : parts_) p.display->refresh_display();
+void kest_channel_window::update_row(bool on) {
   const std::vector<int> page = list_.on_page(list_.current_page());
-  const channel_tab_layout l = layout_channel_tabs(x, y, width, height, text.x, text.y, int(page.size()));
-  const tab_rect& pb = l.paging_button;
+  layout_ = layout_channel_tabs(x, y, width, height, text_size_.x, text_size_.y, int(page.size()));
+  const int fit = int(layout_.tabs.size());
+  const auto selected = std::find(page.begin(), page.end(), list_.selected());
+  const int selected_index = selected == page.end() ? -1 : int(selected - page.begin());
+  row_first_ = tab_row_first(int(page.size()), std::max(fit, 1), selected_index, row_first_);
+  std::vector<int> next(page.begin() + row_first_, page.begin() + row_first_ + fit);
+  for (int id : row_)
+    if (std::find(next.begin(), next.end(), id) == next.end())
+      if (kest_channel_button* t = tab(id)) t->Hide();
+  for (size_t i = 0; i < next.size(); ++i) {
+    kest_channel_button* t = parts_.at(next[i]).tab;
+    t->place_tab(layout_.tabs[i], layout_.tab_paging_button);
+    update_tab(next[i]);
+    if (t->IsShown() != on) t->Show(on);
+  }
+  row_ = std::move(next);
+}
+
+void kest_channel_window::show_display(int channel, bool on) {
+  if (shown_display_ != channel) {
+    if (kest_channel_display* before = display(shown_display_)) before->Hide();
+    shown_display_ = channel;
+  }
+  if (kest_channel_display* d = display(channel); d && d->IsShown() != on) d->Show(on);
+}
+
+void kest_channel_window::layout_group() {
+  for (auto& [id, p] : parts_) p.display->refresh_display();
+  update_row(shown);
+  const tab_rect& pb = layout_.paging_button;
   paging_->place_panel(pb.x, pb.y, pb.width, pb.height);
   paging_->set_state(list_.current_page());
-  placeholder_tab_->place_tab(l.placeholder_tab, l.tab_paging_button);
-  const tab_rect& d = l.display;
+  placeholder_tab_->place_tab(layout_.placeholder_tab, layout_.tab_paging_button);
+  const tab_rect& d = layout_.display;
   placeholder_display_->place_panel(d.x, d.y, d.width, d.height);
-  for (size_t i = 0; i < page.size(); ++i) parts_.at(page[i]).tab->place_tab(l.tabs[i], l.tab_paging_button);
   for (auto& [id, p] : parts_) p.display->place_panel(d.x, d.y, d.width, d.height);
 }
 
@@ -296,13 +341,12 @@ void kest_channel_window::tab_clicked(int channel) {
 
 void kest_channel_window::tab_page_clicked(int channel) {
   list_.move_to_other_page(channel);
-  layout_group();
   show_group(shown);
 }
 
 void kest_channel_window::page_clicked() {
   list_.flip_page();
-  layout_group();
+  paging_->set_state(list_.current_page());
   show_group(shown);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include "buttons/kest_button.h"
 #include "display/kest_ansi_display.h"
@@ -61,6 +62,8 @@ class kest_channel_display : public kest_ansi_display {
   void draw(wxDC& dc) override;
 
   kest_channel_button* tab;
+  // On the window's list of displays that took text in this block.
+  bool listed = false;
 };
 
 class kest_channel_window : public kest_transparent_window, public channel_sink {
@@ -108,10 +111,25 @@ class kest_channel_window : public kest_transparent_window, public channel_sink 
   };
   void make_parts(int channel);
   void update_tab(int channel);
+  // Measures the tab font: after a font change.
+  void measure_tabs();
+  // Places and shows the tabs the row holds now and hides those that left
+  // it; the tabs off the row are not touched, so a new channel costs at
+  // most one row of tabs, however many channels there are.
+  void update_row(bool on);
+  // Shows the selected channel's display (hiding the one shown before).
+  void show_display(int channel, bool on);
 
   channel_list list_;
   std::map<int, parts> parts_;
   wxFont font_;
+  wxSize text_size_{1, 1};
+  channel_tab_layout layout_;
+  std::vector<int> row_;  // the channels whose tabs the row shows, left to right
+  int row_first_ = 0;     // the index in the page of the row's first tab
+  int shown_display_ = -1;
+  // The displays that took text since the last received block began.
+  std::vector<int> took_text_;
   kest_channel_button* placeholder_tab_;
   kest_ansi_display* placeholder_display_;
   kest_channel_paging_button* paging_;

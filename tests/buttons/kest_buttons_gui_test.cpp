@@ -197,6 +197,39 @@ TEST_F(button_test, HintTagsPlaceTheColumn) {
   EXPECT_EQ(hints.buttons[11]->GetPosition(), wxPoint(10, 20 + 16 + 33 + 16));
 }
 
+TEST_F(button_test, CutHintLabelsShowTheWholeTextAsTooltip) {
+  kest_hint_buttons hints(frame, hooks);
+  hints.place_group(10, 20, 97, 400);
+  const struct {
+    const char* tag;
+    const char* label;
+    const char* tooltip;
+  } cases[] = {
+      {"Climb the ladder\nup", "Climb the ladder", "Climb the ladder"},
+      {"Look\nlook", "Look", ""},
+      {"Read the sign and the notes pinned under it\nread", "Read the sign and the notes pinned under it",
+       "Read the sign and the notes pinned under it"},
+  };
+  for (const auto& c : cases) {
+    hints.define_hint("b1", c.tag);
+    ASSERT_EQ(hints.buttons[0]->label(), c.label);
+    EXPECT_EQ(hints.buttons[0]->GetToolTipText(), c.tooltip) << c.tag;
+  }
+  // A button made wide enough for its label loses the tooltip.
+  auto* wide = new kest_button(frame, wxID_ANY);
+  wide->place_panel(0, 0, 40, 20);
+  wide->set_label("inventory");
+  EXPECT_EQ(wide->GetToolTipText(), "inventory");
+  wide->place_panel(0, 0, 300, 20);
+  EXPECT_EQ(wide->GetToolTipText(), "");
+  // A tooltip the owner set is the owner's.
+  auto* own = new kest_button(frame, wxID_ANY);
+  own->SetToolTip("mine");
+  own->place_panel(0, 0, 200, 20);
+  own->set_label("fits");
+  EXPECT_EQ(own->GetToolTipText(), "mine");
+}
+
 TEST_F(button_test, DirsLightTheKeypadAndClicksWalk) {
   kest_direction_buttons dirs(frame, hooks);
   dirs.setup_directions();

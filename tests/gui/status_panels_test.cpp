@@ -3,8 +3,11 @@
 // the frame's layout in each arrangement, and changed by the player's
 // switches.
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "app/menu_ids.h"
@@ -125,6 +128,40 @@ TEST_F(status_panels_test, HitPointTagFillsTheBarOnScreen) {
   EXPECT_EQ(d->GetSize().x, frame->input()->GetSize().x);
 }
 
+TEST_F(status_panels_test, StatusPanelsShowTheLatestValuesDuringAFloodOfStatusTags) {
+  connect();
+  log_in("Aldric");
+  kest_status_display* d = frame->status_display();
+  kest_status_bar* bar = frame->status_bar();
+  server.send(";sskystate;110 0 720 12:00 pm;eskystate;");
+  std::atomic<bool> stop{false};
+  std::atomic<bool> flooding{true};
+  // Bounded in count and time: it ends by itself, and a client that keeps
+  // the loop to itself while reading sees the flood end before anything else.
+  std::thread sender([&] {
+    std::string burst;
+    for (int i = 0; i < 200; ++i)
+      burst += ";shp;" + std::to_string(100 + i % 7) + " 200 50 100 80 80;ehp;;sxpp;350 120;expp;;senemyhp;55 a grey wolf;eenemyhp;";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; i < 20000 && !stop && std::chrono::steady_clock::now() < end; ++i) server.send(burst);
+    flooding = false;
+  });
+  const wxColour hp_fill(128, 0, 0), sky(85, 170, 255);
+  auto drawn = [&] {
+    const status_geometry& g = d->geometry();
+    const wxImage sky_shot = on_screen(bar->sky_bar);
+    return count_in_row(on_screen(d), g.lower_bar_y + 2, hp_fill) >= g.bar_width / 2 &&
+           wxColour(sky_shot.GetRed(3, 2), sky_shot.GetGreen(3, 2), sky_shot.GetBlue(3, 2)) == sky;
+  };
+  const bool seen = pump_until(drawn, 8000);
+  const bool during_flood = flooding;
+  stop = true;
+  pump_until([&] { return !flooding; }, 20000);
+  sender.join();
+  EXPECT_TRUE(seen) << "the bars and the sky are on screen";
+  EXPECT_TRUE(during_flood) << "while the tags were still pouring in";
+}
+
 TEST_F(status_panels_test, HintButtonClickReachesTheServerWithEcho) {
   connect();
   log_in("Aldric");
@@ -135,6 +172,33 @@ TEST_F(status_panels_test, HintButtonClickReachesTheServerWithEcho) {
   EXPECT_EQ(received(), "read sign\n");
   EXPECT_NE(shown().find("read sign"), std::string::npos) << "echoed in the main window";
   EXPECT_TRUE(frame->input()->editor->HasFocus()) << "the keyboard goes back to the input line";
+}
+
+TEST_F(status_panels_test, ClickOnAnyDisplayPanelGivesTheKeyboardBackToTheInputLine) {
+  play_with_everything();
+  kest_status_bar* bar = frame->status_bar();
+  const struct {
+    const char* name;
+    wxWindow* panel;
+    wxPoint at;
+  } panels[] = {
+      {"status display", frame->status_display(), wxDefaultPosition},
+      {"status bar", bar, wxPoint(bar->geometry().sky_x + bar->geometry().sky_width + 4, bar->GetSize().y / 2)},
+      {"sky bar", bar->sky_bar, wxDefaultPosition},
+      {"group display", frame->group_display(), wxDefaultPosition},
+  };
+  // Somewhere else to hold the keyboard first, so the click must move it.
+  auto* elsewhere = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(0, 0), wxSize(40, 20));
+  frame->Raise();
+  for (const auto& p : panels) {
+    ASSERT_TRUE(pump_until([&] { return p.panel->IsShownOnScreen(); })) << p.name;
+    elsewhere->SetFocus();
+    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == elsewhere; })) << p.name;
+    click_at(p.panel, p.at);
+    EXPECT_TRUE(pump_until([&] { return wxWindow::FindFocus() == frame->input()->editor; }))
+        << p.name << ": the keyboard is on " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : "nothing");
+  }
+  elsewhere->Destroy();
 }
 
 TEST_F(status_panels_test, DirectionButtonSendsItsDirectionOnceSwitchedOn) {

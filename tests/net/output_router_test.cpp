@@ -104,3 +104,35 @@ TEST_F(router_test, AForgottenPopupHandsTheTargetBackToTheMainWindow) {
   EXPECT_EQ(&router.current(), &main);
   EXPECT_EQ(main.log, "x\n");
 }
+
+TEST_F(router_test, EndingEveryDiversionSendsTheNextTextToTheMainWindow) {
+  struct row {
+    const char* name;
+    bool channel, popup_divert, popup_append;
+    const char* channel_log, *popup_log;
+  };
+  const row rows[] = {
+      {"channel", true, false, false, "[to chat][done]", ""},
+      {"divert", false, true, false, "", "[freeze][clear][thaw]"},
+      {"append", false, false, true, "", "[thaw]"},
+      {"both", true, true, false, "[to chat][done]", "[freeze][clear][thaw]"},
+      {"none", false, false, false, "", ""},
+  };
+  for (const row& r : rows) {
+    recording_target m, popup;
+    recording_channels channels;
+    channels.alone = true;
+    output_router router(m, [&](std::string_view) -> text_target* { return &popup; });
+    router.set_channels(&channels);
+    if (r.popup_divert) router.divert_to("who");
+    if (r.popup_append) router.append_to("who");
+    if (r.channel) router.channel_divert("chat");
+    router.end_diversions();
+    EXPECT_FALSE(router.channel_diversion()) << r.name;
+    router.route_text("By what name\n", 13);
+    EXPECT_EQ(m.log, "By what name\n") << r.name;
+    EXPECT_EQ(channels.log, r.channel_log) << r.name;
+    EXPECT_EQ(popup.log, r.popup_log) << r.name;
+    EXPECT_EQ(&router.current(), &m) << r.name;
+  }
+}

@@ -101,6 +101,25 @@ TEST_F(panels_test, EnemyAndExperienceRows) {
   EXPECT_FALSE(d->IsShown());
 }
 
+TEST_F(panels_test, EnemyNameWithALineFeedStaysOnItsRow) {
+  const status_parts all{true, true, true};
+  auto* d = new kest_status_display(frame, wxID_ANY, font, [&] { return all; });
+  d->Show();
+  d->place_panel(0, 0, 800, 42);
+  d->set_shown(all);
+  d->set_hp("120 200 50 100 80 80");
+  d->set_enemy("50 Rat SECOND LINE");
+  const wxImage one_line = d->back_buffer().ConvertToImage();
+  d->set_enemy("50 Rat\nSECOND LINE");
+  ASSERT_EQ(d->model().enemy_percent(), 50);
+  const wxImage drawn = d->back_buffer().ConvertToImage();
+  int differing = 0;
+  for (int y = 0; y < drawn.GetHeight(); ++y)
+    for (int x = 0; x < drawn.GetWidth(); ++x)
+      differing += drawn.GetRed(x, y) != one_line.GetRed(x, y) || drawn.GetGreen(x, y) != one_line.GetGreen(x, y);
+  EXPECT_EQ(differing, 0) << "the line feed is a blank: nothing lands on the hit-point row";
+}
+
 TEST_F(panels_test, FlashBlinksTheFrame) {
   auto* d = new kest_status_display(frame, wxID_ANY, font, [] { return status_parts{true, false, false}; });
   d->edge_mask = 4;  // the bottom edge only
@@ -192,4 +211,25 @@ TEST_F(panels_test, GroupRowsHeightAndSeparator) {
   gd->set_group("1 1 1 1 1 1 Ayla");
   EXPECT_FALSE(gd->IsShown()) << "switched off: stored, not shown";
   EXPECT_EQ(gd->members().size(), 1u);
+}
+
+TEST_F(panels_test, AGroupTallerThanTheWindowIsCutAtTheWindow) {
+  auto* gd = new kest_group_display(frame, wxID_ANY, font, {[] { return 1; }, [] { return false; }});
+  gd->mode = group_place::column;
+  gd->place_panel(10, 0, 160, 30);
+  std::string payload;
+  const int members = 60;
+  for (int i = 0; i < members; ++i) payload += "100 100 50 50 80 80 Member" + std::to_string(i) + "\n";
+  gd->set_group(payload);
+  ASSERT_EQ(gd->members().size(), size_t(members));
+  const int room = frame->GetClientSize().y;
+  ASSERT_GT(group_panel_height(gd->members(), gd->rows()), room) << "the fixture must outgrow the window";
+  EXPECT_EQ(gd->GetSize().y, room) << "the panel stops at the window's edge";
+  // The rows that fit are drawn: the first hp bar at the top, bars down to the cut.
+  const wxColour hp(160, 0, 0);
+  EXPECT_GT(count_in_row(gd->back_buffer(), 1 + 2 + 1, hp), 10);
+  const auto places = group_row_places(gd->members(), gd->rows());
+  int last_whole = 0;
+  while (last_whole + 1 < members && places[size_t(last_whole + 1)].y + gd->rows().full < room) ++last_whole;
+  EXPECT_GT(count_in_row(gd->back_buffer(), places[size_t(last_whole)].y + 3, hp), 10) << "the last whole row";
 }

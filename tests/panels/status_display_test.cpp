@@ -93,6 +93,25 @@ TEST(StatusDisplay, Enemy) {
   EXPECT_EQ(m.read_enemyhp("", everything).redraw, true);
 }
 
+TEST(StatusDisplay, EnemyNameIsOneLineWithControlBytesBlank) {
+  const struct {
+    std::string_view payload;
+    std::string_view name;
+  } cases[] = {
+      {"50 Rat\nSECOND LINE", "Rat SECOND LINE"},
+      {"50 Rat\r\n", "Rat  "},
+      {"50 a\tgrey\x7fwolf", "a grey wolf"},
+      {"50 \x01\x1f", "  "},
+  };
+  for (const auto& c : cases) {
+    status_display_model m;
+    EXPECT_TRUE(m.read_enemyhp(c.payload, everything).redraw) << c.payload;
+    EXPECT_EQ(m.enemy_name(), c.name) << c.payload;
+    // The same name again is no change.
+    EXPECT_FALSE(m.read_enemyhp(c.payload, everything).redraw) << c.payload;
+  }
+}
+
 TEST(StatusDisplay, LabelStyleByWidth) {
   // Seven-pixel characters: the style-0 templates with experience measure
   // 112 + 126 + 126 + 77, style 1 98 + 98 + 98 + 63, style 2 70 x 3 + 63.

@@ -153,19 +153,25 @@ TEST(channel_tabs, TenTabsInFourHundredPixelsShareTheWidth) {
   struct row {
     int width, text_width, text_height, tabs;
     int tab_width;
+    int shown;
   };
   // Tab height 16 (text 12): tab space = width - 17.
   const row rows[] = {
-      {400, 200, 12, 10, (400 - 17) / 10 - 2},  // 36: the share
-      {400, 20, 12, 10, 20 + 12},              // never wider than the measured digits plus the text height
-      {400, 500, 12, 0, 400 - 17 - 2},         // no tabs counts as one (the placeholder)
-      {10, 200, 12, 10, 1},                    // never below one pixel
+      {400, 200, 12, 10, (400 - 17) / 10 - 2, 10},  // 36: the share
+      {400, 20, 12, 10, 20 + 12, 10},              // never wider than the measured digits plus the text height
+      {400, 500, 12, 0, 400 - 17 - 2, 0},          // no tabs counts as one (the placeholder)
+      {10, 200, 12, 10, 1, 1},                     // never below one pixel; one tab in a one-pixel row
+      {400, 200, 12, 300, 16, 384 / 18},           // never narrower than high: the row holds what fits
+      {400, 200, 12, 10000, 16, 384 / 18},
   };
   for (const row& r : rows) {
     const channel_tab_layout l = layout_channel_tabs(5, 0, r.width, 300, r.text_width, r.text_height, r.tabs);
     EXPECT_EQ(l.tab_width, r.tab_width) << r.width << " " << r.tabs;
-    ASSERT_EQ(int(l.tabs.size()), r.tabs);
-    for (int i = 0; i < r.tabs; ++i) {
+    ASSERT_EQ(int(l.tabs.size()), r.shown) << r.width << " " << r.tabs;
+    if (r.width > 17 && r.shown > 0) {
+      EXPECT_LE(l.tabs.back().x + l.tabs.back().width, l.paging_button.x - 1) << "the row ends before the paging button";
+    }
+    for (int i = 0; i < r.shown; ++i) {
       EXPECT_EQ(l.tabs[size_t(i)], (tab_rect{5 + 1 + i * (r.tab_width + 2), 1, r.tab_width, 16}));
     }
   }
@@ -192,4 +198,25 @@ TEST(channel_tabs, TopLinesOpenUnderTheTab) {
   const joined_top_lines across = top_lines_under_tab(190, 230, 200);
   EXPECT_EQ(across.outer, (std::vector<line_span>{{0, 192}}));
   EXPECT_EQ(across.inner, (std::vector<line_span>{{1, 191}}));
+}
+
+TEST(channel_tabs, TheRowFollowsTheSelectionAndStaysFull) {
+  struct row {
+    int tabs, fit, selected, first;
+    int expected;
+  };
+  const row rows[] = {
+      {50, 10, 0, 0, 0},     // the start
+      {50, 10, 9, 0, 0},     // the last of the row: no move
+      {50, 10, 10, 0, 1},    // one past: the row moves by one
+      {50, 10, 30, 0, 21},   // far past: the selection ends the row
+      {50, 10, 3, 21, 3},    // before the row: the selection starts it
+      {50, 10, -1, 21, 21},  // nothing selected: the row stays
+      {50, 10, -1, 45, 40},  // fewer left than fit: the row keeps full
+      {5, 10, 4, 3, 0},      // all fit: from the first
+      {0, 10, -1, 7, 0},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(tab_row_first(r.tabs, r.fit, r.selected, r.first), r.expected)
+        << r.tabs << " " << r.fit << " " << r.selected << " " << r.first;
 }

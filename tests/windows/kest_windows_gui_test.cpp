@@ -6,6 +6,8 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,59 @@ TEST_F(channel_window_test, TenTabsShareFourHundredPixels) {
   const int space = 400 - (digits.y + 4) - 1;
   const int expected = std::min(space / 10 - 2, digits.x + digits.y);
   for (int w : widths) EXPECT_EQ(w, expected);
+}
+
+TEST_F(channel_window_test, ManyTabsStayInsideTheRowAndANewOneMovesFewOthers) {
+  window->place_group(0, 0, 200, 300);
+  const int paging_x = window->paging_button()->GetPosition().x;
+  // What a player sees of every tab: where it is and whether it shows.
+  auto snapshot = [&] {
+    std::map<int, std::pair<wxRect, bool>> out;
+    for (const channel_entry& c : window->channels().channels())
+      out[c.id] = {window->tab(c.id)->GetRect(), window->tab(c.id)->IsShown()};
+    return out;
+  };
+  int most_changed = 0;
+  for (int i = 0; i < 60; ++i) {
+    const auto before = snapshot();
+    char name[16];
+    std::snprintf(name, sizeof name, "chan%05d", i);
+    window->divert_channel(name);
+    text("talk\n");
+    const auto after = snapshot();
+    int changed = 0;
+    for (const auto& [id, look] : after) {
+      const auto was = before.find(id);
+      changed += (was == before.end() ? look.second : was->second != look);
+    }
+    if (i >= 30) most_changed = std::max(most_changed, changed);
+  }
+  int shown = 0;
+  for (const channel_entry& c : window->channels().channels()) {
+    kest_channel_button* t = window->tab(c.id);
+    if (!t->IsShown()) continue;
+    ++shown;
+    EXPECT_LE(t->GetRect().GetRight(), paging_x - 1) << c.name << " runs past the row";
+    EXPECT_GE(t->GetSize().x, t->GetSize().y) << c.name;
+  }
+  EXPECT_GT(shown, 2);
+  ASSERT_LT(shown, 61) << "the row holds what fits, not every tab";
+  EXPECT_EQ(most_changed, 0) << "a channel sorting after a full row changes no tab";
+  // The hidden tabs are reached by moving shown ones to the other page.
+  const int first_hidden = window->channels().channels()[size_t(shown)].id;
+  ASSERT_FALSE(window->tab(first_hidden)->IsShown());
+  window->tab_page_clicked(window->channels().channels()[1].id);
+  EXPECT_TRUE(window->tab(first_hidden)->IsShown());
+  // A new channel sorting first shifts the row by one tab, no more.
+  const auto before = snapshot();
+  window->divert_channel("aaa");
+  const auto after = snapshot();
+  int changed = 0;
+  for (const auto& [id, look] : after) {
+    const auto was = before.find(id);
+    changed += was == before.end() ? look.second : was->second != look;
+  }
+  EXPECT_LE(changed, shown + 1);
 }
 
 TEST_F(channel_window_test, NamesDifferingInCaseAreDifferentChannels) {
@@ -255,6 +310,20 @@ TEST_F(popup_test, DefinitionMakesAHiddenWindowOfItsCharacterSize) {
   EXPECT_EQ(menu_labels(), (std::vector<std::string>{"who", "---", "&Reset Window Positions"}));
   ASSERT_EQ(host.records.size(), 1u) << "the record is stored at once";
   EXPECT_EQ(host.records[0].name, "who");
+}
+
+TEST_F(popup_test, AButtonWhoseNameIsCutShowsItWholeAsTooltip) {
+  ASSERT_TRUE(popups->create_popup("inventory\nYour pack\n30 8\ninventory\n"));
+  ASSERT_TRUE(popups->create_popup("who\nWho is here\n40 10\nwho\n"));
+  pump_for(50);
+  for (kest_popup_button* b : popups->row()) {
+    wxMemoryDC dc;
+    dc.SetFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE));
+    const bool cut = dc.GetTextExtent(b->label()).x > b->GetSize().x - 2;
+    EXPECT_EQ(b->GetToolTipText(), cut ? b->label() : "") << b->label();
+  }
+  for (kest_popup_button* b : popups->row())
+    if (b->label() == "inventory") EXPECT_EQ(b->GetToolTipText(), "inventory") << "a 39-pixel button cuts it";
 }
 
 TEST_F(popup_test, RepeatedOrShortDefinitionsAreIgnored) {

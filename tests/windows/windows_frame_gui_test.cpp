@@ -176,6 +176,36 @@ TEST_F(windows_frame, ChannelTextGoesToItsTabAndTheLayoutMakesRoom) {
   EXPECT_TRUE(channels->channels().empty());
 }
 
+TEST_F(windows_frame, AChannelLeftOpenAtADisconnectDoesNotSwallowTheNextLoginPrompt) {
+  shared_preferences.set_channel_window_enable(1);
+  shared_preferences.set_channel_window_dupe(0);
+  connect();
+  log_in("Aldric");
+  kest_channel_window* channels = frame->channel_window();
+  server.send(";schdiv;gossip;echdiv;Maren: the fog is lifting\n");
+  ASSERT_TRUE(pump_until([&] {
+    const channel_entry* gossip = channels->channels().find("gossip");
+    return gossip && recorded_text(*channels->display(gossip->id)).find("fog") != std::string::npos;
+  }));
+  server.close_client();
+  ASSERT_TRUE(pump_until([&] { return !frame->connected(); }));
+  frame->process_command("connect", true);
+  ASSERT_TRUE(server.accept_client());
+  const std::string ident = "_Brack " + frame->uuid() + " 0.988-w32-pl1\n";
+  std::string got;
+  ASSERT_TRUE(pump_until([&] {
+    got += server.receive_available(5);
+    return got.size() >= ident.size();
+  }));
+  ASSERT_EQ(got, ident);
+  server.send("By what name do you wish to be known?\n");
+  EXPECT_TRUE(pump_until([&] { return shown().find("By what name") != std::string::npos; })) << shown();
+  const channel_entry* gossip = channels->channels().find("gossip");
+  ASSERT_NE(gossip, nullptr);
+  EXPECT_EQ(recorded_text(*channels->display(gossip->id)).find("By what name"), std::string::npos);
+  EXPECT_EQ(channels->channels().diversion(), -1);
+}
+
 TEST_F(windows_frame, PopupPlacesSurviveARestartThroughTheConfigurationFile) {
   const std::string dir = testing::TempDir() + "varnholm-popup-places";
   mkdir(dir.c_str(), 0700);
