@@ -331,3 +331,35 @@ TEST_F(windows_frame, StoredPopupRecordsGetTheLimitsOfNewOnes) {
     EXPECT_FALSE(w->display->text->holds_frame());
   }
 }
+
+TEST_F(windows_frame, ScrollbackLimitFromThePreferencesReachesEveryDisplayAndKeepsAHeldView) {
+  connect();
+  log_in("Aldric");
+  from_server(";swindow_create;inv\nInventory\n30 8\n\n;ewindow_create;");
+  shared_preferences.set_scrollback_lines(40);
+  from_server(";swindow_create;who\nWho\n30 8\n\n;ewindow_create;");
+  kest_ansi_display* main = frame->main_window();
+  for (kest_ansi_display* d : {main, frame->popups()->find_popup_display("inv"),
+                               frame->popups()->find_popup_display("who")}) {
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->text->store.line_limit(), 40);
+  }
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += "early " + std::to_string(i) + "\n";
+  from_server(lines);
+  main->hold();
+  main->scroll_by(-5);
+  ASSERT_FALSE(main->is_following());
+  text_store& store = main->text->store;
+  const std::string held = store.line_text(store.view_line);
+  const int64_t dropped = store.dropped_lines();
+  lines.clear();
+  for (int i = 0; i < 25; ++i) lines += "late " + std::to_string(i) + "\n";
+  from_server(lines);
+  ASSERT_GT(store.dropped_lines(), dropped);
+  EXPECT_LE(store.last_line() + 1, 50);
+  EXPECT_EQ(store.line_text(store.view_line), held);
+  // The scroll place moved with the lines, so a scroll goes on from where
+  // the view stands.
+  EXPECT_EQ(main->scroll.scroll_position, store.view_line);
+}
