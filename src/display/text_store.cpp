@@ -762,7 +762,58 @@ void text_store::set_line_limit(int lines) {
 void text_store::keep_within_limit() {
   if (line_limit_ <= 0) return;
   const int lines = last_line_ + 1;
-  if (lines - line_limit_ > std::max(line_limit_ / 4, 1)) drop_oldest_lines(lines - line_limit_);
+  if (lines - line_limit_ > std::max(line_limit_ / 2, 1)) drop_oldest_lines(lines - line_limit_);
+}
+
+// Takes a finished line over as the next one with its text copied into the
+// arena, when its pieces lie close together (they mostly follow each other,
+// or a render list's record headers part them): the bytes from its first
+// piece to its last are copied as they are and the encoding with them, only
+// its text address changed. False for a line whose pieces lie apart.
+bool text_store::move_line(const char* record) {
+  const char* p = record;
+  const uint64_t count = get_varint(p) >> 1;
+  get_varint(p);
+  const char* first = nullptr;
+  const char* const address = p;
+  const char *low = nullptr, *high = nullptr;
+  size_t length = 0;
+  if (count > 0) {
+    std::memcpy(&first, p, sizeof first);
+    p += sizeof first;
+    const char* text = first;
+    low = high = first;
+    for (uint64_t i = 0; i < count; ++i) {
+      if (i > 0) {
+        const uint64_t z = get_varint(p);
+        text += (z & 1) ? -int64_t(z >> 1) - 1 : int64_t(z >> 1);
+      }
+      const auto n = size_t(get_varint(p));
+      get_varint(p);
+      if (get_varint(p) == 0) p += 6;
+      low = std::min(low, text);
+      high = std::max(high, text + n);
+      length += n;
+      text += n;
+    }
+    if (size_t(high - low) > length + 3 * count + 16) return false;
+  }
+  const size_t size = size_t(p - record);
+  char* const copy = encoded_.reserve(size);
+  std::memcpy(copy, record, size);
+  if (count > 0) {
+    const auto span = size_t(high - low);
+    char* const moved = arena_.reserve(span);
+    std::memcpy(moved, low, span);
+    arena_.commit(span);
+    const char* const new_first = moved + (first - low);
+    std::memcpy(copy + (address - record), &new_first, sizeof new_first);
+  }
+  encoded_.commit(size);
+  set_entry(last_line_, copy);
+  pieces_ += count;
+  ++last_line_;
+  return true;
 }
 
 // Lays the newest lines down again without the first `count`, their text
@@ -798,7 +849,9 @@ void text_store::drop_oldest_lines(int count) {
   };
   text_line l;
   for (int i = count; i < old_last; ++i) {
-    decode(old_index[size_t(i) >> 16][i & 0xFFFF], l);
+    const char* const record = old_index[size_t(i) >> 16][i & 0xFFFF];
+    if (move_line(record)) continue;
+    decode(record, l);
     int width = 0;
     for (const text_chunk& c : l.chunks) width += keep(c);
     finish_line(newest_.size(), l.hard_break, width);

@@ -95,8 +95,8 @@ class text_store {
   void clear_store();
 
   // ---- the scrollback limit, in display lines; 0 keeps every line. Past the
-  // limit the oldest lines go, a quarter of the limit at a time (so a line
-  // is copied a few times at most over its life), and the view, the
+  // limit the oldest lines go once half the limit again has come in (so a
+  // line is copied about twice over its life), and the view, the
   // selection and the screen start move with the lines they stood on. While
   // a limit is set, a display line is also cut after line_byte_limit bytes:
   // a line that never wraps (wrapping off, or a panel narrower than a
@@ -197,6 +197,7 @@ class text_store {
   void cut_long_line();
   void keep_within_limit();
   void drop_oldest_lines(int count);
+  bool move_line(const char* record);
 
   std::array<int, 256> widths_{};
   bool widths_changed_ = false;  // the widths the lines were laid out with are stale until the next rebuild

@@ -561,7 +561,7 @@ TEST(RenderListLimit, HistoryStaysBoundedAndRebuildsTheNewestLines) {
   c.rebuild_store();
   EXPECT_EQ(s.line_text(s.last_line()), newest);
   EXPECT_GE(s.last_line() + 1, 20);
-  EXPECT_LE(s.last_line() + 1, 25);
+  EXPECT_LE(s.last_line() + 1, 30);
   size_t runs = 0;
   c.for_each_run([&](const render_run&) { ++runs; });
   EXPECT_EQ(runs, c.run_count());

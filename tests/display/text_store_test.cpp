@@ -574,7 +574,7 @@ TEST_F(store_fixture, TheLimitKeepsTheNewestLinesAndDropsTheOldest) {
     append_numbered(t, 0, r.appended);
     const int kept = t.last_line();  // the last line is the empty one after the final line feed
     EXPECT_GE(kept, r.limit - 1) << r.limit;
-    EXPECT_LE(kept + 1, r.limit + std::max(r.limit / 4, 1)) << r.limit;
+    EXPECT_LE(kept + 1, r.limit + std::max(r.limit / 2, 1)) << r.limit;
     EXPECT_EQ(t.line_text(kept - 1), "line " + std::to_string(r.appended - 1));
     EXPECT_EQ(t.line_text(0), "line " + std::to_string(r.appended - kept)) << "the oldest go first";
     EXPECT_EQ(t.dropped_lines(), r.appended - kept);
@@ -616,18 +616,46 @@ TEST_F(store_fixture, TheLimitKeepsTheViewAndTheSelectionOnTheirText) {
   s.selection.start_column = s.selection.anchor_column = 0;
   s.selection.end_line = s.selection.cursor_line = 1;
   s.selection.end_column = s.selection.cursor_column = 99;
-  const std::string second = s.line_text(1);
-  append_numbered(s, 60, 75);
+  append_numbered(s, 60, 85);
   EXPECT_FALSE(s.selection.active);
   s.selection.active = true;
   s.selection.start_line = s.selection.anchor_line = 1;
   s.selection.start_column = s.selection.anchor_column = 0;
   s.selection.end_line = s.selection.cursor_line = s.last_line() - 1;
   s.selection.end_column = s.selection.cursor_column = 99;
-  append_numbered(s, 75, 90);
+  append_numbered(s, 85, 110);
   EXPECT_TRUE(s.selection.active);
   EXPECT_EQ(s.selection.start_line, 0);
-  EXPECT_EQ(selected_text(s).substr(selected_text(s).size() - 7), "line 74");
+  EXPECT_EQ(selected_text(s).substr(selected_text(s).size() - 7), "line 84");
+}
+
+// Lines whose pieces come from the caller's bytes and from the store's own
+// copies, in several colours, read back the same after older lines went.
+TEST(ScrollbackLimit, KeptLinesReadBackExactlyAfterADrop) {
+  text_store s;
+  s.set_metrics(std::array<int, 256>{}, 10);
+  s.set_line_limit(4);
+  auto kept = std::make_shared<std::string>("kept in place, ");
+  const rgb red(0xAA0000), blue(0x0000AA);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 12; ++i) {
+    s.set_colours(i % 2 ? red : blue, colours::black);
+    s.append_text(*kept, kept);
+    s.set_colours(red, colours::black);
+    s.append_text("cleaned\t" + std::to_string(i) + "\xe9\n");
+    expected.push_back("kept in place, cleaned  " + std::to_string(i) + "e");  // the tab reaches column 24
+  }
+  ASSERT_GT(s.dropped_lines(), 0);
+  for (int n = 0; n < s.last_line(); ++n) {
+    const size_t i = size_t(s.dropped_lines() + n);
+    EXPECT_EQ(s.line_text(n), expected[i]) << n;
+    const text_line l = s.line(n);
+    ASSERT_FALSE(l.chunks.empty());
+    EXPECT_EQ(l.chunks.front().foreground, i % 2 ? red : blue) << n;
+    EXPECT_EQ(l.chunks.back().foreground, red) << n;
+    EXPECT_TRUE(l.hard_break);
+  }
+  EXPECT_EQ(kept.use_count(), 1) << "the store copied what it kept";
 }
 
 // A server that never sends a line feed: the memory stays bounded whether
@@ -664,8 +692,8 @@ TEST(ScrollbackLimit, MemoryStaysBoundedWithoutLineFeeds) {
       const size_t bound = 128 * 1024;
       EXPECT_LE(after_100, bound) << r.name;
       EXPECT_LE(t.memory_use().total(), bound) << r.name;
-      EXPECT_LE(t.memory_use().text_bytes, size_t(25 * text_store::line_byte_limit + 8000)) << r.name;
-      EXPECT_LE(t.last_line() + 1, 25) << r.name;
+      EXPECT_LE(t.memory_use().text_bytes, size_t(30 * text_store::line_byte_limit + 8000)) << r.name;
+      EXPECT_LE(t.last_line() + 1, 30) << r.name;
       if (kept_in_place) {
         EXPECT_TRUE(first.expired()) << r.name << ": the text of dropped lines is let go";
       }

@@ -354,10 +354,10 @@ TEST_F(windows_frame, ScrollbackLimitFromThePreferencesReachesEveryDisplayAndKee
   const std::string held = store.line_text(store.view_line);
   const int64_t dropped = store.dropped_lines();
   lines.clear();
-  for (int i = 0; i < 25; ++i) lines += "late " + std::to_string(i) + "\n";
+  for (int i = 0; i < 40; ++i) lines += "late " + std::to_string(i) + "\n";
   from_server(lines);
   ASSERT_GT(store.dropped_lines(), dropped);
-  EXPECT_LE(store.last_line() + 1, 50);
+  EXPECT_LE(store.last_line() + 1, 60);
   EXPECT_EQ(store.line_text(store.view_line), held);
   // The scroll place moved with the lines, so a scroll goes on from where
   // the view stands.
