@@ -175,7 +175,7 @@ size_t shown_bytes(const display_core& d) {
   return n;
 }
 
-void run_text_path(benchmark::State& state, bool frozen) {
+void run_text_path(benchmark::State& state, bool frozen, int line_limit = 0) {
   const std::string& input = corpus();
   double resident_per_byte = 0, display_per_byte = 0, list_per_text_byte = 0;
   double store_text_per_byte = 0, lines_per_byte = 0;
@@ -185,6 +185,7 @@ void run_text_path(benchmark::State& state, bool frozen) {
     auto store = std::make_unique<text_store>();
     store->set_metrics(fixed_widths(), 16);
     store->set_panel_size(panel_width, 600);
+    store->set_line_limit(line_limit);
     auto display = std::make_unique<display_core>(*store);
     display->frozen = frozen;
     display_sink sink(*display);
@@ -224,5 +225,10 @@ BENCHMARK(BM_text_path)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // A frozen display: the same without the store, to see the parser's own share.
 void BM_text_path_frozen(benchmark::State& state) { run_text_path(state, true); }
 BENCHMARK(BM_text_path_frozen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The whole path under the default scrollback limit, which drops old lines
+// as the text streams in.
+void BM_text_path_limited(benchmark::State& state) { run_text_path(state, false, 20000); }
+BENCHMARK(BM_text_path_limited)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -181,10 +181,12 @@ BENCHMARK(BM_RewrapMillionLines)->Arg(panel_px)->Arg(480)->Unit(benchmark::kMill
 // ---------------------------------------------------------------- append
 
 // Appending MUD-like text with wrapping at 984 px, in MB/s.
+// The argument is the scrollback limit (0: every line kept).
 void BM_AppendMudText(benchmark::State& state) {
   const mud_text m = make_mud_text(16u << 20, 40, 100, 20);
   text_store s;
   measure(s, panel_px);
+  s.set_line_limit(int(state.range(0)));
   for (auto _ : state) {
     append_pieces(s, m, m.bytes.size());
     state.PauseTiming();
@@ -193,7 +195,7 @@ void BM_AppendMudText(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(m.bytes.size()));
 }
-BENCHMARK(BM_AppendMudText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AppendMudText)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same text in one append per line (client messages, logs replayed).
 void BM_AppendWholeLines(benchmark::State& state) {

@@ -326,6 +326,7 @@ void kest_mw::set_system_audio_enable(int32_t value) { switch_sound(value); }
 void kest_mw::apply_settings() {
   const profile& s = settings();
   main_window_->text->url_hotlinking = s.url_hotlinking != 0;
+  kest_ansi_display::set_scrollback_limit(s.scrollback_lines);
   main_window_->scroll_bar_enabled = s.mw_scrollbar_enable != 0;
   main_window_->show_scroll_bar(main_window_->scroll_bar_enabled);
   select_palette(palette_id(s.font_colors_setting));

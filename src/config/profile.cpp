@@ -30,6 +30,7 @@ void profile::validate() {
   keep_within(automap_size, 1, 400, d.automap_size);
   keep_within(input_height, 24, 800, d.input_height);
   keep_within(channel_window_height, 10, 80, d.channel_window_height);
+  if (scrollback_lines < 0) scrollback_lines = d.scrollback_lines;
 
   // Switches keep their lowest bit.
   for (int32_t profile::*sw : {
@@ -69,6 +70,7 @@ void profile::reset_to_defaults() {
            &profile::automap_docked,       &profile::automap_size,
            &profile::channel_window_enable, &profile::channel_window_height,
            &profile::channel_window_dupe,  &profile::colorflash_enable,
+           &profile::scrollback_lines,
        }) {
     this->*f = d.*f;
   }

@@ -56,6 +56,8 @@ struct profile {
   int32_t channel_window_height = 25;  // percent of the text area
   int32_t channel_window_dupe = 1;
   int32_t colorflash_enable = 1;
+  // Display lines each scrollback keeps (0: every line); the oldest go first.
+  int32_t scrollback_lines = 20000;
   std::vector<popup_record> popups;
 
   // Brings loaded values into their accepted ranges (switches keep bit 0).
@@ -77,7 +79,7 @@ struct profile {
   X(locking_scrollback_enable) X(mw_scrollbar_enable) X(current_layout) X(current_theme)                    \
   X(current_background_theme) X(font_colors_setting) X(theme_bg_setting) X(automap_docked)                  \
   X(automap_display) X(automap_size) X(input_height) X(channel_window_enable) X(channel_window_height)       \
-  X(channel_window_dupe) X(colorflash_enable)
+  X(channel_window_dupe) X(colorflash_enable) X(scrollback_lines)
 
 // An integer setting: its element name in the configuration file and its
 // field.

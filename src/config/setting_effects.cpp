@@ -10,6 +10,7 @@ setting_effect effect_of(int32_t profile::*field) {
       {&profile::compact_mode, setting_effect::font},
       {&profile::mw_scrollbar_enable, setting_effect::panels},
       {&profile::url_hotlinking, setting_effect::panels},
+      {&profile::scrollback_lines, setting_effect::panels},
       {&profile::font_colors_setting, setting_effect::palette},
       {&profile::current_layout, setting_effect::replace_panels},
       {&profile::current_theme, setting_effect::button_theme},

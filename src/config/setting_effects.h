@@ -11,7 +11,7 @@
 enum class setting_effect {
   none,              // read where it is used; only the menu mark follows
   font,              // the text panels measure again (size, compact spacing)
-  panels,            // the main window's scroll bar and link switch
+  panels,            // the main window's scroll bar and link switch, every display's scrollback limit
   palette,           // future text uses another colour palette
   replace_panels,    // another layout: panels change parents
   button_theme,      // buttons repaint in the new colours

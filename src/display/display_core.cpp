@@ -316,11 +316,46 @@ std::string_view display_core::record_text(std::string_view text) {
 }
 
 void display_core::new_block(size_t need) {
-  const size_t capacity = block_size(blocks_.empty() ? 0 : blocks_.back().capacity, need);
+  size_t capacity = block_size(blocks_.empty() ? 0 : blocks_.back().capacity, need);
+  // Under a small limit the blocks stay small too, or one block would hold
+  // far more than the limit.
+  if (const int limit = store_.line_limit(); limit > 0)
+    capacity = std::min(capacity, std::max({first_block_size, need, size_t(limit) * text_store::line_byte_limit / 4}));
   char* data = allocate_block(capacity);
   // The store may hold a block past the list's clear: it goes with its last holder.
   std::shared_ptr<char> owner(data, [capacity](char* d) { free_block(d, capacity); });
   blocks_.push_back({std::move(owner), data, 0, capacity});
+  drop_old_blocks();
+}
+
+// Under a scrollback limit the list keeps no more history than the store
+// can show: the oldest blocks go while the ones after them hold the limit's
+// worth of text (a display line holds at most line_byte_limit bytes, so a
+// rebuild from what is left still fills the limit). The store keeps its own
+// copy of what it still shows.
+void display_core::drop_old_blocks() {
+  const int limit = store_.line_limit();
+  if (limit <= 0) return;
+  const size_t keep = size_t(limit) * size_t(text_store::line_byte_limit);
+  size_t later = 0;
+  for (size_t i = 1; i < blocks_.size(); ++i) later += blocks_[i].used;
+  size_t drop = 0;
+  while (drop + 1 < blocks_.size() && later >= keep) {
+    const text_block& b = blocks_[drop];
+    for (size_t at = 0; at < b.used;) {
+      const unsigned word = unsigned(static_cast<uint8_t>(b.data[at + 1])) | unsigned(static_cast<uint8_t>(b.data[at + 2])) << 8;
+      // The first record of a block counts as a run's start: it was one,
+      // or it became one when the block before it went.
+      if (!(word & continued_bit) || at == 0) --run_count_;
+      at += record_header + (word & longest_record);
+    }
+    ++drop;
+    later -= blocks_[drop].used;
+  }
+  if (drop == 0) return;
+  blocks_.erase(blocks_.begin(), blocks_.begin() + std::ptrdiff_t(drop));
+  const text_block& first = blocks_.front();
+  if (first.used > 0 && (static_cast<uint8_t>(first.data[2]) << 8 & continued_bit)) ++run_count_;
 }
 
 // Writes the pending record's header; the run it belongs to is counted with

@@ -101,8 +101,9 @@ class display_core {
 
  private:
   // The render list keeps its text in a few large blocks rather than one
-  // string per run: scrollback is never trimmed, so a run must cost little
-  // more than its text. Each run is one or more records laid out as
+  // string per run: scrollback may be kept without limit, so a run must
+  // cost little more than its text (under a limit, whole blocks go, oldest
+  // first). Each run is one or more records laid out as
   //   [attribute index: 1 byte][length: 2 bytes, little-endian][text]
   // where the index points into `attributes_`, the few distinct
   // (colour, flags, code) triples seen, and the length's top bit says the
@@ -142,6 +143,7 @@ class display_core {
   uint8_t attribute_index(const run_attributes& a);
   void seal_record();
   void new_block(size_t need);
+  void drop_old_blocks();
   void free_blocks();
 
   text_store& store_;

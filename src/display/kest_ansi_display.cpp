@@ -1,7 +1,25 @@
 #include "display/kest_ansi_display.h"
 
 #include <algorithm>
+#include <vector>
 
+namespace {
+int scrollback_limit = 0;
+std::vector<kest_ansi_display*>& live_displays() {
+  static std::vector<kest_ansi_display*> displays;
+  return displays;
+}
+}  // namespace
+
+void kest_ansi_display::set_scrollback_limit(int lines) {
+  scrollback_limit = std::max(lines, 0);
+  for (kest_ansi_display* d : live_displays()) {
+    d->text->store.set_line_limit(scrollback_limit);
+    d->refresh_display();
+  }
+}
+
+kest_ansi_display::~kest_ansi_display() { std::erase(live_displays(), this); }
 
 kest_ansi_scrollbar::kest_ansi_scrollbar(wxWindow* parent)
     : wxScrollBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL, wxDefaultValidator, "scrollBar") {
@@ -15,6 +33,8 @@ kest_ansi_display::kest_ansi_display(wxWindow* parent, wxWindowID id, const wxFo
       core(text->store),
       scroll(text->store, *this) {
   text->owner = this;
+  text->store.set_line_limit(scrollback_limit);
+  live_displays().push_back(this);
   bar_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { show_scroll_bar_state(); });
   bind_focus_redirect(this);
   auto wheel = [this](wxMouseEvent& event) {

@@ -22,6 +22,11 @@ class kest_ansi_scrollbar : public wxScrollBar {
 class kest_ansi_display : public kest_embedded_window, public text_target, private scroll_events {
  public:
   kest_ansi_display(wxWindow* parent, wxWindowID id, const wxFont& font, const wxString& name);
+  ~kest_ansi_display() override;
+
+  // The scrollback limit of every display, those made later included
+  // (display lines; 0 keeps every line).
+  static void set_scrollback_limit(int lines);
 
   void layout(bool size_changed) override;
   bool tick(int elapsed_ms) override;

@@ -9,6 +9,10 @@
 
 #include <algorithm>
 
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
+
 
 namespace {
 kest_embedded_window* tick_head = nullptr;
@@ -147,9 +151,42 @@ void kest_embedded_window::keep_buffer_in_server(bool wanted) {
   }
 }
 
+void kest_embedded_window::release_frames() {
+  back_buffer_.reset();
+  if (server_) server_->drop();
+  drawn_in_server_ = false;
+}
+
+bool kest_embedded_window::holds_frame() const { return back_buffer_ || (server_ && server_->holds_frame()); }
+
+// Whether the panel's window is on the screen now, so that drawing into it
+// outside a paint lands there. A window not yet made, or not yet mapped with
+// all its parents (shown a moment ago, moved to another parent, or in a
+// window being laid out before it is mapped), has nothing to draw into: a
+// drawing context made for it then falls back to another drawable, the
+// desktop itself. The window system asks for a paint once it is mapped.
+bool kest_embedded_window::on_screen_now() const {
+  if (!IsShownOnScreen()) return false;
+#ifdef __WXGTK__
+  GdkWindow* drawn = GTKGetDrawingWindow();
+  if (!drawn) return false;
+  using viewable_fn = int (*)(GdkWindow*);
+  static const auto viewable = reinterpret_cast<viewable_fn>(dlsym(RTLD_DEFAULT, "gdk_window_is_viewable"));
+  if (viewable && !viewable(drawn)) return false;
+#endif
+  return true;
+}
+
 void kest_embedded_window::redraw_now() {
   last_frame_ = std::chrono::steady_clock::now();
   if (frame_timer_.IsRunning()) frame_timer_.Stop();
+  // Nothing of a panel in a hidden window is on the screen: it draws when
+  // it is shown again (the window system then asks it to paint).
+  if (!IsShownOnScreen()) {
+    release_frames();
+    return;
+  }
+  if (!on_screen_now()) return;
   if (server_ && IsShown() && !paints_directly()) {
     // Straight onto the window: no client DC to set up for each frame.
     const wxSize size = GetSize();

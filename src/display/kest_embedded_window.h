@@ -64,6 +64,11 @@ class kest_embedded_window : public wxWindow {
   void keep_buffer_in_server(bool wanted);
   // The last frame went to a buffer in the display server.
   bool drawn_in_server() const { return drawn_in_server_; }
+  // A panel that is not shown keeps no frame (for a panel as large as the
+  // screen that is megabytes, in the display server when kept there); the
+  // next frame drawn once it is shown makes a new one.
+  void release_frames();
+  bool holds_frame() const;
 
   kest_embedded_window* tick_link = nullptr;
   int drawn_step = 0;
@@ -86,6 +91,7 @@ class kest_embedded_window : public wxWindow {
   std::chrono::steady_clock::time_point last_frame_{};
   wxTimer frame_timer_;
   void set_buffer_size(int width, int height, bool& size_changed);
+  bool on_screen_now() const;
   wxRegion uncovered_region(int x, int y) const;
   // Made at the panel's size when first drawn into.
   wxBitmap& bitmap_buffer() const;

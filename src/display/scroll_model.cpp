@@ -21,7 +21,15 @@ int scroll_model::view_from_scroll_position(int position) {
   return store_.view_line;
 }
 
+void scroll_model::catch_up() {
+  const int64_t dropped = store_.dropped_lines();
+  if (dropped == seen_dropped_) return;
+  scroll_position = int(std::max<int64_t>(scroll_position - (dropped - seen_dropped_), 0));
+  seen_dropped_ = dropped;
+}
+
 void scroll_model::update_scroll_bar() {
+  catch_up();
   const int visible = store_.visible_lines();
   if (store_.top_anchored) {
     events_.set_scroll_bar(store_.view_line, visible, store_.last_line() + visible + 1);
@@ -57,6 +65,7 @@ void scroll_model::reset_to_end() {
 }
 
 void scroll_model::scroll_by(int delta) {
+  catch_up();
   scroll_position += delta;
   const int lowest = store_.top_anchored ? 0 : store_.visible_lines() - 1;
   scroll_position = std::max(scroll_position, lowest);

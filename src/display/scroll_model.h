@@ -3,6 +3,8 @@
 // the display's text store; the panel supplies the repaint and scroll bar.
 #pragma once
 
+#include <cstdint>
+
 class text_store;
 
 class scroll_events {
@@ -41,6 +43,9 @@ class scroll_model {
   int half_page() const;
 
  private:
+  // Moves the held place up by the lines the store dropped since.
+  void catch_up();
   text_store& store_;
+  int64_t seen_dropped_ = 0;
   scroll_events& events_;
 };

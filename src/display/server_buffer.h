@@ -34,6 +34,7 @@ class server_buffer {
   std::optional<wxBitmap> read() const;
   // Forgets the buffer (the next frame makes a new one).
   void drop();
+  bool holds_frame() const { return surface_ != nullptr; }
 
  private:
   struct surface;

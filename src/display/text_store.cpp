@@ -329,6 +329,7 @@ void text_store::finish_line(size_t count, bool hard_break, int width) {
     p = put_varint(p, number);
     if (number == 0) p = put_rgb(put_rgb(p, c.foreground), c.background);
     end = c.text + c.length;
+    newest_bytes_ -= c.length;
   }
   encoded_.commit(size_t(p - start));
   set_entry(last_line_, start);
@@ -352,9 +353,39 @@ void text_store::add_piece(const char* text, int length, int width, rgb fg, rgb 
     newest_.push_back({text, length, width, fg, bg});
   }
   last_line_width_ += width;
+  newest_bytes_ += length;
   if (wrap_enabled_)
     while (last_line_width_ >= panel_width_ && wrap_last_line()) {
     }
+  if (line_limit_ > 0)
+    while (newest_bytes_ > line_byte_limit) cut_long_line();
+}
+
+// Ends the newest line as if wrapped after its first line_byte_limit bytes.
+void text_store::cut_long_line() {
+  int bytes = 0, width = 0;
+  size_t k = 0;
+  while (bytes + newest_[k].length <= line_byte_limit) {
+    bytes += newest_[k].length;
+    width += newest_[k].width;
+    ++k;
+  }
+  const int offset = line_byte_limit - bytes;
+  if (offset > 0) {
+    text_chunk rest = newest_[k];
+    const int head_width = measure(widths_, rest.text, offset);
+    rest.text += offset;
+    rest.length -= offset;
+    rest.width -= head_width;
+    newest_[k].length = offset;
+    newest_[k].width = head_width;
+    newest_.insert(newest_.begin() + std::ptrdiff_t(k) + 1, rest);
+    width += head_width;
+    ++k;
+  }
+  const int rest_width = last_line_width_ - width;
+  finish_line(k, false, width);
+  last_line_width_ = rest_width;
 }
 
 void text_store::end_line() {
@@ -459,11 +490,13 @@ bool text_store::wrap_last_line() {
 void text_store::append_text(std::string_view text) {
   std::lock_guard lock(mutex_);
   append(text, nullptr);
+  keep_within_limit();
 }
 
 void text_store::append_text(std::string_view text, const std::shared_ptr<const void>& keeper) {
   std::lock_guard lock(mutex_);
   append(text, &keeper);
+  keep_within_limit();
 }
 
 namespace {
@@ -594,6 +627,7 @@ void text_store::rebuild_lines() {
     // Nothing before the newest line changes: only it is laid out again.
     std::vector<text_chunk> newest;
     newest.swap(newest_);
+    newest_bytes_ = 0;
     last_line_width_ = 0;
     view_line = 0;
     for (const text_chunk& c : newest) add_piece(c.text, c.length, c.width, c.foreground, c.background);
@@ -611,6 +645,7 @@ void text_store::rebuild_lines() {
   encoded_ = byte_blocks{};
   std::vector<text_chunk> old_newest;
   old_newest.swap(newest_);
+  newest_bytes_ = 0;
   const int old_last = last_line_;
   const int old_screen_start = screen_start_;
   last_line_ = 0;
@@ -687,6 +722,7 @@ void text_store::release_lines() {
   encoded_.release();
   newest_.clear();
   newest_.shrink_to_fit();
+  newest_bytes_ = 0;
   pieces_ = 0;
   colour_pairs_.clear();
   colour_numbers_.clear();
@@ -713,4 +749,133 @@ void text_store::clear_store() {
 void text_store::mark_screen_start() {
   std::lock_guard lock(mutex_);
   screen_start_ = last_line_;
+}
+
+// ---------------------------------------------------------------- the limit
+
+void text_store::set_line_limit(int lines) {
+  std::lock_guard lock(mutex_);
+  line_limit_ = std::max(lines, 0);
+  if (line_limit_ > 0 && last_line_ + 1 > line_limit_) drop_oldest_lines(last_line_ + 1 - line_limit_);
+}
+
+void text_store::keep_within_limit() {
+  if (line_limit_ <= 0) return;
+  const int lines = last_line_ + 1;
+  if (lines - line_limit_ > std::max(line_limit_ / 2, 1)) drop_oldest_lines(lines - line_limit_);
+}
+
+// Takes a finished line over as the next one with its text copied into the
+// arena, when its pieces lie close together (they mostly follow each other,
+// or a render list's record headers part them): the bytes from its first
+// piece to its last are copied as they are and the encoding with them, only
+// its text address changed. False for a line whose pieces lie apart.
+bool text_store::move_line(const char* record) {
+  const char* p = record;
+  const uint64_t count = get_varint(p) >> 1;
+  get_varint(p);
+  const char* first = nullptr;
+  const char* const address = p;
+  const char *low = nullptr, *high = nullptr;
+  size_t length = 0;
+  if (count > 0) {
+    std::memcpy(&first, p, sizeof first);
+    p += sizeof first;
+    const char* text = first;
+    low = high = first;
+    for (uint64_t i = 0; i < count; ++i) {
+      if (i > 0) {
+        const uint64_t z = get_varint(p);
+        text += (z & 1) ? -int64_t(z >> 1) - 1 : int64_t(z >> 1);
+      }
+      const auto n = size_t(get_varint(p));
+      get_varint(p);
+      if (get_varint(p) == 0) p += 6;
+      low = std::min(low, text);
+      high = std::max(high, text + n);
+      length += n;
+      text += n;
+    }
+    if (size_t(high - low) > length + 3 * count + 16) return false;
+  }
+  const size_t size = size_t(p - record);
+  char* const copy = encoded_.reserve(size);
+  std::memcpy(copy, record, size);
+  if (count > 0) {
+    const auto span = size_t(high - low);
+    char* const moved = arena_.reserve(span);
+    std::memcpy(moved, low, span);
+    arena_.commit(span);
+    const char* const new_first = moved + (first - low);
+    std::memcpy(copy + (address - record), &new_first, sizeof new_first);
+  }
+  encoded_.commit(size);
+  set_entry(last_line_, copy);
+  pieces_ += count;
+  ++last_line_;
+  return true;
+}
+
+// Lays the newest lines down again without the first `count`, their text
+// copied into a fresh arena, so the old arena and every text the store was
+// holding for its owner can go. Each line keeps its pieces and its break.
+void text_store::drop_oldest_lines(int count) {
+  std::vector<index_block> old_index;
+  old_index.swap(index_blocks_);
+  index_blocks_.push_back(new_index_block());
+  byte_blocks old_encoded = encoded_;
+  encoded_ = byte_blocks{};
+  byte_blocks old_arena = arena_;
+  arena_ = byte_blocks{};
+  std::vector<std::shared_ptr<const void>> old_keepers;
+  old_keepers.swap(keepers_);
+  std::vector<text_chunk> old_newest;
+  old_newest.swap(newest_);
+  const int old_last = last_line_;
+  const int old_view = view_line;
+  last_line_ = 0;
+  pieces_ = 0;
+  newest_bytes_ = 0;
+
+  auto keep = [this](const text_chunk& c) {
+    char* const at = arena_.reserve(size_t(c.length));
+    std::memcpy(at, c.text, size_t(c.length));
+    arena_.commit(size_t(c.length));
+    text_chunk copy = c;
+    copy.text = at;
+    newest_.push_back(copy);
+    newest_bytes_ += c.length;
+    return c.width;
+  };
+  text_line l;
+  for (int i = count; i < old_last; ++i) {
+    const char* const record = old_index[size_t(i) >> 16][i & 0xFFFF];
+    if (move_line(record)) continue;
+    decode(record, l);
+    int width = 0;
+    for (const text_chunk& c : l.chunks) width += keep(c);
+    finish_line(newest_.size(), l.hard_break, width);
+  }
+  for (const text_chunk& c : old_newest) keep(c);
+  old_encoded.release();
+  old_arena.release();
+
+  dropped_lines_ += count;
+  view_line = top_anchored || held ? std::max(old_view - count, 0) : last_line_;
+  screen_start_ = std::max(screen_start_ - count, 0);
+  text_selection& s = selection;
+  if (s.active || s.selecting) {
+    if (s.end_line - count < 0 && s.cursor_line - count < 0 && s.anchor_line - count < 0) {
+      clear_selection();
+    } else {
+      // What is left of the selection starts at the oldest line kept.
+      for (auto [line, column] : {std::pair{&s.start_line, &s.start_column}, std::pair{&s.end_line, &s.end_column},
+                                  std::pair{&s.anchor_line, &s.anchor_column},
+                                  std::pair{&s.cursor_line, &s.cursor_column}}) {
+        *line -= count;
+        if (*line < 0) *line = *column = 0;
+      }
+    }
+    repaint_requested = true;
+  }
 }

@@ -94,6 +94,20 @@ class text_store {
   void rebuild_lines();  // re-wrap the whole history at the current panel width
   void clear_store();
 
+  // ---- the scrollback limit, in display lines; 0 keeps every line. Past the
+  // limit the oldest lines go once half the limit again has come in (so a
+  // line is copied about twice over its life), and the view, the
+  // selection and the screen start move with the lines they stood on. While
+  // a limit is set, a display line is also cut after line_byte_limit bytes:
+  // a line that never wraps (wrapping off, or a panel narrower than a
+  // character) would otherwise hold any amount.
+  static constexpr int line_byte_limit = 1024;
+  void set_line_limit(int lines);
+  int line_limit() const { return line_limit_; }
+  // Lines dropped since the store was made: what the panel holds by line
+  // number moves up by as many.
+  int64_t dropped_lines() const { return dropped_lines_; }
+
   // ---- the screen a terminal reset cleared. The newest line becomes the top
   // of a fresh screen: lines before it are not drawn while a bottom-anchored
   // view is at or below it, and scrolling back above it shows them as they
@@ -180,6 +194,10 @@ class text_store {
   uint32_t colour_index(rgb fg, rgb bg);
   void decode(const char* p, text_line& out) const;
   void release_lines();
+  void cut_long_line();
+  void keep_within_limit();
+  void drop_oldest_lines(int count);
+  bool move_line(const char* record);
 
   std::array<int, 256> widths_{};
   bool widths_changed_ = false;  // the widths the lines were laid out with are stale until the next rebuild
@@ -196,6 +214,9 @@ class text_store {
   rgb background_ = colours::black;
   rgb base_background_ = colours::black;
   std::vector<text_chunk> newest_;  // the pieces of the newest line
+  int newest_bytes_ = 0;            // their length
+  int line_limit_ = 0;
+  int64_t dropped_lines_ = 0;
   std::vector<index_block> index_blocks_;
   byte_blocks encoded_;  // the finished lines
   size_t pieces_ = 0;    // in the finished lines

@@ -1,5 +1,6 @@
 #include "windows/kest_popup_window.h"
 
+#include <wx/display.h>
 #include <wx/menu.h>
 
 #include <algorithm>
@@ -9,6 +10,20 @@
 namespace {
 
 constexpr int lowest_display_height = 24;
+
+// The work area of the screen `near` is on: no popup is made larger.
+popup_size work_area_of(const wxWindow* near) {
+  const int n = near ? wxDisplay::GetFromWindow(near) : wxNOT_FOUND;
+  const wxRect r = wxDisplay(unsigned(n == wxNOT_FOUND ? 0 : n)).GetClientArea();
+  return {r.width, r.height};
+}
+
+// Every screen's work area together: where a stored place may put a popup.
+popup_area all_work_areas() {
+  wxRect all;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetClientArea());
+  return {all.x, all.y, all.width, all.height};
+}
 
 }  // namespace
 
@@ -48,17 +63,22 @@ kest_popup_window::~kest_popup_window() {
   if (button) button->forget_window(this);
 }
 
-void kest_popup_window::size_from_characters(int32_t columns_, int32_t rows_) {
+popup_size kest_popup_window::character_size(int32_t columns_, int32_t rows_) const {
   const auto& widths = display->text->store.width_table();
   int widest = 0;
   for (int c = 32; c <= 126; ++c) widest = std::max(widest, widths[size_t(c)]);
-  const popup_size size = popup_client_size(columns_, rows_, widest, display->text->store.line_height());
+  return popup_client_size(columns_, rows_, widest, display->text->store.line_height(), work_area_of(GetParent()));
+}
+
+void kest_popup_window::size_from_characters(int32_t columns_, int32_t rows_) {
+  const popup_size size = character_size(columns_, rows_);
   SetClientSize(size.width, size.height);
 }
 
 bool kest_popup_window::Show(bool show) {
   wanted_shown_ = show;
   if (show && IsIconized()) Iconize(false);
+<<<<<<< HEAD
   // A window manager would make the new window the active one and the next
   // typed line would go nowhere: the keyboard stays with the input line.
   // (Showing without activating shows through this operation again.)
@@ -69,6 +89,14 @@ bool kest_popup_window::Show(bool show) {
     return IsShown();
   }
   return kest_frame::Show(show);
+=======
+  const bool changed = kest_frame::Show(show);
+  if (!show) {
+    display->release_frames();
+    display->text->release_frames();
+  }
+  return changed;
+>>>>>>> fix-display
 }
 
 // The keyboard is here after a click into the display (to select its text).
@@ -174,8 +202,14 @@ kest_popup_window* kest_popup_manager::create_popup(std::string_view payload) {
   auto* window = new kest_popup_window(frame_, latin1(d->title), font_, wxPoint(place.x, place.y));
   window->columns = d->columns;
   window->rows = d->rows;
+<<<<<<< HEAD
+=======
+  const popup_size characters = window->character_size(d->columns, d->rows);
+  const popup_placement place = place_new_popup(record.x, record.y, record.width, record.height,
+                                                work_area_of(frame_), all_work_areas(), characters);
+>>>>>>> fix-display
   if (place.outer_size_from_record) window->SetSize(place.outer_width, place.outer_height);
-  else window->size_from_characters(d->columns, d->rows);
+  else window->SetClientSize(characters.width, characters.height);
   window->set_open_command(d->open_command);
   window->display->make_top_anchored();
   window->display->set_framed(false);

@@ -49,6 +49,8 @@ class kest_popup_window : public kest_frame {
   // The client area for a character size: new windows without a stored
   // size, and every window after a position reset.
   void size_from_characters(int32_t columns, int32_t rows);
+  // That client area, within the work area of the main frame's screen.
+  popup_size character_size(int32_t columns, int32_t rows) const;
   void set_open_command(std::string_view text) { open_command_.assign(text.substr(0, popup_command_limit)); }
   const std::string& open_command() const { return open_command_; }
   // Restores a minimised window before showing it. Showing never takes the

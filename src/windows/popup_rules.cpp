@@ -52,24 +52,34 @@ std::optional<popup_definition> read_window_create(std::string_view payload) {
   return d;
 }
 
-popup_size popup_client_size(int32_t columns, int32_t rows, int widest, int line_height) {
+namespace {
+int side_limit(int limit) { return std::clamp(limit, 1, popup_side_limit); }
+}  // namespace
+
+popup_size popup_client_size(int32_t columns, int32_t rows, int widest, int line_height, popup_size limit) {
   const int64_t c = std::max<int32_t>(columns, 1), r = std::max<int32_t>(rows, 1);
   const int64_t w = c * std::max(widest, 0);
   const int64_t h = r * std::max(line_height, 0) + std::max(line_height, 0) / 2;
-  return {int(std::min<int64_t>(w, popup_side_limit)), int(std::min<int64_t>(h, popup_side_limit))};
+  return {int(std::min<int64_t>(w, side_limit(limit.width))), int(std::min<int64_t>(h, side_limit(limit.height)))};
 }
 
 std::string popup_record_name(std::string_view name) { return std::string(name.substr(0, popup_record_name_limit)); }
 
-popup_placement place_new_popup(int32_t x, int32_t y, int32_t width, int32_t height) {
+popup_placement place_new_popup(int32_t x, int32_t y, int32_t width, int32_t height, popup_size sizes,
+                                const popup_area& places, popup_size character_size) {
   popup_placement p;
   p.outer_size_from_record = width != 0;
   if (p.outer_size_from_record) {
-    p.outer_width = width;
-    p.outer_height = height;
+    p.outer_width = std::clamp(width, 1, side_limit(sizes.width));
+    p.outer_height = std::clamp(height, 1, side_limit(sizes.height));
   }
-  p.x = x;
-  p.y = y;
+  // In 64 bits: a stored number may be anything an int holds.
+  auto keep_inside = [](int64_t at, int64_t start, int64_t span, int64_t size) {
+    return int(std::clamp(at, start, start + std::max<int64_t>(span - size, 0)));
+  };
+  const popup_size size = p.outer_size_from_record ? popup_size{p.outer_width, p.outer_height} : character_size;
+  p.x = keep_inside(x, places.x, places.width, size.width);
+  p.y = keep_inside(y, places.y, places.height, size.height);
   return p;
 }
 

@@ -44,9 +44,18 @@ struct popup_size {
 // The client area for a character size: columns and rows below 1 count as
 // 1; `widest` is the widest printable character and `line_height` the
 // display's line height. Half a line is added below. Each side is kept
-// within what a window system can make (the server's numbers may be huge).
+// within `limit`, the screen's work area (the server's numbers may be huge,
+// and every pixel of a window costs memory in the display server), and
+// never beyond what a window system can make.
 inline constexpr int popup_side_limit = 32767;
-popup_size popup_client_size(int32_t columns, int32_t rows, int widest, int line_height);
+popup_size popup_client_size(int32_t columns, int32_t rows, int widest, int line_height,
+                             popup_size limit = {popup_side_limit, popup_side_limit});
+
+// Where popups may go: the screen's work area (or all screens' together).
+struct popup_area {
+  int x = 0, y = 0;
+  int width = popup_side_limit, height = popup_side_limit;
+};
 
 // Stored records keep this much of a name, and a window finds its record by
 // its name cut the same way, so a long name always finds the record it
@@ -56,14 +65,19 @@ std::string popup_record_name(std::string_view name);
 
 // What a new window takes from its stored record: the stored outer size
 // when one was recorded (width not 0), else the size from characters; the
-// stored position (0, 0 without a record).
+// stored position (0, 0 without a record). A record is read from a file
+// anyone can edit: its size is kept within `sizes` (at least 1 a side), as
+// a new window's is, and its position keeps the window inside `places`
+// (at the size from characters, `character_size`, when no size was stored).
 struct popup_placement {
   bool outer_size_from_record = false;
   int outer_width = 0, outer_height = 0;
   int x = 0, y = 0;
   bool operator==(const popup_placement&) const = default;
 };
-popup_placement place_new_popup(int32_t x, int32_t y, int32_t width, int32_t height);
+popup_placement place_new_popup(int32_t x, int32_t y, int32_t width, int32_t height,
+                                popup_size sizes = {popup_side_limit, popup_side_limit}, const popup_area& places = {},
+                                popup_size character_size = {});
 
 // ---- order
 

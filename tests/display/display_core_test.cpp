@@ -535,3 +535,34 @@ TEST(palette, NamesAsTheNoticeSaysThem) {
   EXPECT_STREQ(palette_name(palette_id::zmud), "ZMud-style");
   EXPECT_STREQ(palette_name(palette_id::gmud), "GMud-style");
 }
+
+// Under a scrollback limit the render list keeps no more than the store can
+// show: a server that never sends a line feed holds as much after a
+// thousand appends as after a hundred, and a rebuild from what is left
+// still shows the newest text and fills the limit.
+TEST(RenderListLimit, HistoryStaysBoundedAndRebuildsTheNewestLines) {
+  text_store s;
+  std::array<int, 256> widths{};
+  for (int i = 1; i < 127; ++i) widths[size_t(i)] = 8;
+  s.set_metrics(widths, 10);
+  s.set_panel_size(80, 50);
+  s.set_line_limit(20);
+  display_core c(s);
+  size_t after_100 = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string bytes = std::string(999, char('a' + i % 26)) + " ";
+    c.parse_stream(bytes.data(), int(bytes.size()));
+    if (i == 99) after_100 = s.memory_use().total() + c.render_list_bytes();
+  }
+  const size_t after_1000 = s.memory_use().total() + c.render_list_bytes();
+  EXPECT_LE(after_1000, after_100 + 16384);
+  EXPECT_LT(c.render_list_bytes(), size_t(64 * 1024));
+  const std::string newest = s.line_text(s.last_line());
+  c.rebuild_store();
+  EXPECT_EQ(s.line_text(s.last_line()), newest);
+  EXPECT_GE(s.last_line() + 1, 20);
+  EXPECT_LE(s.last_line() + 1, 30);
+  size_t runs = 0;
+  c.for_each_run([&](const render_run&) { ++runs; });
+  EXPECT_EQ(runs, c.run_count());
+}

@@ -555,6 +555,154 @@ TEST(KeptLines, TextThatNeedsCleaningIsCopiedEvenWithAKeeper) {
   EXPECT_EQ(bytes.use_count(), 1) << "nothing of it is kept in place";
 }
 
+// ---------------------------------------------------------------- the scrollback limit
+
+// Appends "line 0\n" .. "line n-1\n" in one or more appends.
+void append_numbered(text_store& store, int from, int to) {
+  for (int i = from; i < to; ++i) store.append_text("line " + std::to_string(i) + "\n");
+}
+
+TEST_F(store_fixture, TheLimitKeepsTheNewestLinesAndDropsTheOldest) {
+  struct row {
+    int limit, appended;
+  };
+  const row rows[] = {{1, 5}, {3, 40}, {8, 9}, {100, 1000}, {100, 101}};
+  for (const row& r : rows) {
+    text_store t;
+    set_width_table(t, 10);
+    t.set_line_limit(r.limit);
+    append_numbered(t, 0, r.appended);
+    const int kept = t.last_line();  // the last line is the empty one after the final line feed
+    EXPECT_GE(kept, r.limit - 1) << r.limit;
+    EXPECT_LE(kept + 1, r.limit + std::max(r.limit / 2, 1)) << r.limit;
+    EXPECT_EQ(t.line_text(kept - 1), "line " + std::to_string(r.appended - 1));
+    EXPECT_EQ(t.line_text(0), "line " + std::to_string(r.appended - kept)) << "the oldest go first";
+    EXPECT_EQ(t.dropped_lines(), r.appended - kept);
+  }
+  // No limit: every line stays (and 0 turns a limit off).
+  s.set_line_limit(0);
+  append_numbered(s, 0, 500);
+  EXPECT_EQ(s.last_line(), 500);
+  EXPECT_EQ(s.line_text(0), "line 0");
+  // Lowering the limit drops at once.
+  s.set_line_limit(10);
+  EXPECT_EQ(s.last_line() + 1, 10);
+  EXPECT_EQ(s.line_text(0), "line 491");
+}
+
+TEST_F(store_fixture, TheLimitKeepsTheViewAndTheSelectionOnTheirText) {
+  s.set_line_limit(40);
+  append_numbered(s, 0, 45);
+  // Held on "line 30", with "ne 32" to "line 3" selected.
+  s.held = true;
+  s.view_line = 30;
+  s.selection.active = true;
+  s.selection.start_line = s.selection.anchor_line = 32;
+  s.selection.start_column = s.selection.anchor_column = 2;
+  s.selection.end_line = s.selection.cursor_line = 33;
+  s.selection.end_column = s.selection.cursor_column = 5;
+  const std::string viewed = s.line_text(s.view_line);
+  const std::string selected = selected_text(s);
+  ASSERT_EQ(selected, "ne 32\r\nline 3");
+  const int64_t dropped = s.dropped_lines();
+  append_numbered(s, 45, 60);  // past the limit and its slack: lines go
+  ASSERT_GT(s.dropped_lines(), dropped);
+  EXPECT_EQ(s.line_text(s.view_line), viewed);
+  EXPECT_EQ(selected_text(s), selected);
+  EXPECT_EQ(s.line_text(s.last_line() - 1), "line 59");
+  // A selection whose lines all went is dropped; one that began in them
+  // keeps what is left.
+  s.selection.start_line = s.selection.anchor_line = 0;
+  s.selection.start_column = s.selection.anchor_column = 0;
+  s.selection.end_line = s.selection.cursor_line = 1;
+  s.selection.end_column = s.selection.cursor_column = 99;
+  append_numbered(s, 60, 85);
+  EXPECT_FALSE(s.selection.active);
+  s.selection.active = true;
+  s.selection.start_line = s.selection.anchor_line = 1;
+  s.selection.start_column = s.selection.anchor_column = 0;
+  s.selection.end_line = s.selection.cursor_line = s.last_line() - 1;
+  s.selection.end_column = s.selection.cursor_column = 99;
+  append_numbered(s, 85, 110);
+  EXPECT_TRUE(s.selection.active);
+  EXPECT_EQ(s.selection.start_line, 0);
+  EXPECT_EQ(selected_text(s).substr(selected_text(s).size() - 7), "line 84");
+}
+
+// Lines whose pieces come from the caller's bytes and from the store's own
+// copies, in several colours, read back the same after older lines went.
+TEST(ScrollbackLimit, KeptLinesReadBackExactlyAfterADrop) {
+  text_store s;
+  s.set_metrics(std::array<int, 256>{}, 10);
+  s.set_line_limit(4);
+  auto kept = std::make_shared<std::string>("kept in place, ");
+  const rgb red(0xAA0000), blue(0x0000AA);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 12; ++i) {
+    s.set_colours(i % 2 ? red : blue, colours::black);
+    s.append_text(*kept, kept);
+    s.set_colours(red, colours::black);
+    s.append_text("cleaned\t" + std::to_string(i) + "\xe9\n");
+    expected.push_back("kept in place, cleaned  " + std::to_string(i) + "e");  // the tab reaches column 24
+  }
+  ASSERT_GT(s.dropped_lines(), 0);
+  for (int n = 0; n < s.last_line(); ++n) {
+    const size_t i = size_t(s.dropped_lines() + n);
+    EXPECT_EQ(s.line_text(n), expected[i]) << n;
+    const text_line l = s.line(n);
+    ASSERT_FALSE(l.chunks.empty());
+    EXPECT_EQ(l.chunks.front().foreground, i % 2 ? red : blue) << n;
+    EXPECT_EQ(l.chunks.back().foreground, red) << n;
+    EXPECT_TRUE(l.hard_break);
+  }
+  EXPECT_EQ(kept.use_count(), 1) << "the store copied what it kept";
+}
+
+// A server that never sends a line feed: the memory stays bounded whether
+// the lines wrap at the panel, never wrap, or the panel is narrower than a
+// character (where a line is never broken). Counted as the store's own
+// figures after 100 and after 1000 appends of 1000 bytes.
+TEST(ScrollbackLimit, MemoryStaysBoundedWithoutLineFeeds) {
+  struct row {
+    const char* name;
+    bool wrap;
+    int panel_width;
+  };
+  const row rows[] = {{"wrapping", true, 80}, {"no wrap", false, 80}, {"narrow panel", true, 1}};
+  for (const row& r : rows) {
+    for (const bool kept_in_place : {false, true}) {
+      text_store t;
+      std::array<int, 256> w{};
+      for (int i = 1; i < 127; ++i) w[size_t(i)] = 8;
+      t.set_metrics(w, 10);
+      t.set_panel_size(r.panel_width, 50);
+      t.set_wrap_enabled(r.wrap);
+      t.set_line_limit(20);
+      const std::string chunk(1000, 'x');
+      std::weak_ptr<std::string> first;
+      size_t after_100 = 0;
+      for (int i = 0; i < 1000; ++i) {
+        auto bytes = std::make_shared<std::string>(chunk);
+        if (i == 0) first = bytes;
+        if (kept_in_place) t.append_text(*bytes, bytes);
+        else t.append_text(*bytes);
+        if (i == 99) after_100 = t.memory_use().total();
+      }
+      // A megabyte went in; what is held stays where a tenth of it was.
+      const size_t bound = 128 * 1024;
+      EXPECT_LE(after_100, bound) << r.name;
+      EXPECT_LE(t.memory_use().total(), bound) << r.name;
+      EXPECT_LE(t.memory_use().text_bytes, size_t(30 * text_store::line_byte_limit + 8000)) << r.name;
+      EXPECT_LE(t.last_line() + 1, 30) << r.name;
+      if (kept_in_place) {
+        EXPECT_TRUE(first.expired()) << r.name << ": the text of dropped lines is let go";
+      }
+      // Every byte of the newest lines reads back.
+      EXPECT_EQ(t.line_text(t.last_line() - 1), std::string(t.line_text(t.last_line() - 1).size(), 'x'));
+    }
+  }
+}
+
 // ---------------------------------------------------------------- hit test
 
 TEST_F(store_fixture, HitTestFindsLineAndColumn) {

@@ -57,6 +57,47 @@ TEST(popup_records, StoredSizeWinsAndAMissingRecordMeansTheCorner) {
   EXPECT_EQ(place_new_popup(120, 80, 0, 50), (popup_placement{false, 0, 0, 120, 80}));
 }
 
+TEST(popup_size, ClientAreaStaysWithinTheWorkArea) {
+  const popup_size work{1200, 900};
+  struct row {
+    int32_t columns, rows;
+    popup_size expected;
+  };
+  const row rows[] = {
+      {40, 10, {320, 157}},
+      {150, 59, {1200, 892}},  // just inside
+      {99999, 99999, {1200, 900}},
+      {99999999, 99999999, {1200, 900}},
+      {INT32_MAX, 1, {1200, 22}},
+  };
+  for (const row& r : rows) EXPECT_EQ(popup_client_size(r.columns, r.rows, 8, 15, work), r.expected) << r.columns;
+  // A work area not known yet (0 wide) still gives a window of a pixel.
+  EXPECT_EQ(popup_client_size(40, 10, 8, 15, {0, -5}), (popup_size{1, 1}));
+}
+
+TEST(popup_records, StoredSizesAndPlacesGetTheLimitsOfNewWindows) {
+  const popup_size work{1200, 900};
+  const popup_area screens{-1280, 0, 2480, 1024};  // a second screen left of the first
+  struct row {
+    int32_t x, y, width, height;
+    popup_placement expected;
+  };
+  const row rows[] = {
+      {120, 80, 300, 200, {true, 300, 200, 120, 80}},
+      {-1000, 80, 300, 200, {true, 300, 200, -1000, 80}},  // on the other screen
+      {0, 0, INT32_MAX, INT32_MAX, {true, 1200, 900, 0, 0}},
+      {0, 0, 40000, 30000, {true, 1200, 900, 0, 0}},
+      {0, 0, -7, INT32_MIN, {true, 1, 1, 0, 0}},
+      {INT32_MAX, INT32_MAX, 300, 200, {true, 300, 200, 1200 - 300, 1024 - 200}},
+      {INT32_MIN, INT32_MIN, 300, 200, {true, 300, 200, -1280, 0}},
+      {INT32_MAX, INT32_MAX, 0, 0, {false, 0, 0, 1200 - 320, 1024 - 157}},  // at its size from characters
+      {INT32_MIN, 5, 0, 0, {false, 0, 0, -1280, 5}},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(place_new_popup(r.x, r.y, r.width, r.height, work, screens, {320, 157}), r.expected)
+        << r.x << " " << r.width;
+}
+
 TEST(popup_records, LongNamesFindTheRecordTheyStored) {
   const std::string name(150, 'w');
   EXPECT_EQ(popup_record_name(name), std::string(99, 'w'));

@@ -3,6 +3,7 @@
 // through a disconnect, the layout, and popup places kept in varnholm.cfg
 // across a restart.
 #include <gtest/gtest.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
@@ -17,6 +18,7 @@
 #include "input/kest_input_window.h"
 #include "windows/kest_channel_window.h"
 #include "windows/kest_popup_window.h"
+#include "windows/root_window.h"
 
 namespace {
 
@@ -376,4 +378,174 @@ TEST_F(windows_frame, PopupWithoutAStoredPlaceOpensAtTheCorner) {
   std::optional<std::pair<int, int>> at;
   ASSERT_TRUE(pump_until([&] { return (at = window_manager::placed_at("Who is here")).has_value(); }));
   EXPECT_EQ(*at, std::make_pair(0, 0)) << at->first << "," << at->second;
+}
+
+// The desktop around the frame, read from the root window: no panel may
+// draw there, whether before it is mapped (start-up, a panel shown a moment
+// ago) or while it moves to another parent (layout changes).
+TEST_F(windows_frame, NothingIsDrawnOnTheDesktopAroundTheFrame) {
+  const wxPoint at(300, 280);
+  const wxSize screen = wxGetDisplaySize();
+  // The strips above and left of the frame.
+  const wxRect strips[] = {{0, 0, screen.x, at.y - 4}, {0, 0, at.x - 4, screen.y}};
+  auto desktop = [&] {
+    std::vector<uint32_t> pixels;
+    for (const wxRect& r : strips) {
+      const std::vector<uint32_t> part = root_pixels(r.x, r.y, r.width, r.height);
+      pixels.insert(pixels.end(), part.begin(), part.end());
+    }
+    return pixels;
+  };
+  // Pixels that differ, outside the client's own windows (the floating map
+  // is one).
+  auto changed = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    std::vector<wxRect> own;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (w->IsShown()) own.push_back(w->GetScreenRect());
+    int n = 0;
+    size_t i = 0;
+    for (const wxRect& r : strips)
+      for (int y = r.y; y < r.GetBottom() + 1; ++y)
+        for (int x = r.x; x < r.GetRight() + 1; ++x, ++i) {
+          if (i >= a.size() || i >= b.size() || a[i] == b[i]) continue;
+          n += std::none_of(own.begin(), own.end(), [&](const wxRect& o) { return o.Contains(x, y); });
+        }
+    return n;
+  };
+  const std::vector<uint32_t> before = desktop();
+  ASSERT_FALSE(before.empty());
+  setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+  frame = new kest_mw("Varnholm", at, wxSize(900, 700));
+  frame->Show();
+  ASSERT_TRUE(pump_until([&] { return frame->started() && frame->main_window()->IsShownOnScreen(); }));
+  ASSERT_TRUE(server.accept_client());
+  log_in("Aldric");
+  EXPECT_EQ(changed(before, desktop()), 0) << "at start-up";
+  struct step {
+    const char* name;
+    std::function<void()> change;
+    std::function<bool()> done;
+  };
+  kest_channel_window* channels = frame->channel_window();
+  const step steps[] = {
+      {"tabbed channel window on", [] { shared_preferences.set_channel_window_enable(1); },
+       [&] { return channels->placeholder_tab()->IsShownOnScreen(); }},
+      {"bigger font", [&] { frame->change_font_size(1); }, [] { return true; }},
+      {"embedded layout", [] { shared_preferences.set_current_layout(0); }, [] { return true; }},
+      {"left top layout", [] { shared_preferences.set_current_layout(1); }, [] { return true; }},
+      {"horizontal group bars", [] { shared_preferences.set_group_status_display(2); }, [] { return true; }},
+      {"map floating", [] { shared_preferences.set_automap_docked(0); }, [] { return true; }},
+      {"map docked", [] { shared_preferences.set_automap_docked(1); }, [] { return true; }},
+  };
+  for (const step& s : steps) {
+    s.change();
+    ASSERT_TRUE(pump_until(s.done)) << s.name;
+    // Every show, hide and paint asked for so far has reached the server.
+    ASSERT_TRUE(window_system_caught_up()) << s.name;
+    from_server("after " + std::string(s.name) + "\n");
+    EXPECT_EQ(changed(before, desktop()), 0) << s.name;
+  }
+}
+
+namespace {
+
+wxRect work_area_of(wxWindow* w) { return wxDisplay(unsigned(std::max(wxDisplay::GetFromWindow(w), 0))).GetClientArea(); }
+
+// Pixels of an image that differ from its top-left pixel (the background).
+int drawn_pixels(const wxImage& image) {
+  int n = 0;
+  const unsigned char* p = image.GetData();
+  for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i)
+    n += p[3 * i] != p[0] || p[3 * i + 1] != p[1] || p[3 * i + 2] != p[2];
+  return n;
+}
+
+}  // namespace
+
+TEST_F(windows_frame, PopupsStayWithinTheScreenAndKeepNoFrameWhileHidden) {
+  connect();
+  log_in("Aldric");
+  const wxRect work = work_area_of(frame);
+  const char* sizes[] = {"300 300", "99999 99999", "99999999 99999999", "40 10"};
+  for (const char* size : sizes) {
+    const std::string name = std::string("w") + size;
+    from_server(";swindow_create;" + name + "\nW\n" + size + "\nlook\n;ewindow_create;;sdivert;" + name +
+                ";edivert;a line for the popup\n;tundivert;");
+    kest_popup_window* w = frame->popups()->find_popup(name);
+    ASSERT_NE(w, nullptr) << size;
+    EXPECT_LE(w->GetClientSize().x, work.width) << size;
+    EXPECT_LE(w->GetClientSize().y, work.height) << size;
+    ASSERT_NE(recorded_text(*w->display).find("a line for the popup"), std::string::npos);
+    // The text asks for a frame; a hidden popup draws none and keeps none.
+    w->display->text->redraw_now();
+    w->display->redraw_now();
+    EXPECT_FALSE(w->display->text->holds_frame()) << size;
+    EXPECT_FALSE(w->display->holds_frame()) << size;
+  }
+  // Shown, the small one makes its frame and draws its text on the screen;
+  // hidden again, it lets the frame go.
+  kest_popup_window* w = frame->popups()->find_popup("w40 10");
+  w->button->toggle_window();
+  ASSERT_TRUE(pump_until([&] { return w->display->text->holds_frame(); }));
+  ASSERT_TRUE(pump_until([&] { return drawn_pixels(on_screen(w->display->text)) > 20; }));
+  EXPECT_GT(drawn_pixels(w->display->text->back_buffer().ConvertToImage()), 20);
+  w->button->toggle_window();
+  EXPECT_FALSE(w->IsShown());
+  EXPECT_FALSE(w->display->text->holds_frame());
+}
+
+TEST_F(windows_frame, StoredPopupRecordsGetTheLimitsOfNewOnes) {
+  struct row {
+    int32_t x, y, width, height;
+  };
+  const row rows[] = {{0, 0, INT32_MAX, 300}, {20, 20, 40000, 30000}, {INT32_MAX, INT32_MIN, 200, 150}};
+  connect();
+  log_in("Aldric");
+  const wxRect work = work_area_of(frame);
+  int n = 0;
+  for (const row& r : rows) {
+    const std::string name = "who" + std::to_string(++n);
+    shared_preferences.store_popup_geometry(popup_record{name, r.x, r.y, r.width, r.height});
+    from_server(";swindow_create;" + name + "\nWho\n40 10\nlook\n;ewindow_create;");
+    kest_popup_window* w = frame->popups()->find_popup(name);
+    ASSERT_NE(w, nullptr);
+    const wxRect at = w->GetRect();
+    EXPECT_LE(at.width, work.width) << name;
+    EXPECT_LE(at.height, work.height) << name;
+    EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(at)) << name << " at " << at.x << "," << at.y;
+    w->display->text->redraw_now();
+    EXPECT_FALSE(w->display->text->holds_frame());
+  }
+}
+
+TEST_F(windows_frame, ScrollbackLimitFromThePreferencesReachesEveryDisplayAndKeepsAHeldView) {
+  connect();
+  log_in("Aldric");
+  from_server(";swindow_create;inv\nInventory\n30 8\n\n;ewindow_create;");
+  shared_preferences.set_scrollback_lines(40);
+  from_server(";swindow_create;who\nWho\n30 8\n\n;ewindow_create;");
+  kest_ansi_display* main = frame->main_window();
+  for (kest_ansi_display* d : {main, frame->popups()->find_popup_display("inv"),
+                               frame->popups()->find_popup_display("who")}) {
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->text->store.line_limit(), 40);
+  }
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += "early " + std::to_string(i) + "\n";
+  from_server(lines);
+  main->hold();
+  main->scroll_by(-5);
+  ASSERT_FALSE(main->is_following());
+  text_store& store = main->text->store;
+  const std::string held = store.line_text(store.view_line);
+  const int64_t dropped = store.dropped_lines();
+  lines.clear();
+  for (int i = 0; i < 40; ++i) lines += "late " + std::to_string(i) + "\n";
+  from_server(lines);
+  ASSERT_GT(store.dropped_lines(), dropped);
+  EXPECT_LE(store.last_line() + 1, 60);
+  EXPECT_EQ(store.line_text(store.view_line), held);
+  // The scroll place moved with the lines, so a scroll goes on from where
+  // the view stands.
+  EXPECT_EQ(main->scroll.scroll_position, store.view_line);
 }
