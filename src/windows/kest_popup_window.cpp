@@ -78,7 +78,6 @@ void kest_popup_window::size_from_characters(int32_t columns_, int32_t rows_) {
 bool kest_popup_window::Show(bool show) {
   wanted_shown_ = show;
   if (show && IsIconized()) Iconize(false);
-<<<<<<< HEAD
   // A window manager would make the new window the active one and the next
   // typed line would go nowhere: the keyboard stays with the input line.
   // (Showing without activating shows through this operation again.)
@@ -88,15 +87,12 @@ bool kest_popup_window::Show(bool show) {
     showing_quietly_ = false;
     return IsShown();
   }
-  return kest_frame::Show(show);
-=======
   const bool changed = kest_frame::Show(show);
   if (!show) {
     display->release_frames();
     display->text->release_frames();
   }
   return changed;
->>>>>>> fix-display
 }
 
 // The keyboard is here after a click into the display (to select its text).
@@ -198,16 +194,16 @@ kest_popup_window* kest_popup_manager::create_popup(std::string_view payload) {
   const std::optional<popup_definition> d = read_window_create(payload);
   if (!d || find_popup(d->name)) return nullptr;
   popup_record record = host_.find_popup_geometry(popup_record_name(d->name));
-  const popup_placement place = place_new_popup(record.x, record.y, record.width, record.height);
-  auto* window = new kest_popup_window(frame_, latin1(d->title), font_, wxPoint(place.x, place.y));
+  // Created where it will stand, so a window manager takes the position as
+  // the program's own; its size is known once the window measures its font.
+  const popup_placement first = place_new_popup(record.x, record.y, record.width, record.height,
+                                                work_area_of(frame_), all_work_areas());
+  auto* window = new kest_popup_window(frame_, latin1(d->title), font_, wxPoint(first.x, first.y));
   window->columns = d->columns;
   window->rows = d->rows;
-<<<<<<< HEAD
-=======
   const popup_size characters = window->character_size(d->columns, d->rows);
   const popup_placement place = place_new_popup(record.x, record.y, record.width, record.height,
                                                 work_area_of(frame_), all_work_areas(), characters);
->>>>>>> fix-display
   if (place.outer_size_from_record) window->SetSize(place.outer_width, place.outer_height);
   else window->SetClientSize(characters.width, characters.height);
   window->set_open_command(d->open_command);
