@@ -176,6 +176,8 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   // Writes the main window's log; plain text or HTML. Reports in the main window.
   void save_logfile_to(const std::string& path, bool plain);
   void choose_font();
+  // Asks for the number of lines each text window keeps.
+  void choose_scrollback_limit();
   // The font chooser's answer: the shared text font takes it.
   void use_chosen_font(const wxFont& chosen);
   void on_menu(int id);

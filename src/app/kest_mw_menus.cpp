@@ -1,5 +1,6 @@
 // The menu bar, its commands, and the settings they change: each change is
 // applied to the panels, the menu marks and the layout at once.
+#include <wx/numdlg.h>
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
 #include <wx/datetime.h>
@@ -159,6 +160,7 @@ void kest_mw::build_menus() {
   prefs->AppendSeparator();
   prefs->AppendCheckItem(id_main_scrollbar, "Main Scrollbar");
   prefs->AppendCheckItem(id_locking, "Locking Scrollback");
+  prefs->Append(id_scrollback_limit, "Scrollback &Limit...");
   prefs->AppendCheckItem(id_url_linking, "Enable URL Linking");
   prefs->AppendSeparator();
   prefs->AppendCheckItem(id_sounds, "Enable Sounds");
@@ -248,6 +250,7 @@ void kest_mw::build_menus() {
   SetMenuBar(bar);
 
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_connect, id_updates);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_scrollback_limit);
   update_menu_marks();
 }
 
@@ -434,6 +437,14 @@ void kest_mw::choose_font() {
   use_chosen_font(dialog.GetFontData().GetChosenFont());
 }
 
+void kest_mw::choose_scrollback_limit() {
+  // Bounded so that no server can make the client hold text without end;
+  // 0 keeps every line for a player who wants that.
+  const long lines = wxGetNumberFromUser("How many lines each text window keeps (0 keeps every line):", "Lines:",
+                                         "Scrollback Limit", settings().scrollback_lines, 0, 10000000, this);
+  if (lines >= 0) shared_preferences.set_scrollback_lines(int32_t(lines));
+}
+
 void kest_mw::use_chosen_font(const wxFont& chosen) {
   adopt_font_choice(shared_text_font(), chosen);
   apply_font();
@@ -584,6 +595,7 @@ void kest_mw::on_menu(int id) {
     case id_bigger_font: change_font_size(1); break;
     case id_smaller_font: change_font_size(-1); break;
     case id_change_font: choose_font(); break;
+    case id_scrollback_limit: choose_scrollback_limit(); break;
     case id_big_map:
     case id_medium_map:
     case id_small_map:

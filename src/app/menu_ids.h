@@ -72,4 +72,6 @@ enum menu_id : int {
   id_about = 12433,
   id_updates = 12434,
   id_not_connected = 12461,
+  // Our own items, after every block above (the timers end at 12465).
+  id_scrollback_limit = 12500,
 };

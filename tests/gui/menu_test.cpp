@@ -1,5 +1,6 @@
 // The menu bar: every label, id and mark against the settings, and the
 // commands behind the items.
+#include <wx/spinctrl.h>
 #include <wx/datetime.h>
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
@@ -59,6 +60,7 @@ const item_case items[] = {
     {"&Preferences", 12371, "Move Using &Number Pad", wxITEM_CHECK},
     {"&Preferences", 12372, "Main Scrollbar", wxITEM_CHECK},
     {"&Preferences", 12373, "Locking Scrollback", wxITEM_CHECK},
+    {"&Preferences", 12500, "Scrollback &Limit...", wxITEM_NORMAL},
     {"&Preferences", 12374, "Enable URL Linking", wxITEM_CHECK},
     {"&Preferences", 12376, "Enable Sounds", wxITEM_CHECK},
     {"&Preferences", 12377, "Use Default Preferences", wxITEM_NORMAL},
@@ -405,4 +407,44 @@ TEST_F(frame_test, AThemeNumberNoItemListsTicksNoColourItem) {
   EXPECT_EQ(frame->settings().current_theme, 1);
   EXPECT_EQ(ticked(id_button_first), 1);
   EXPECT_TRUE(bar->IsChecked(id_button_first + 6));
+}
+
+// The limit asked for in its dialog becomes the setting every display keeps
+// to; cancelling keeps the limit as it was.
+TEST_F(frame_test, ScrollbackLimitIsAskedForAndKept) {
+  open_frame(refused_port());
+  const int32_t before = shared_preferences.get_scrollback_lines();
+  struct answer {
+    const char* name;
+    const char* typed;
+    bool ok;
+    int32_t kept;
+  };
+  for (const answer& a : {answer{"cancelled", "123", false, before}, answer{"500 lines", "500", true, 500},
+                          answer{"every line", "0", true, 0}}) {
+    SCOPED_TRACE(a.name);
+    bool answered = false;
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      for (wxWindow* w : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(w);
+        if (!dialog || !dialog->IsModal() || answered) continue;
+        wxWindowList children = dialog->GetChildren();
+        for (wxWindow* c : children)
+          if (auto* spin = dynamic_cast<wxSpinCtrl*>(c)) spin->SetValue(a.typed);
+        answered = true;
+        // As the dialog's own button: it reads the number when pressed.
+        wxCommandEvent press(wxEVT_BUTTON, a.ok ? wxID_OK : wxID_CANCEL);
+        press.SetEventObject(dialog);
+        dialog->GetEventHandler()->ProcessEvent(press);
+      }
+    });
+    poll.Start(20);
+    click(frame, 12500);
+    poll.Stop();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(shared_preferences.get_scrollback_lines(), a.kept);
+    EXPECT_EQ(frame->main_window()->text->store.line_limit(), a.kept);
+  }
+  shared_preferences.set_scrollback_lines(before);
 }
