@@ -83,7 +83,10 @@ void kest_ansi_display::layout(bool) {
   const int inset = framed ? 2 : 0;
   const int used = scroll_bar_shown ? bar.x : 0;
   follow();
-  scroll_bar->Show(scroll_bar_shown);
+  // A scroll bar squeezed below its own least height (a display not laid
+  // out yet, or sized to nothing) makes the toolkit complain on standard
+  // error as the window is shown: it stays hidden until there is room.
+  scroll_bar->Show(scroll_bar_shown && client.y >= bar.y);
   text->place_panel(inset, inset, client.x - 2 * inset - used, client.y - 2 * inset);
   scroll.update_scroll_bar();
   redraw_now();
