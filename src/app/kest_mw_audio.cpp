@@ -11,6 +11,7 @@
 #include "common/environment.h"
 #include "config/preferences.h"
 #include "display/kest_ansi_display.h"
+#include "display/latin1.h"
 #include "web/http_downloader.h"
 #include "web/vote_menu.h"
 
@@ -57,7 +58,24 @@ struct frame_audio {
   std::unique_ptr<http_downloader> downloader;
   // No downloads after the exit began.
   bool closed = false;
+  // The last reason given for an output that would not open.
+  std::string reported_failure;
 };
+
+namespace {
+
+// A start that failed has turned the switch off; the player is told why,
+// once for each reason, in the main window.
+void report_sound_failure(kest_mw& mw, frame_audio& audio) {
+  const std::string& why = shared_mixer().start_failure();
+  if (why.empty() || why == audio.reported_failure) return;
+  audio.reported_failure = why;
+  mw.begin_notice();
+  mw.print_main("\nSounds are off: the sound output could not be opened (" + why + ").\n");
+  mw.main_window()->refresh_display();
+}
+
+}  // namespace
 
 void frame_audio_delete::operator()(frame_audio* audio) const { delete audio; }
 
@@ -66,11 +84,16 @@ void kest_mw::create_audio() {
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_vote_menu(e.GetId()); }, vote_for_all_id, voting_reminders_id);
   // A start that fails leaves the switch off; the menu is built after this
   // and shows it.
-  start_audio_if_enabled(shared_mixer(), shared_preferences);
+  if (shared_preferences.system_audio_enable == 1) {
+    start_audio_if_enabled(shared_mixer(), shared_preferences);
+    if (shared_preferences.system_audio_enable != 1) report_sound_failure(*this, *audio_);
+  }
 }
 
 void kest_mw::switch_sound(int32_t value) {
-  if ((value != 0) != (shared_preferences.system_audio_enable != 0)) toggle_sound(shared_mixer(), shared_preferences);
+  if ((value != 0) != (shared_preferences.system_audio_enable != 0) &&
+      !toggle_sound(shared_mixer(), shared_preferences) && value != 0)
+    report_sound_failure(*this, *audio_);
   update_menu_marks();
 }
 
@@ -94,6 +117,7 @@ sound_registry& kest_mw::open_sound_pack() {
     download_options o;
     o.base_url = web_site_url();
     o.directory = *dir;
+    o.temporary_folder = "soundpack";
     a.downloader = std::make_unique<http_downloader>(std::move(o));
   }
   // The registry is told of a finished download on the GUI thread, on the
@@ -147,7 +171,7 @@ wxMenu* kest_mw::make_vote_menu() {
   if (!items) return nullptr;
   auto* menu = new wxMenu;
   for (const vote_menu_item& item : *items) {
-    const wxString label = wxString::FromUTF8(item.label);
+    const wxString label = latin1(item.label);
     switch (item.type) {
       case vote_menu_item::kind::vote_for_all: menu->Append(vote_for_all_id, label); break;
       case vote_menu_item::kind::separator: menu->AppendSeparator(); break;

@@ -10,10 +10,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 
 class kest_audio_object {
@@ -79,6 +82,31 @@ class kest_audio_playout_stereo_memory final : public kest_audio_object {
   size_t position_ = 0;
 };
 
+// Keeps an output from running ahead of the clock. A real device takes a
+// buffer when it has played one; a device that never blocks (a null sink)
+// would have the callback mix as fast as the processor allows. After each
+// buffer the pacer tells until when to wait, if at all.
+class output_pacer {
+ public:
+  using clock = std::chrono::steady_clock;
+  // How far the output may run ahead: room for a device to fill its own
+  // buffer at start without waiting.
+  static constexpr std::chrono::milliseconds lead{250};
+
+  void start(clock::time_point now) {
+    start_ = now;
+    frames_ = 0;
+  }
+  // Counts `frames` more; the time to wait until, or `now` when the output
+  // is not ahead. An output that fell behind (a device stalled) is not let
+  // to catch up at full speed: the clock moves on with it.
+  clock::time_point after(unsigned long frames, clock::time_point now);
+
+ private:
+  clock::time_point start_{};
+  uint64_t frames_ = 0;
+};
+
 class audio_mixer {
  public:
   static constexpr int sample_rate = 44100;
@@ -109,6 +137,9 @@ class audio_mixer {
   // fails (no device, for one); the output is then stopped and the audio
   // library released.
   bool audio_start();
+  // Why the last start failed, in words for the player ("no output device",
+  // the audio library's error); empty after a start that worked.
+  const std::string& start_failure() const { return start_failure_; }
   // Stops and closes the stream and destroys every source; nothing when not
   // running.
   void audio_stop();
@@ -130,6 +161,13 @@ class audio_mixer {
   // false once the running flag is cleared, so the stream completes.
   bool fill_buffer(int16_t* out, unsigned long frames);
 
+  // The clock and the wait of the output's pacing (for tests); set only
+  // while the output is stopped.
+  void set_pacing_clock(std::function<output_pacer::clock::time_point()> now,
+                        std::function<void(output_pacer::clock::time_point)> sleep_until);
+  // The stream callback's wait after a buffer of `frames`.
+  void pace(unsigned long frames);
+
   // Counts for tests and diagnostics (taken under the lists' locks).
   size_t active_count();
   size_t finished_count();
@@ -148,6 +186,12 @@ class audio_mixer {
   std::atomic<bool> running_{false};
   std::atomic<bool> start_pending_{false};
   void* stream_ = nullptr;  // PaStream*, kept out of this header
+  std::string start_failure_;
+
+  // The callback thread's once the stream runs.
+  output_pacer pacer_;
+  std::function<output_pacer::clock::time_point()> now_;
+  std::function<void(output_pacer::clock::time_point)> sleep_until_;
 };
 
 // The process-wide mixer, used from the GUI thread.

@@ -49,6 +49,43 @@ std::string vote_key(size_t n, const char* part) {
   return "main_vote_menu" + std::to_string(n) + "_" + part;
 }
 
+// The vote entries are server text, ISO-8859-1 bytes; the platform store
+// holds UTF-8 text. Each byte goes in as its own character and comes back as
+// that byte, so any label survives the round trip.
+std::string latin1_to_utf8(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      out += char(c);
+    } else {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The reverse; text with characters beyond ISO-8859-1 (a hand-edited file)
+// stays as it was written.
+std::string utf8_to_latin1(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out += char(c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size() &&
+               (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+      out += char(((c & 0x03) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F));
+      ++i;
+    } else {
+      return text;
+    }
+  }
+  return out;
+}
+
 // The identifier goes into the first line the client sends, so it is cut at
 // the first blank or control byte: a line break in it would split that line.
 std::string clean_identifier(std::string_view text) {
@@ -216,8 +253,10 @@ void preferences::load(key_value_store& kv, const directory_resolver& resolve_di
   read_key_value_store(kv);
   config_dir = resolve_directory(kv.read_text(key_config_dir).value_or(""));
   for (size_t n = 0; n < vote_count; ++n) {
-    if (auto label = kv.read_text(vote_key(n, "name")); label && !label->empty()) votes[n].label = *label;
-    if (auto address = kv.read_text(vote_key(n, "url")); address && !address->empty()) votes[n].address = *address;
+    if (auto label = kv.read_text(vote_key(n, "name")); label && !label->empty())
+      votes[n].label = utf8_to_latin1(*label);
+    if (auto address = kv.read_text(vote_key(n, "url")); address && !address->empty())
+      votes[n].address = utf8_to_latin1(*address);
   }
   remove_legacy_entries(kv);
 
@@ -370,8 +409,8 @@ bool preferences::save(key_value_store& kv) {
   if (config_dir) kv.write_text(key_config_dir, *config_dir);
   for (size_t n = 0; n < vote_count; ++n) {
     if (votes[n].label) {
-      kv.write_text(vote_key(n, "name"), *votes[n].label);
-      kv.write_text(vote_key(n, "url"), votes[n].address.value_or(""));
+      kv.write_text(vote_key(n, "name"), latin1_to_utf8(*votes[n].label));
+      kv.write_text(vote_key(n, "url"), latin1_to_utf8(votes[n].address.value_or("")));
     } else {
       kv.delete_entry(vote_key(n, "name"));
       kv.delete_entry(vote_key(n, "url"));

@@ -99,11 +99,16 @@ void kest_ansi_display::following_changed() {
 void kest_ansi_display::layout(bool) {
   const wxSize client = GetClientSize();
   const wxSize bar = scroll_bar->GetBestSize();
-  scroll_bar->SetSize(std::max(client.x - bar.x, 1), 0, std::max(bar.x, 1), std::max(client.y, 1));
+  // Never below the bar's own least height, even while hidden: the toolkit
+  // still gives a hidden bar its size, and complains on standard error
+  // when that is less than the bar needs.
+  scroll_bar->SetSize(std::max(client.x - bar.x, 1), 0, std::max(bar.x, 1), std::max(client.y, std::max(bar.y, 1)));
   const int inset = framed ? 2 : 0;
   const int used = scroll_bar_shown ? bar.x : 0;
   follow();
-  scroll_bar->Show(scroll_bar_shown);
+  // A display with less room than the bar needs (one not laid out yet, or
+  // sized to nothing) shows none.
+  scroll_bar->Show(scroll_bar_shown && client.y >= bar.y);
   text->place_panel(inset, inset, client.x - 2 * inset - used, client.y - 2 * inset);
   scroll.update_scroll_bar();
   redraw_now();

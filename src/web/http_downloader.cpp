@@ -2,12 +2,18 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <filesystem>
+#include <system_error>
 
 #include "web/relative_path.h"
 
@@ -44,15 +50,42 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// Creates the folders of `local` below `directory`, refusing a parent step
-// as a second line behind the relative-path check.
-bool prepare_folders(const std::string& directory, const std::string& path) {
+// A parent step anywhere in the path, as a second line behind the
+// relative-path check.
+bool has_parent_step(const std::string& path) {
+  for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+    if (slash >= 2 && path.compare(slash - 2, 2, "..") == 0) return true;
+  return false;
+}
+
+// Creates the folders of `path` below `directory`.
+bool make_folders(const std::string& directory, const std::string& path) {
   for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    if (slash >= 2 && path.compare(slash - 2, 2, "..") == 0) return false;
     const std::string folder = directory + "/" + path.substr(0, slash);
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return false;
   }
   return true;
+}
+
+constexpr std::string_view temporary_prefix = ".download-";
+
+// Earlier versions wrote "<target>.XXXXXX" beside the target.
+bool is_old_temporary(const std::string& name) {
+  constexpr std::string_view extension = ".ogg.";
+  if (name.size() < extension.size() + 7) return false;
+  const size_t tail = name.size() - 6;
+  if (name.compare(tail - extension.size(), extension.size(), extension) != 0) return false;
+  for (size_t i = tail; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+// Removes a temporary file unless a running transfer holds its lock.
+void remove_if_unheld(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(file.c_str());
+  ::close(fd);
 }
 
 void init_curl_once() {
@@ -94,7 +127,22 @@ bool http_downloader::has_failed(const std::string& path) {
   return failed_.count(path) != 0;
 }
 
+void http_downloader::remove_stale_temporaries() {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(options_.directory) / options_.temporary_folder;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    if (abort_.load()) return;
+    if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+    const std::string name = it->path().filename().string();
+    const bool ours = it.depth() == 0 && name.starts_with(temporary_prefix);
+    if (ours || is_old_temporary(name)) remove_if_unheld(it->path());
+  }
+}
+
 void http_downloader::http_thread() {
+  remove_stale_temporaries();
   std::unique_lock lock(request_mutex_);
   while (true) {
     wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
@@ -128,8 +176,9 @@ http_downloader::transfer_result http_downloader::attempt(const std::string& url
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options_.connect_timeout_seconds);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, options_.min_bytes_per_second));
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options_.stall_seconds);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, options_.deadline_seconds);
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options_.max_bytes));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &w);
@@ -141,13 +190,19 @@ http_downloader::transfer_result http_downloader::attempt(const std::string& url
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   long connects = 0;
   curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
+  long redirects = 0;
+  curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
   curl_easy_cleanup(curl);
 
   if (rc == CURLE_ABORTED_BY_CALLBACK && abort_.load()) return transfer_result::aborted;
-  if (rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT) return transfer_result::unreachable;
-  // A timeout before any connection is an unreachable host; after one it is
-  // a stalled transfer, which fails.
-  if (rc == CURLE_OPERATION_TIMEDOUT && connects == 0) return transfer_result::unreachable;
+  // Only the site itself is waited for: a redirect's target that cannot be
+  // reached fails this one file.
+  if (redirects == 0) {
+    if (rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT) return transfer_result::unreachable;
+    // A timeout before any connection is an unreachable host; after one it
+    // is a stalled or too slow transfer, which fails.
+    if (rc == CURLE_OPERATION_TIMEDOUT && connects == 0) return transfer_result::unreachable;
+  }
   // CURLE_OK also means the body matched its declared length; a cut body
   // ends with CURLE_PARTIAL_FILE.
   if (rc != CURLE_OK || status != 200 || w.too_big || w.write_error) return transfer_result::failed;
@@ -155,21 +210,29 @@ http_downloader::transfer_result http_downloader::attempt(const std::string& url
 }
 
 bool http_downloader::transfer(const std::string& path) {
-  if (!is_safe_relative_path(path)) return false;
-  if (!prepare_folders(options_.directory, path)) return false;
+  if (!is_safe_relative_path(path) || has_parent_step(path)) return false;
   const std::string local = options_.directory + "/" + path;
   const std::string url = options_.base_url + "/" + url_encode_path(path);
+  const std::string temporary_folder =
+      options_.temporary_folder.empty() ? options_.directory : options_.directory + "/" + options_.temporary_folder;
+  if (::mkdir(temporary_folder.c_str(), 0777) != 0 && errno != EEXIST) return false;
 
   while (true) {
-    std::string temp = local + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    std::string temp = temporary_folder + "/" + std::string(temporary_prefix) + "XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
+    // Held until the file is closed: a start-up sweep of another run leaves
+    // it alone.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     ::fchmod(fd, 0644);
     const transfer_result r = attempt(url, fd);
     const bool synced = r == transfer_result::ok && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (r == transfer_result::ok && synced && closed && std::rename(temp.c_str(), local.c_str()) == 0) return true;
-    ::unlink(temp.c_str());
+    bool placed = false;
+    if (r == transfer_result::ok && synced && make_folders(options_.directory, path))
+      placed = std::rename(temp.c_str(), local.c_str()) == 0;
+    if (!placed) ::unlink(temp.c_str());
+    ::close(fd);
+    if (placed) return true;
     if (r != transfer_result::unreachable) return false;
 
     if (options_.on_retry) options_.on_retry(path);

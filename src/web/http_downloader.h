@@ -4,10 +4,17 @@
 // order requested; a path is never pending twice, and a path whose download
 // failed is not requested again while this downloader lives.
 //
-// A file is written to a temporary file beside its target and renamed into
-// place only after a complete transfer answered with status 200: a failed,
-// cut, refused or aborted transfer leaves no file behind and never replaces
-// the one already there.
+// A file is written to a temporary file in the temporary folder and renamed
+// into place only after a complete transfer answered with status 200: a
+// failed, cut, refused or aborted transfer leaves no file and no folder
+// behind and never replaces the one already there. The folders of a path are
+// made only for a file that arrived. A temporary file is locked while it is
+// written; at start the worker removes those no one holds (left by a killed
+// run) before its first transfer.
+//
+// "Unreachable" means the web site itself: only a connection to it that
+// cannot be made is tried again. A redirect to a place that cannot be
+// reached fails that one file.
 //
 // The completion callback runs on the worker thread with no lock of the
 // downloader held. A caller that must act on the GUI thread hands the result
@@ -35,9 +42,18 @@ struct download_options {
   std::chrono::milliseconds retry_interval{5000};
   // Well above the largest playable effect (just under 882000 bytes).
   size_t max_bytes = 4 * 1024 * 1024;
-  // A transfer that moves no byte for this long has stalled and fails.
+  // A transfer slower than `min_bytes_per_second` on average over this many
+  // seconds (one that moves no byte, or trickles) fails.
   long stall_seconds = 30;
+  long min_bytes_per_second = 256;
+  // No file takes longer than this, connection included, so a slow body
+  // cannot hold the only transfer for long.
+  long deadline_seconds = 120;
   long connect_timeout_seconds = 20;
+  // Relative to `directory`: where temporary files are written (made when
+  // missing) and where stale ones are removed at start; below it, the
+  // temporary files of earlier versions ("name.ogg.XXXXXX") are removed too.
+  std::string temporary_folder;
   // Called on the worker thread before each wait for another attempt (for
   // tests and logging).
   std::function<void(const std::string& path)> on_retry;
@@ -69,6 +85,7 @@ class http_downloader {
   enum class transfer_result { ok, failed, unreachable, aborted };
 
   void http_thread();
+  void remove_stale_temporaries();
   bool transfer(const std::string& path);
   transfer_result attempt(const std::string& url, int fd);
   static int progress(void* self, long long, long long, long long, long long);

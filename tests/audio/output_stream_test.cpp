@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -82,6 +84,71 @@ TEST(OutputStream, SoundSwitchFollowsTheOutput) {
   m.audio_stop();
 }
 
+// A source that never ends and counts the frames it gave.
+struct counting_source : kest_audio_object {
+  std::atomic<uint64_t>& frames;
+  explicit counting_source(std::atomic<uint64_t>& f) : frames(f) {}
+  bool next_sample(int16_t& l, int16_t& r) override {
+    l = r = 0;
+    ++frames;
+    return true;
+  }
+};
+
+// The null device takes buffers as fast as they come: the mixer waits by the
+// clock instead of spinning. The clock here moves only when the callback
+// waits, so the output may never run further ahead of it than the lead.
+TEST(OutputStream, OutputThatNeverBlocksIsPacedByTheClock) {
+  using clock = output_pacer::clock;
+  std::mutex m;
+  std::condition_variable cv;
+  clock::time_point fake_now{};
+  int waits = 0;
+  audio_mixer mixer;
+  mixer.set_pacing_clock(
+      [&] {
+        std::lock_guard lock(m);
+        return fake_now;
+      },
+      [&](clock::time_point until) {
+        std::lock_guard lock(m);
+        fake_now = until;
+        ++waits;
+        cv.notify_all();
+      });
+  std::atomic<uint64_t> frames{0};
+  ASSERT_TRUE(mixer.audio_start());
+  mixer.play<counting_source>(frames);
+  {
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return waits >= 40; }));
+  }
+  mixer.audio_stop();
+  // 40 waits of about a buffer each: the clock moved well past the lead,
+  // and the frames given follow it.
+  const double mixed = double(frames.load()) / audio_mixer::sample_rate;
+  const double elapsed = std::chrono::duration<double>(fake_now - clock::time_point{}).count();
+  const double lead = std::chrono::duration<double>(output_pacer::lead).count();
+  const double buffer = double(audio_mixer::frames_per_buffer) / audio_mixer::sample_rate;
+  EXPECT_GT(elapsed, lead);
+  EXPECT_LE(mixed, elapsed + lead + 2 * buffer);
+}
+
+// The pacer's arithmetic: a table of buffers and clock readings.
+TEST(OutputPacer, WaitsOnlyWhenAheadByMoreThanTheLead) {
+  using clock = output_pacer::clock;
+  using ms = std::chrono::milliseconds;
+  const clock::time_point t0{};
+  output_pacer p;
+  p.start(t0);
+  // 44100 frames are a second of sound.
+  EXPECT_EQ(p.after(4410, t0), t0);  // 100 ms ahead: within the lead
+  EXPECT_EQ(p.after(44100, t0), t0 + ms(1100) - output_pacer::lead);
+  // A device that stalled for ten seconds: no catching up in a burst.
+  EXPECT_EQ(p.after(4410, t0 + ms(11200)), t0 + ms(11200));
+  EXPECT_EQ(p.after(22050, t0 + ms(11200)), t0 + ms(11700) - output_pacer::lead);
+}
+
 // Without any output device the start fails cleanly and the switch goes
 // off. ALSA reads its configuration once per process, so this runs in a
 // fresh one whose only device is a card that does not exist. (An empty
@@ -102,7 +169,8 @@ TEST(OutputStreamDeathTest, NoDeviceTurnsTheSoundSwitchOff) {
         prefs.system_audio_enable = 1;
         start_audio_if_enabled(m, prefs);
         const bool ok = !m.running() && !m.start_pending() && prefs.system_audio_enable == 0 &&
-                        !toggle_sound(m, prefs) && prefs.system_audio_enable == 0;
+                        !m.start_failure().empty() && !toggle_sound(m, prefs) && prefs.system_audio_enable == 0 &&
+                        !m.start_failure().empty();
         std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

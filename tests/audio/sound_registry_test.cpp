@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "audio/audio_mixer.h"
+#include "audio/ogg_decoder.h"
 #include "config/file_read.h"
 #include "http_test_server.h"
 #include "support/not_a_file.h"
@@ -92,6 +93,7 @@ class SoundRegistryTest : public ::testing::Test {
     download_options o;
     o.base_url = server.base_url();
     o.directory = dir.string();
+    o.temporary_folder = "soundpack";
     o.retry_interval = std::chrono::milliseconds(20);
     downloader = std::make_unique<http_downloader>(o);
     registry = std::make_unique<sound_registry>(dir.string(), mixer, [this](const std::string& p, auto done) {
@@ -158,6 +160,55 @@ TEST_F(SoundRegistryTest, UnsuitableFilesNeverPlay) {
   EXPECT_EQ(plays(), 0u);
   registry->play_sound_tag("just_under_ten");
   EXPECT_EQ(plays(), 1u);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+// Streams chained into one file, each made afresh so each has a serial
+// number of its own (a 0.05 s effect, 2205 samples each).
+std::string chained_streams(int count) {
+  std::string out;
+  const fs::path tmp = fs::temp_directory_path() / ("varnholm-link-" + std::to_string(getpid()) + ".ogg");
+  for (int i = 0; i < count; ++i) {
+    const std::string cmd = "sox -n -r 44100 -c 1 " + tmp.string() + " synth 0.05 sine 440 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    out += read_file(tmp);
+  }
+  fs::remove(tmp);
+  return out;
+}
+
+// A file chained from many streams is refused before the decoder sets up a
+// single one of them; a file of one or two plays.
+TEST_F(SoundRegistryTest, FileChainedFromManyStreamsNeverPlays) {
+  const struct {
+    const char* name;
+    int streams;
+    sound_state state;
+    size_t length;
+  } cases[] = {
+      {"one", 1, sound_state::loaded, 4410},
+      {"two", 2, sound_state::loaded, 8820},
+      {"three", 3, sound_state::unusable, 0},
+      {"twelve", 12, sound_state::unusable, 0},
+  };
+  for (const auto& c : cases) write_file(dir / "soundpack" / (std::string(c.name) + ".ogg"), chained_streams(c.streams));
+  // Junk between pages hides no stream from the count.
+  write_file(dir / "soundpack/junk.ogg", chained_streams(1) + std::string(70000, 'j') + chained_streams(2));
+  open();
+  for (const auto& c : cases) {
+    registry->play_sound_tag(c.name);
+    EXPECT_EQ(state(sound_relative_path(c.name)), c.state) << c.name;
+    if (c.state == sound_state::loaded) EXPECT_EQ(registry->find_entry(sound_relative_path(c.name))->length, c.length);
+  }
+  registry->play_sound_tag("junk");
+  EXPECT_EQ(state("soundpack/junk.ogg"), sound_state::unusable);
+  EXPECT_EQ(plays(), 2u);
+
+  // The count stops one past the limit, however many streams follow.
+  std::FILE* twelve = std::fopen((dir / "soundpack/twelve.ogg").c_str(), "rb");
+  ASSERT_NE(twelve, nullptr);
+  EXPECT_EQ(count_ogg_streams(twelve, max_sound_streams), max_sound_streams + 1);
+  std::fclose(twelve);
   EXPECT_TRUE(server.requests().empty());
 }
 

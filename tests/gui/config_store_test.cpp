@@ -13,6 +13,7 @@
 
 #include "config/file_read.h"
 #include "config/kest_config_store.h"
+#include "config/preferences.h"
 #include "support/not_a_file.h"
 
 namespace fs = std::filesystem;
@@ -118,4 +119,25 @@ TEST_F(config_store_test, WhatIsNotAFileStartsEmptyAndIsNotWrittenOver) {
     fs::remove(path);
   }
   settings_file_notices().clear();
+}
+
+// Vote entries are server text in ISO-8859-1: their bytes come back as they
+// went in, while the file stays UTF-8 text.
+TEST_F(config_store_test, VoteEntriesKeepTheirBytes) {
+  const std::string path = (root_ / "Varnholm.conf").string();
+  preferences prefs;
+  prefs.votes[0] = {"Caf\xe9 Vote", "example.org/caf\xe9"};
+  prefs.votes[1] = {"Plain", "plain.example"};
+  {
+    kest_config_store store(path);
+    prefs.save(store);
+    ASSERT_TRUE(store.flush());
+  }
+  kest_config_store again(path);
+  EXPECT_EQ(again.read_text("main_vote_menu0_name"), "Caf\xc3\xa9 Vote");
+  preferences loaded;
+  loaded.load(again, [](const std::string&) { return std::nullopt; });
+  EXPECT_EQ(loaded.votes[0].label, "Caf\xe9 Vote");
+  EXPECT_EQ(loaded.votes[0].address, "example.org/caf\xe9");
+  EXPECT_EQ(loaded.votes[1].label, "Plain");
 }

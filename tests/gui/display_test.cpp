@@ -92,6 +92,24 @@ TEST_F(display_test, ResizeWhileHeldReturnsToFollowing) {
   EXPECT_TRUE(display->is_following());
 }
 
+// A display with less height than its scroll bar needs shows no bar, and
+// the hidden bar keeps the height it needs: the toolkit still sizes hidden
+// widgets and prints a critical warning for one squeezed below its least
+// size. With room again the bar comes back.
+TEST_F(display_test, ScrollBarIsNeverSqueezedBelowItsLeastHeight) {
+  const int least = display->scroll_bar->GetBestSize().y;
+  ASSERT_GT(least, 1);
+  for (const int height : {1, least - 1}) {
+    SCOPED_TRACE(height);
+    display->place_panel(0, 0, 600, height);
+    EXPECT_FALSE(display->scroll_bar->IsShown());
+    EXPECT_GE(display->scroll_bar->GetSize().y, least);
+  }
+  display->place_panel(0, 0, 600, 300);
+  EXPECT_TRUE(display->scroll_bar->IsShown());
+  EXPECT_EQ(display->scroll_bar->GetSize().y, display->GetClientSize().y);
+}
+
 TEST_F(display_test, MouseSelectionIsHighlightedAndCopied) {
   show("HELLO WORLD\n");
   const text_store& store = display->text->store;

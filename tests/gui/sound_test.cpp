@@ -7,6 +7,7 @@
 #include <wx/weakref.h>
 
 #include <atomic>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,37 @@ TEST_F(sound_frame, FailedStartTurnsTheSwitchOff) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The player is told why the switch went off, once: at start-up, and not
+// again when switching on fails for the same reason.
+TEST_F(sound_frame, FailedStartSaysWhyOnceInTheMainWindow) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string no_card_conf = (dir / "asound-no-card.conf").string();
+  std::ofstream(no_card_conf) << "pcm.!default { type hw card 99 }\n";
+  EXPECT_EXIT(
+      {
+        setenv("ALSA_CONFIG_PATH", no_card_conf.c_str(), 1);
+        setenv("JACK_DEFAULT_SERVER", "varnholm-test-no-such-server", 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        shared_preferences.system_audio_enable = 1;
+        open_frame(refused_port());
+        auto notices = [&] {
+          const std::string text = shown();
+          int n = 0;
+          for (size_t at = text.find("could not be opened ("); at != std::string::npos;
+               at = text.find("could not be opened (", at + 1))
+            ++n;
+          return n;
+        };
+        const int at_start = notices();
+        click(frame, id_sounds);
+        const int after_click = notices();
+        const bool unticked = !frame->GetMenuBar()->IsChecked(id_sounds);
+        std::fprintf(stderr, "notices %d %d\n%s", at_start, after_click, shown().c_str());
+        _exit(at_start == 1 && after_click == 1 && unticked ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(sound_frame, MissingSoundIsFetchedFromTheDemoWebSiteAndPlaysNextTime) {
   demo_web_site web;
   ASSERT_FALSE(web.url().empty()) << "the demo server did not start";
@@ -264,6 +296,15 @@ TEST_F(sound_frame, VotemenuTagsReplaceTheMenuAndItsItemsOpenPages) {
   click(frame, kest_mw::voting_reminders_id);
   EXPECT_TRUE(frame->GetMenuBar()->IsChecked(kest_mw::voting_reminders_id));
   EXPECT_NE(shown().find("You will now get daily reminders to vote for Varnholm.\n"), std::string::npos);
+}
+
+// Server text is ISO-8859-1: a label with a byte above 127 keeps its letter.
+TEST_F(sound_frame, LatinOneVoteLabelShowsItsLetters) {
+  connect();
+  server.send(";svotemenu1;Caf\xe9 Vote\nexample.org/vote;evotemenu1;");
+  wait_for_text("marker one");
+  EXPECT_EQ(vote_menu_labels(frame),
+            (std::vector<std::string>{"Vote For All", "-", "Caf\xc3\xa9 Vote", "-", "Enable Voting Reminders"}));
 }
 
 TEST_F(sound_frame, ReminderIsPrintedOnlyWhenItsRulesAllow) {

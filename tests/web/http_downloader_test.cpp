@@ -1,6 +1,8 @@
 #include "web/http_downloader.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -77,6 +79,119 @@ TEST_F(DownloadTest, RedirectIsFollowed) {
   ASSERT_TRUE(rec.wait_for(1));
   EXPECT_FALSE(rec.snapshot()[0].failed);
   EXPECT_EQ(read_file(dir / "soundpack/door.ogg"), "DOOR");
+}
+
+// Only the site itself is waited for: a redirect to a port where no one
+// listens fails that file, and the next one still arrives.
+TEST_F(DownloadTest, RedirectToAnUnreachablePlaceFailsThatFileOnly) {
+  http_test_server::response moved;
+  moved.status = 302;
+  moved.location = "http://127.0.0.1:" + std::to_string(refused_port()) + "/door.ogg";
+  server.set("/soundpack/door.ogg", moved);
+  server.set_file("/soundpack/bell.ogg", "BELL");
+  std::atomic<int> retries{0};
+  download_options o = options(server.base_url());
+  o.on_retry = [&](const std::string&) { ++retries; };
+  http_downloader d(o);
+  d.request_download("soundpack/door.ogg", rec.callback("door"));
+  d.request_download("soundpack/bell.ogg", rec.callback("bell"));
+  ASSERT_TRUE(rec.wait_for(2));
+  const auto r = rec.snapshot();
+  EXPECT_TRUE(r[0].failed);
+  EXPECT_FALSE(r[1].failed);
+  EXPECT_EQ(retries.load(), 0);
+  EXPECT_EQ(server.request_count("/soundpack/door.ogg"), 1u);
+  EXPECT_EQ(files_below(dir), std::vector<std::string>{"soundpack/bell.ogg"});
+}
+
+// A body that keeps arriving, a byte now and then, fails by its deadline or
+// by its rate; the next file is fetched after it.
+TEST_F(DownloadTest, TricklingBodyFailsAndTheNextFileArrives) {
+  struct limits {
+    const char* name;
+    long deadline_seconds;
+    long min_bytes_per_second;
+  };
+  const limits cases[] = {{"deadline", 1, 1}, {"rate", 600, 100}};
+  for (const limits& c : cases) {
+    SCOPED_TRACE(c.name);
+    http_test_server site;
+    http_test_server::response slow;
+    // 20 bytes a second for 10 seconds: above one byte a second, below 100.
+    slow.body = std::string(200, 't');
+    slow.trickle_ms = 50;
+    site.set("/slow.ogg", slow);
+    site.set_file("/next.ogg", "NEXT");
+    download_options o = options(site.base_url());
+    o.deadline_seconds = c.deadline_seconds;
+    o.min_bytes_per_second = c.min_bytes_per_second;
+    download_recorder done;
+    http_downloader d(o);
+    d.request_download("slow.ogg", done.callback("slow"));
+    d.request_download("next.ogg", done.callback("next"));
+    ASSERT_TRUE(done.wait_for(2));
+    const auto r = done.snapshot();
+    EXPECT_TRUE(r[0].failed);
+    EXPECT_FALSE(r[1].failed);
+    EXPECT_EQ(files_below(dir), std::vector<std::string>{"next.ogg"});
+    fs::remove(dir / "next.ogg");
+  }
+}
+
+// Folders named by a path appear only with a file that arrived: failed
+// names leave nothing behind.
+TEST_F(DownloadTest, FoldersAreMadeOnlyForAFileThatArrived) {
+  http_test_server::response moved;
+  moved.status = 302;
+  moved.location = "http://127.0.0.1:" + std::to_string(refused_port()) + "/x.ogg";
+  server.set("/soundpack/moved/x.ogg", moved);
+  server.set_file("/soundpack/town/bell.ogg", "BELL");
+  download_options o = options(server.base_url());
+  o.temporary_folder = "soundpack";
+  http_downloader d(o);
+  for (const std::string p : {"soundpack/\x80\xff/gone.ogg", "soundpack/a/b/gone.ogg", "soundpack/moved/x.ogg",
+                              "soundpack/town/bell.ogg"})
+    d.request_download(p, rec.callback(p));
+  ASSERT_TRUE(rec.wait_for(4));
+  for (auto& r : rec.snapshot()) EXPECT_EQ(r.failed, r.path != "soundpack/town/bell.ogg") << r.path;
+  std::vector<std::string> folders;
+  for (auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_directory()) folders.push_back(fs::relative(e.path(), dir).string());
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(folders, (std::vector<std::string>{"soundpack", "soundpack/town"}));
+  EXPECT_EQ(files_below(dir), std::vector<std::string>{"soundpack/town/bell.ogg"});
+}
+
+// Temporary files of a run that was killed are removed at the next start;
+// one that another running transfer holds, and every real file, stay.
+TEST_F(DownloadTest, StaleTemporaryFilesAreRemovedAtStart) {
+  auto place = [&](const std::string& p) {
+    fs::create_directories((dir / p).parent_path());
+    std::ofstream(dir / p) << "partial";
+  };
+  const std::vector<std::string> stale = {"soundpack/.download-a1B2c3", "soundpack/door.ogg.Xy12Zq",
+                                          "soundpack/town/bell.ogg.000aaa"};
+  const std::vector<std::string> kept = {"soundpack/.download-held00", "soundpack/door.ogg",
+                                         "soundpack/custom/door.ogg", "soundpack/notes.txt.abcdef",
+                                         "soundpack/town/.download-deep00", "sound_version.cfg"};
+  for (const auto& p : stale) place(p);
+  for (const auto& p : kept) place(p);
+  // Another run's transfer holds its temporary file.
+  const int held = ::open((dir / "soundpack/.download-held00").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  server.set_file("/soundpack/new.ogg", "NEW");
+  download_options o = options(server.base_url());
+  o.temporary_folder = "soundpack";
+  http_downloader d(o);
+  // The sweep runs before the first transfer: its completion is the marker.
+  d.request_download("soundpack/new.ogg", rec.callback("new"));
+  ASSERT_TRUE(rec.wait_for(1));
+  ::close(held);
+  for (const auto& p : stale) EXPECT_FALSE(fs::exists(dir / p)) << p;
+  for (const auto& p : kept) EXPECT_TRUE(fs::exists(dir / p)) << p;
+  EXPECT_EQ(read_file(dir / "soundpack/new.ogg"), "NEW");
 }
 
 TEST_F(DownloadTest, NotFoundFailsWritesNothingAndIsNeverAskedAgain) {

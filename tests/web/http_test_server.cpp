@@ -154,6 +154,16 @@ void http_test_server::serve(int fd) {
     send_all(fd, out);
     std::unique_lock lock(mutex_);
     stop_cv_.wait(lock, [this] { return stopping_; });
+  } else if (r.trickle_ms > 0) {
+    send_all(fd, out);
+    for (char c : r.body) {
+      {
+        std::unique_lock lock(mutex_);
+        if (stop_cv_.wait_for(lock, std::chrono::milliseconds(r.trickle_ms), [this] { return stopping_; })) break;
+      }
+      // The client hung up: stop.
+      if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) break;
+    }
   } else {
     out += r.body;
     send_all(fd, out);

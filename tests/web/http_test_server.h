@@ -20,6 +20,7 @@ class http_test_server {
     bool stall = false;            // send the headers and part of the body, then nothing
     int hold_ms = 0;               // wait before answering (shows overlapping requests)
     bool gated = false;            // wait for release() before answering
+    int trickle_ms = 0;            // send the body one byte at a time, this far apart
   };
 
   // Port 0: any free port.
