@@ -122,7 +122,10 @@ void event(std::string_view e) {
       const int w = small(p, 0, 256) * 4 - 20, h = small(p, 1, 256) * 2 - 10;
       const int tabs = int(channels.on_page(channels.current_page()).size());
       const channel_tab_layout l = layout_channel_tabs(0, 0, w, h, small(p, 2, 300), small(p, 3, 40), tabs);
-      require(int(l.tabs.size()) == tabs, "a tab each");
+      // However many channels, the row shows those that fit and never runs
+      // into the paging button.
+      require(int(l.tabs.size()) <= tabs && (tabs == 0 || !l.tabs.empty()), "the tabs that fit");
+      for (const tab_rect& t : l.tabs) require(t.x + t.width <= l.paging_button.x, "tabs inside the row");
       require(l.tab_width >= 1 && l.display.width >= 1 && l.display.height >= 1, "sizes");
       const joined_top_lines top = top_lines_under_tab(small(p, 4, 500) - 50, small(p, 5, 500) - 50, w);
       for (const auto* line : {&top.outer, &top.inner})
