@@ -372,14 +372,8 @@ void text_store::cut_long_line() {
   }
   const int offset = line_byte_limit - bytes;
   if (offset > 0) {
-    text_chunk rest = newest_[k];
-    const int head_width = measure(widths_, rest.text, offset);
-    rest.text += offset;
-    rest.length -= offset;
-    rest.width -= head_width;
-    newest_[k].length = offset;
-    newest_[k].width = head_width;
-    newest_.insert(newest_.begin() + std::ptrdiff_t(k) + 1, rest);
+    const int head_width = measure(widths_, newest_[k].text, offset);
+    split_newest_piece(k, offset, head_width);
     width += head_width;
     ++k;
   }
@@ -467,14 +461,7 @@ bool text_store::wrap_last_line() {
     if (offset == newest_[at].length) {
       upper_pieces = at + 1;
     } else if (offset > 0) {
-      text_chunk rest = newest_[at];
-      const int head_width = upper - cut_start;
-      rest.text += offset;
-      rest.length -= offset;
-      rest.width -= head_width;
-      newest_[at].length = offset;
-      newest_[at].width = head_width;
-      newest_.insert(newest_.begin() + std::ptrdiff_t(at) + 1, rest);
+      split_newest_piece(at, offset, upper - cut_start);
       upper_pieces = at + 1;
     }
     const int rest_width = last_line_width_ - upper;
@@ -878,4 +865,14 @@ void text_store::drop_oldest_lines(int count) {
     }
     repaint_requested = true;
   }
+}
+
+void text_store::split_newest_piece(size_t k, int offset, int head_width) {
+  text_chunk rest = newest_[k];
+  rest.text += offset;
+  rest.length -= offset;
+  rest.width -= head_width;
+  newest_[k].length = offset;
+  newest_[k].width = head_width;
+  newest_.insert(newest_.begin() + std::ptrdiff_t(k) + 1, rest);
 }

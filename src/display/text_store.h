@@ -153,6 +153,9 @@ class text_store {
   memory_figures memory_use() const;
 
  private:
+  // Cuts piece k of the newest line after `offset` bytes, `head_width`
+  // pixels wide; the rest follows as a piece of its own.
+  void split_newest_piece(size_t k, int offset, int head_width);
   // Finished display lines are kept encoded, a few bytes per piece, and
   // decoded when asked for; only the newest line, which appends and wraps
   // change, is kept as pieces. Between them the lines hold every cleaned
