@@ -41,9 +41,11 @@ class main_window_reminders final : public reminder_sink {
 struct frame_audio {
   explicit frame_audio(kest_mw& mw) : sink(mw) {}
   // Playouts read the registry's buffers and a running transfer writes
-  // into the pack: both end before the registry does.
+  // into the pack: both end before the registry does. The decode worker
+  // posts to the frame's hand-off queue: it ends before the frame's members.
   ~frame_audio() { close(); }
   void close() {
+    if (registry) registry->stop_decoding();
     downloader.reset();
     shared_mixer().audio_stop();
   }
@@ -120,16 +122,18 @@ sound_registry& kest_mw::open_sound_pack() {
     o.temporary_folder = "soundpack";
     a.downloader = std::make_unique<http_downloader>(std::move(o));
   }
-  // The registry is told of a finished download on the GUI thread, on the
-  // tick after it ended.
+  // The registry is told of a finished download or decode on the GUI
+  // thread, on the tick after it ended.
   a.registry = std::make_unique<sound_registry>(
-      dir, shared_mixer(), [this](const std::string& path, std::function<void(bool)> done) {
+      dir, shared_mixer(),
+      [this](const std::string& path, std::function<void(bool)> done) {
         frame_audio& fa = *audio_;
         if (!fa.downloader || fa.closed) return;
         fa.downloader->request_download(path, [this, done = std::move(done)](bool failed) {
           handoff().post([done, failed] { done(failed); });
         });
-      });
+      },
+      [this](std::function<void()> task) { handoff().post(std::move(task)); });
   print_settings_notices();
   return *a.registry;
 }

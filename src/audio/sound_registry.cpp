@@ -19,8 +19,12 @@ constexpr int32_t unmanaged_version = 1000;
 }  // namespace
 
 sound_registry::sound_registry(std::optional<std::string> config_dir, audio_mixer& mixer,
-                               download_starter start_download)
-    : dir_(std::move(config_dir)), mixer_(mixer), start_download_(std::move(start_download)) {
+                               download_starter start_download, poster post, decoder decode)
+    : dir_(std::move(config_dir)),
+      mixer_(mixer),
+      start_download_(std::move(start_download)),
+      post_(std::move(post)),
+      decode_(std::move(decode)) {
   if (!dir_) return;
   std::string bytes;
   bool moved = false;
@@ -28,27 +32,32 @@ sound_registry::sound_registry(std::optional<std::string> config_dir, audio_mixe
   versions_ = read_sound_versions(bytes);
 }
 
+sound_registry::~sound_registry() { stop_decoding(); }
+
+void sound_registry::stop_decoding() {
+  {
+    std::lock_guard lock(decode_mutex_);
+    stopping_ = true;
+    jobs_.clear();
+  }
+  decode_wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+  alive_.reset();
+}
+
 void sound_registry::play_sound_tag(std::string_view payload) {
   const sound_request r = read_sound_payload(payload);
   if (!is_safe_sound_name(r.name)) return;
-  sound_entry* e = fetch_sound(sound_relative_path(r.name), r.version);
+  sound_entry* e = fetch(sound_relative_path(r.name), r.version, !r.preload);
   if (r.preload || !e || e->channels != 1) return;
   mixer_.play<kest_audio_playout_mono_memory>(e->data, e->length);
 }
 
-sound_registry::load_result sound_registry::load(sound_entry& e, const std::string& relative_path) {
-  if (!dir_) return load_result::missing;
-  decoded_sound d = decode_sound_file(*dir_ + "/" + relative_path);
-  switch (d.result) {
-    case decoded_sound::outcome::missing: return load_result::missing;
-    case decoded_sound::outcome::unusable: return load_result::unusable;
-    case decoded_sound::outcome::loaded: break;
-  }
+void sound_registry::keep(sound_entry& e, decoded_sound& d) {
   e.data = d.data.get();
   e.length = d.length;
   e.channels = d.channels;
   e.buffers.push_back(std::move(d.data));
-  return load_result::loaded;
 }
 
 void sound_registry::start_download(sound_entry& e, int32_t version, sound_state next) {
@@ -57,7 +66,84 @@ void sound_registry::start_download(sound_entry& e, int32_t version, sound_state
   if (start_download_) start_download_(e.name, [this, entry = &e](bool failed) { sound_download_done(entry, failed); });
 }
 
-sound_entry* sound_registry::fetch_sound(const std::string& path, int32_t version) {
+bool sound_registry::note_version(const std::string& path, int32_t version) {
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(versions_.begin(), versions_.end(), [&](const sound_version& v) { return v.file == path; });
+  const bool update_due = it != versions_.end() && it->version != version && it->version < unmanaged_version;
+  if (!update_due) {
+    if (it == versions_.end()) versions_.push_back({path, version});
+    else it->version = version;
+  }
+  return update_due;
+}
+
+void sound_registry::start_decode(sound_entry& e, int32_t version, bool after_download, bool play) {
+  decode_job job{&e, {}, *dir_ + "/" + e.name, version, after_download, play, alive_};
+  if (!after_download) {
+    // The player's file goes by the sound name, between "soundpack/" and
+    // ".ogg"; a path of another shape has none.
+    constexpr std::string_view prefix = "soundpack/", suffix = ".ogg";
+    const std::string_view p = e.name;
+    if (p.starts_with(prefix) && p.size() >= prefix.size() + suffix.size() && p.ends_with(suffix)) {
+      const std::string_view name = p.substr(prefix.size(), p.size() - prefix.size() - suffix.size());
+      job.custom_path = *dir_ + "/" + custom_sound_path(name);
+    }
+  }
+  {
+    std::lock_guard lock(decode_mutex_);
+    if (stopping_) return;
+    jobs_.push_back(std::move(job));
+    if (!worker_.joinable()) worker_ = std::thread([this] { decode_loop(); });
+  }
+  e.state.store(sound_state::decoding);
+  decode_wake_.notify_one();
+}
+
+void sound_registry::decode_loop() {
+  std::unique_lock lock(decode_mutex_);
+  for (;;) {
+    decode_wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    if (stopping_) return;
+    decode_job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
+    // A task handed over must be copyable; the samples ride in a shared box.
+    auto result = std::make_shared<decode_result>();
+    if (!job.custom_path.empty()) result->custom = decode_(job.custom_path);
+    if (result->custom.result != decoded_sound::outcome::loaded) result->official = decode_(job.path);
+    if (post_) {
+      post_([this, job, result] {
+        // The registry may have stopped (or gone) since.
+        if (job.alive.expired()) return;
+        decode_done(job, *result);
+      });
+    }
+    lock.lock();
+  }
+}
+
+void sound_registry::decode_done(const decode_job& job, decode_result& result) {
+  sound_entry& e = *job.entry;
+  if (result.custom.result == decoded_sound::outcome::loaded) {
+    keep(e, result.custom);
+    e.state.store(sound_state::custom);
+  } else {
+    const bool update_due = note_version(e.name, job.version);
+    switch (result.official.result) {
+      case decoded_sound::outcome::missing: start_download(e, job.version, sound_state::fetching); return;
+      case decoded_sound::outcome::loaded:
+        keep(e, result.official);
+        e.state.store(sound_state::loaded);
+        break;
+      case decoded_sound::outcome::unusable: e.state.store(sound_state::unusable); break;
+    }
+    if (job.after_download && update_due) start_download(e, job.version, sound_state::updating);
+    if (e.state.load() == sound_state::unusable) return;
+  }
+  if (job.play && e.channels == 1) mixer_.play<kest_audio_playout_mono_memory>(e.data, e.length);
+}
+
+sound_entry* sound_registry::fetch(const std::string& path, int32_t version, bool play) {
   // Names are checked by the tag handler; this keeps a caller that skipped
   // that from reading or requesting outside the pack.
   if (!is_safe_relative_path(path)) return nullptr;
@@ -70,47 +156,32 @@ sound_entry* sound_registry::fetch_sound(const std::string& path, int32_t versio
     e = it->second.get();
   }
 
-  if (e->state.load() == sound_state::fresh) {
-    // The player's file goes by the sound name, between "soundpack/" and
-    // ".ogg"; a path of another shape has none.
-    constexpr std::string_view prefix = "soundpack/", suffix = ".ogg";
-    const std::string_view p = path;
-    if (p.starts_with(prefix) && p.size() >= prefix.size() + suffix.size() && p.ends_with(suffix)) {
-      const std::string_view name = p.substr(prefix.size(), p.size() - prefix.size() - suffix.size());
-      if (load(*e, custom_sound_path(name)) == load_result::loaded) e->state.store(sound_state::custom);
-    }
-  }
-  if (e->state.load() == sound_state::custom) return e;
-
-  bool update_due = false;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = std::find_if(versions_.begin(), versions_.end(), [&](const sound_version& v) { return v.file == path; });
-    update_due = it != versions_.end() && it->version != version && it->version < unmanaged_version;
-    if (!update_due) {
-      if (it == versions_.end()) versions_.push_back({path, version});
-      else it->version = version;
-    }
-  }
-
   switch (e->state.load()) {
     case sound_state::fresh:
-      switch (load(*e, path)) {
-        case load_result::loaded: e->state.store(sound_state::loaded); return e;
-        case load_result::unusable: e->state.store(sound_state::unusable); return e;
-        case load_result::missing: start_download(*e, version, sound_state::fetching); return nullptr;
-      }
+    case sound_state::fetched:
+      // Without a directory there is no file to decode: the download is
+      // asked for at once.
+      if (!dir_) break;
+      start_decode(*e, version, e->state.load() == sound_state::fetched, play);
+      return nullptr;
+    case sound_state::decoding:
+      // The first request plays the result; this one neither waits nor
+      // starts another decode.
+      return nullptr;
+    case sound_state::custom:
+      return e;
+    default:
+      break;
+  }
+
+  const bool update_due = note_version(path, version);
+  switch (e->state.load()) {
+    case sound_state::fresh:
+    case sound_state::fetched:
+      start_download(*e, version, sound_state::fetching);
       return nullptr;
     case sound_state::fetching:
       return nullptr;
-    case sound_state::fetched:
-      switch (load(*e, path)) {
-        case load_result::missing: start_download(*e, version, sound_state::fetching); return nullptr;
-        case load_result::loaded: e->state.store(sound_state::loaded); break;
-        case load_result::unusable: e->state.store(sound_state::unusable); break;
-      }
-      if (update_due) start_download(*e, version, sound_state::updating);
-      return e;
     case sound_state::loaded:
     case sound_state::updating:
     case sound_state::unusable: {
@@ -119,7 +190,8 @@ sound_entry* sound_registry::fetch_sound(const std::string& path, int32_t versio
       return was_unusable ? nullptr : e;
     }
     case sound_state::custom:
-      return e;
+    case sound_state::decoding:
+      return nullptr;
   }
   return nullptr;
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 
 #include "audio/audio_mixer.h"
 #include "audio/ogg_decoder.h"
+#include "common/handoff_queue.h"
 #include "config/file_read.h"
 #include "http_test_server.h"
 #include "support/not_a_file.h"
@@ -69,6 +72,54 @@ constexpr size_t effect_b_bytes = 26460;
 
 std::string version_file(const std::vector<sound_version>& v) { return sound_versions_bytes(v); }
 
+// The registry's decoder: the real one, behind a gate a test may close to
+// hold a decode in flight. Records every path it was asked for.
+class decode_gate {
+ public:
+  decoded_sound decode(const std::string& path) {
+    {
+      std::unique_lock lock(mutex_);
+      paths_.push_back(path);
+      changed_.notify_all();
+      // The bound only keeps a broken build from hanging.
+      changed_.wait_for(lock, std::chrono::seconds(20), [&] { return !closed_; });
+    }
+    decoded_sound d = decode_sound_file(path);
+    std::lock_guard lock(mutex_);
+    ++finished_;
+    return d;
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    closed_ = false;
+    changed_.notify_all();
+  }
+  // Waits until `n` decodes have begun.
+  bool started(size_t n) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return paths_.size() >= n; });
+  }
+  size_t count(const std::string& path_end) {
+    std::lock_guard lock(mutex_);
+    return size_t(std::count_if(paths_.begin(), paths_.end(), [&](const std::string& p) { return p.ends_with(path_end); }));
+  }
+  std::pair<size_t, int> started_finished() {
+    std::lock_guard lock(mutex_);
+    return {paths_.size(), finished_};
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> paths_;
+  int finished_ = 0;
+  bool closed_ = false;
+};
+
 class SoundRegistryTest : public ::testing::Test {
  protected:
   SoundRegistryTest() {
@@ -78,6 +129,10 @@ class SoundRegistryTest : public ::testing::Test {
     fs::create_directories(dir);
     // Sources stay in the active list, so each play can be counted.
     mixer.run_without_output();
+    handoff.set_wake([this] {
+      std::lock_guard lock(wake_mutex);
+      woken.notify_all();
+    });
   }
   ~SoundRegistryTest() override {
     // The downloader's callbacks point into the registry; playouts read its
@@ -96,10 +151,29 @@ class SoundRegistryTest : public ::testing::Test {
     o.temporary_folder = "soundpack";
     o.retry_interval = std::chrono::milliseconds(20);
     downloader = std::make_unique<http_downloader>(o);
-    registry = std::make_unique<sound_registry>(dir.string(), mixer, [this](const std::string& p, auto done) {
-      downloader->request_download(p, std::move(done));
-    });
+    registry = std::make_unique<sound_registry>(
+        dir.string(), mixer, [this](const std::string& p, auto done) { downloader->request_download(p, std::move(done)); },
+        [this](std::function<void()> task) { handoff.post(std::move(task)); },
+        [this](const std::string& p) { return gate.decode(p); });
     return *registry;
+  }
+
+  // Waits for the decode worker to hand something over and runs it here,
+  // as the GUI thread's tick would; the bound only keeps a broken build
+  // from hanging.
+  void hand_over() {
+    {
+      std::unique_lock lock(wake_mutex);
+      if (!woken.wait_for(lock, std::chrono::seconds(20), [&] { return !handoff.empty(); })) {
+        ADD_FAILURE() << "nothing was handed over";
+        return;
+      }
+    }
+    handoff.run_pending();
+  }
+  // Runs what the decode worker hands over until `path` is decoded.
+  void decoded(const std::string& path) {
+    while (state(path) == sound_state::decoding && !::testing::Test::HasFailure()) hand_over();
   }
 
   size_t plays() { return mixer.active_count(); }
@@ -123,6 +197,10 @@ class SoundRegistryTest : public ::testing::Test {
   fs::path dir;
   http_test_server server;
   audio_mixer mixer;
+  decode_gate gate;
+  handoff_queue handoff;
+  std::mutex wake_mutex;
+  std::condition_variable woken;
   std::unique_ptr<sound_registry> registry;
   std::unique_ptr<http_downloader> downloader;
 };
@@ -130,6 +208,7 @@ class SoundRegistryTest : public ::testing::Test {
 TEST_F(SoundRegistryTest, LocalFilePlaysAndRepeatsFromMemory) {
   write_file(dir / "soundpack/door.ogg", effect_a());
   open().play_sound_tag("door");
+  decoded("soundpack/door.ogg");
   EXPECT_EQ(plays(), 1u);
   EXPECT_EQ(state("soundpack/door.ogg"), sound_state::loaded);
   EXPECT_EQ(registry->find_entry("soundpack/door.ogg")->length, effect_a_bytes);
@@ -154,11 +233,13 @@ TEST_F(SoundRegistryTest, UnsuitableFilesNeverPlay) {
   open();
   for (const auto& f : files) {
     registry->play_sound_tag(f.name);
+    decoded(sound_relative_path(f.name));
     registry->play_sound_tag(f.name);
     EXPECT_EQ(state(sound_relative_path(f.name)), sound_state::unusable) << f.name;
   }
   EXPECT_EQ(plays(), 0u);
   registry->play_sound_tag("just_under_ten");
+  decoded("soundpack/just_under_ten.ogg");
   EXPECT_EQ(plays(), 1u);
   EXPECT_TRUE(server.requests().empty());
 }
@@ -197,10 +278,12 @@ TEST_F(SoundRegistryTest, FileChainedFromManyStreamsNeverPlays) {
   open();
   for (const auto& c : cases) {
     registry->play_sound_tag(c.name);
+    decoded(sound_relative_path(c.name));
     EXPECT_EQ(state(sound_relative_path(c.name)), c.state) << c.name;
     if (c.state == sound_state::loaded) EXPECT_EQ(registry->find_entry(sound_relative_path(c.name))->length, c.length);
   }
   registry->play_sound_tag("junk");
+  decoded("soundpack/junk.ogg");
   EXPECT_EQ(state("soundpack/junk.ogg"), sound_state::unusable);
   EXPECT_EQ(plays(), 2u);
 
@@ -218,6 +301,7 @@ TEST_F(SoundRegistryTest, MissingFileIsSilentThenDownloadedThenPlays) {
   r.gated = true;
   server.set("/soundpack/town/bell.ogg", r);
   open().play_sound_tag("town/bell 5");
+  decoded("soundpack/town/bell.ogg");
   EXPECT_EQ(plays(), 0u);
   EXPECT_EQ(state("soundpack/town/bell.ogg"), sound_state::fetching);
   // Still downloading: silent, and nothing new starts.
@@ -228,6 +312,7 @@ TEST_F(SoundRegistryTest, MissingFileIsSilentThenDownloadedThenPlays) {
   EXPECT_EQ(server.request_count("/soundpack/town/bell.ogg"), 1u);
 
   registry->play_sound_tag("town/bell 5");
+  decoded("soundpack/town/bell.ogg");
   EXPECT_EQ(plays(), 1u);
   EXPECT_EQ(state("soundpack/town/bell.ogg"), sound_state::loaded);
   ASSERT_TRUE(registry->save_sound_versions());
@@ -247,6 +332,7 @@ TEST_F(SoundRegistryTest, NewerVersionDownloadsWhileTheOldOnePlays) {
 
   // The first request loads the file it finds; the next one sees it is old.
   open().play_sound_tag("door 3");
+  decoded("soundpack/door.ogg");
   EXPECT_EQ(plays(), 1u);
   EXPECT_EQ(state("soundpack/door.ogg"), sound_state::loaded);
   registry->play_sound_tag("door 3");
@@ -261,6 +347,7 @@ TEST_F(SoundRegistryTest, NewerVersionDownloadsWhileTheOldOnePlays) {
   EXPECT_EQ(settled("soundpack/door.ogg"), sound_state::fetched);
   EXPECT_EQ(registry->stored_version("soundpack/door.ogg"), 3);
   registry->play_sound_tag("door 3");
+  decoded("soundpack/door.ogg");
   EXPECT_EQ(plays(), 4u);
   EXPECT_EQ(registry->find_entry("soundpack/door.ogg")->length, effect_b_bytes);
   EXPECT_EQ(read_file(dir / "soundpack/door.ogg"), effect_b());
@@ -272,6 +359,7 @@ TEST_F(SoundRegistryTest, StoredThousandPreventsOneDownload) {
   write_file(dir / "sound_version.cfg", version_file({{"soundpack/door.ogg", 1000}}));
   server.set_file("/soundpack/door.ogg", effect_b());
   open().play_sound_tag("door 3");
+  decoded("soundpack/door.ogg");
   EXPECT_EQ(plays(), 1u);
   EXPECT_EQ(registry->stored_version("soundpack/door.ogg"), 3);
   EXPECT_TRUE(server.requests().empty());
@@ -283,6 +371,7 @@ TEST_F(SoundRegistryTest, StoredThousandPreventsOneDownload) {
 
 TEST_F(SoundRegistryTest, NotFoundMarksUnusableWritesNothingAndIsNeverAskedAgain) {
   open().play_sound_tag("nothere 2");
+  decoded("soundpack/nothere.ogg");
   EXPECT_EQ(settled("soundpack/nothere.ogg"), sound_state::unusable);
   registry->play_sound_tag("nothere 2");
   registry->play_sound_tag("nothere 3");
@@ -302,12 +391,14 @@ TEST_F(SoundRegistryTest, SeveralMissingFilesAreFetchedOneAfterAnother) {
   }
   open();
   for (const char* name : {"one", "two", "three"}) registry->play_sound_tag(name);
+  for (const char* name : {"one", "two", "three"}) decoded(sound_relative_path(name));
   for (const char* name : {"one", "two", "three"})
     EXPECT_EQ(settled(sound_relative_path(name)), sound_state::fetched) << name;
   EXPECT_EQ(server.requests(),
             (std::vector<std::string>{"/soundpack/one.ogg", "/soundpack/two.ogg", "/soundpack/three.ogg"}));
   EXPECT_EQ(server.max_in_flight(), 1);
   for (const char* name : {"one", "two", "three"}) registry->play_sound_tag(name);
+  for (const char* name : {"one", "two", "three"}) decoded(sound_relative_path(name));
   EXPECT_EQ(plays(), 3u);
 }
 
@@ -315,6 +406,7 @@ TEST_F(SoundRegistryTest, PlayersOwnFileReplacesTheEffectByBaseName) {
   write_file(dir / "soundpack/custom/bell.ogg", effect_b());
   write_file(dir / "soundpack/town/bell.ogg", effect_a());
   open().play_sound_tag("town/bell 7");
+  decoded("soundpack/town/bell.ogg");
   EXPECT_EQ(plays(), 1u);
   EXPECT_EQ(state("soundpack/town/bell.ogg"), sound_state::custom);
   EXPECT_EQ(registry->find_entry("soundpack/town/bell.ogg")->length, effect_b_bytes);
@@ -325,8 +417,10 @@ TEST_F(SoundRegistryTest, PreloadFetchesWithoutPlaying) {
   write_file(dir / "soundpack/here.ogg", effect_a());
   server.set_file("/soundpack/away.ogg", effect_a());
   open().play_sound_tag("here 1 preload");
+  decoded("soundpack/here.ogg");
   EXPECT_EQ(state("soundpack/here.ogg"), sound_state::loaded);
   registry->play_sound_tag("away 3 preload");
+  decoded("soundpack/away.ogg");
   EXPECT_EQ(settled("soundpack/away.ogg"), sound_state::fetched);
   EXPECT_EQ(plays(), 0u);
   EXPECT_EQ(registry->stored_version("soundpack/away.ogg"), 3);
@@ -355,8 +449,11 @@ TEST_F(SoundRegistryTest, PathsOfAnotherShapeHaveNoPlayersFile) {
   write_file(dir / "loose.ogg", effect_a());
   write_file(dir / "soundpack/custom/.ogg", effect_b());
   open();
+  EXPECT_EQ(registry->fetch_sound("loose.ogg", 1), nullptr);
+  decoded("loose.ogg");
   EXPECT_EQ(registry->fetch_sound("loose.ogg", 1)->length, effect_a_bytes);
   EXPECT_EQ(registry->fetch_sound("x", 1), nullptr);
+  decoded("x");
   EXPECT_EQ(settled("x"), sound_state::unusable);
 }
 
@@ -398,12 +495,79 @@ TEST_F(SoundRegistryTest, VersionNameThatIsNotAFileIsLeftAlone) {
 TEST(SoundRegistryNoDirectory, NothingIsReadOrWritten) {
   audio_mixer mixer;
   int requests = 0;
-  sound_registry r(std::nullopt, mixer, [&](const std::string&, auto) { ++requests; });
+  sound_registry r(std::nullopt, mixer, [&](const std::string&, auto) { ++requests; }, nullptr);
   r.play_sound_tag("door");
   EXPECT_FALSE(r.save_sound_versions());
   // Without a directory every file is missing; the request goes out and the
   // downloader decides.
   EXPECT_EQ(requests, 1);
+}
+
+// A request never waits for the decoder: it returns while the decode is held,
+// and the sound plays (or, preloaded, stays silent) when the result is handed
+// over. Requests meanwhile start no second decode; later ones play from
+// memory.
+TEST_F(SoundRegistryTest, DecodeRunsOnTheWorkerAndPlaysWhenHandedOver) {
+  const struct {
+    const char* tag;
+    const char* name;
+    const char* path;
+    const char* later;
+    size_t plays;
+  } cases[] = {
+      {"door", "door", "soundpack/door.ogg", "after_door", 1},
+      {"bell 1 preload", "bell", "soundpack/bell.ogg", "after_bell", 0},
+  };
+  for (const auto& c : cases) {
+    write_file(dir / sound_relative_path(c.name), effect_a());
+    write_file(dir / sound_relative_path(c.later), effect_b());
+  }
+  open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const size_t before = plays();
+    gate.close();
+    registry->play_sound_tag(c.tag);
+    ASSERT_EQ(state(c.path), sound_state::decoding);
+    registry->play_sound_tag(c.tag);
+    EXPECT_EQ(plays(), before);
+    // Decodes run in the order asked: once the one after these requests
+    // is handed over, any second decode of the same file would have run.
+    registry->play_sound_tag(std::string(c.later) + " 1 preload");
+    gate.open();
+    decoded(c.path);
+    EXPECT_EQ(state(c.path), sound_state::loaded);
+    EXPECT_EQ(plays(), before + c.plays);
+    decoded(sound_relative_path(c.later));
+    EXPECT_EQ(state(sound_relative_path(c.later)), sound_state::loaded);
+    EXPECT_EQ(gate.count(c.path), 1u);
+    EXPECT_EQ(plays(), before + c.plays);
+
+    registry->play_sound_tag(c.name);
+    EXPECT_EQ(plays(), before + c.plays + 1);
+    EXPECT_EQ(gate.count(c.path), 1u);
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+// The registry goes while a decode is held: its end waits for the worker,
+// and the result it handed over afterwards touches nothing.
+TEST_F(SoundRegistryTest, EndingWithADecodeInFlightWaitsForTheWorker) {
+  write_file(dir / "soundpack/door.ogg", effect_a());
+  gate.close();
+  open().play_sound_tag("door");
+  ASSERT_TRUE(gate.started(1));
+  std::pair<size_t, int> at_end;
+  std::thread ending([&] {
+    registry.reset();
+    at_end = gate.started_finished();
+  });
+  gate.open();
+  ending.join();
+  EXPECT_EQ(at_end.second, int(at_end.first));
+  EXPECT_GE(at_end.second, 1);
+  handoff.run_pending();
+  EXPECT_EQ(plays(), 0u);
 }
 
 }  // namespace

@@ -213,8 +213,10 @@ TEST_F(sound_frame, MissingSoundIsFetchedFromTheDemoWebSiteAndPlaysNextTime) {
   // same way.
   server.send(";ssound;town/bell 1 preload;esound;");
   ASSERT_TRUE(pump_until([&] { return state("soundpack/town/bell.ogg") == sound_state::fetched; }, 10000));
+  // The file is decoded off the window's thread and plays once handed over.
   frame->process_command("//soundtest town/bell", true);
-  EXPECT_EQ(shared_mixer().active_count(), 2u);
+  ASSERT_TRUE(pump_until([] { return shared_mixer().active_count() == 2; }));
+  EXPECT_EQ(state("soundpack/town/bell.ogg"), sound_state::loaded);
 
   // A name the server has no file for: the site answers 404, nothing is
   // written and the sound stays silent.
