@@ -1,7 +1,6 @@
 #include "app/kest_app.h"
 
 #include <wx/image.h>
-#include <wx/socket.h>
 
 #include <ctime>
 
@@ -15,9 +14,6 @@ bool kest_app::OnInit() {
   // entry's StartupWMClass names it, whatever the program file is called.
   SetAppName("Varnholm");
   shared_random.mix_in(uint32_t(std::time(nullptr)));
-  // Downloads run wxHTTP on worker threads, which needs this on the GUI
-  // thread first.
-  wxSocketBase::Initialize();
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   // No window of ours handles idle or update-UI events, and the toolkit
   // would otherwise send both to every window on each pass of the event
