@@ -1,12 +1,12 @@
 // The menu bar, its commands, and the settings they change: each change is
 // applied to the panels, the menu marks and the layout at once.
-#include <wx/numdlg.h>
-#include <wx/filedlg.h>
-#include <wx/fontdlg.h>
 #include <wx/datetime.h>
+#include <wx/filedlg.h>
 #include <wx/filefn.h>
+#include <wx/fontdlg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/numdlg.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 

@@ -72,6 +72,18 @@ class sound_frame : public frame_test {
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
+  // In the child process of a death test: the frame opens with sounds on
+  // while the only device is a card that does not exist (and no JACK server
+  // to fall back on).
+  void open_frame_without_a_card() {
+    const std::string config = (dir / "asound-no-card.conf").string();
+    std::ofstream(config) << "pcm.!default { type hw card 99 }\n";
+    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    setenv("JACK_DEFAULT_SERVER", "varnholm-test-no-such-server", 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    shared_preferences.system_audio_enable = 1;
+    open_frame(refused_port());
+  }
   void TearDown() override {
     frame_test::TearDown();
     shared_mixer().audio_stop();
@@ -122,30 +134,14 @@ TEST_F(sound_frame, EnableSoundsOpensAndClosesTheOutput) {
   EXPECT_TRUE(pump_until([] { return !shared_mixer().start_pending(); }));
 }
 
-// A sound set-up whose only device is a card that does not exist (and no
-// JACK server to fall back on), for a child process of a death test.
-std::string write_no_card_config() {
-  const std::string path = (std::filesystem::path(testing::TempDir()) / "asound-no-card.conf").string();
-  std::ofstream(path) << "pcm.!default { type hw card 99 }\n";
-  return path;
-}
-void use_no_card(const std::string& config) {
-  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
-  setenv("JACK_DEFAULT_SERVER", "varnholm-test-no-such-server", 1);
-  setenv("JACK_NO_START_SERVER", "1", 1);
-}
-
 // A start that fails leaves the switch off and the item unticked. The audio
 // library reads its device list once per process, so this runs in a fresh
 // one whose only device is a card that does not exist.
 TEST_F(sound_frame, FailedStartTurnsTheSwitchOff) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string no_card_conf = write_no_card_config();
   EXPECT_EXIT(
       {
-        use_no_card(no_card_conf);
-        shared_preferences.system_audio_enable = 1;
-        open_frame(refused_port());
+        open_frame_without_a_card();
         const bool ok = !shared_mixer().running() && shared_preferences.system_audio_enable == 0 &&
                         !frame->GetMenuBar()->IsChecked(id_sounds);
         // Switching on again fails the same way.
@@ -161,12 +157,9 @@ TEST_F(sound_frame, FailedStartTurnsTheSwitchOff) {
 // again when switching on fails for the same reason.
 TEST_F(sound_frame, FailedStartSaysWhyOnceInTheMainWindow) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string no_card_conf = write_no_card_config();
   EXPECT_EXIT(
       {
-        use_no_card(no_card_conf);
-        shared_preferences.system_audio_enable = 1;
-        open_frame(refused_port());
+        open_frame_without_a_card();
         auto notices = [&] {
           const std::string text = shown();
           int n = 0;

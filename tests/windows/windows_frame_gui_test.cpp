@@ -34,6 +34,15 @@ class windows_frame : public frame_test {
     server.send(bytes + marker + "\n");
     ASSERT_TRUE(pump_until([&] { return shown().find(marker) != std::string::npos; })) << shown();
   }
+  // Logged in, with one popup window "who" defined and not yet open.
+  kest_popup_window* logged_in_with_who_window() {
+    connect();
+    log_in("Aldric");
+    from_server(";swindow_create;who\nWho is here\n40 10\n\n;ewindow_create;");
+    kest_popup_window* w = frame->popups()->find_popup("who");
+    EXPECT_NE(w, nullptr);
+    return w;
+  }
   wxMenu* windows_menu() const {
     wxMenuBar* bar = frame->GetMenuBar();
     return bar->GetMenu(size_t(bar->FindMenu("&Windows")));
@@ -305,10 +314,8 @@ TEST_F(windows_frame, OpenCommandThatDisconnectsEndsTheSessionCleanly) {
 TEST_F(windows_frame, PopupsLeaveTheKeyboardWithTheInputLine) {
   window_manager wm;
   ASSERT_TRUE(wm.running());
-  connect();
-  log_in("Aldric");
-  from_server(";swindow_create;who\nWho is here\n40 10\n\n;ewindow_create;");
-  kest_popup_window* w = frame->popups()->find_popup("who");
+  kest_popup_window* w = nullptr;
+  ASSERT_NO_FATAL_FAILURE(w = logged_in_with_who_window());
   ASSERT_NE(w, nullptr);
   kest_popup_button* b = frame->popups()->row()[0];
   wxUIActionSimulator sim;
@@ -368,10 +375,8 @@ TEST_F(windows_frame, PopupsLeaveTheKeyboardWithTheInputLine) {
 TEST_F(windows_frame, PopupWithoutAStoredPlaceOpensAtTheCorner) {
   window_manager wm;
   ASSERT_TRUE(wm.running());
-  connect();
-  log_in("Aldric");
-  from_server(";swindow_create;who\nWho is here\n40 10\n\n;ewindow_create;");
-  kest_popup_window* w = frame->popups()->find_popup("who");
+  kest_popup_window* w = nullptr;
+  ASSERT_NO_FATAL_FAILURE(w = logged_in_with_who_window());
   ASSERT_NE(w, nullptr);
   frame->popups()->toggle_nth(1);
   // Mapped by the manager: it has placed it.
