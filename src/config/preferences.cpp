@@ -10,6 +10,7 @@
 #include "config/file_replace.h"
 #include "config/identifier.h"
 #include "config/key_value_store.h"
+#include "config/settings_table.h"
 #include "config/xml_document.h"
 
 preferences shared_preferences;
@@ -151,7 +152,7 @@ profile read_profile(xml_reader& r) {
       continue;
     }
     bool known = false;
-    for (const profile_integer_key& k : profile_integer_keys()) {
+    for (const setting_row& k : setting_rows()) {
       if (xml_name_is(tag, k.key)) {
         r.read_int(p.*k.field);
         known = true;
@@ -181,7 +182,7 @@ void write_profile(xml_writer& w, const profile& p, const std::string& default_f
   w.open_element("single_config", true);
   w.write_element("name", p.name);
   w.write_element("font", p.font.empty() ? default_font : p.font);
-  for (const profile_integer_key& k : profile_integer_keys()) w.write_int_element(k.key, p.*k.field);
+  for (const setting_row& k : setting_rows()) w.write_int_element(k.key, p.*k.field);
   w.open_element("popup_window_list", true);
   for (const popup_record& rec : p.popups) {
     w.open_element("single_popup_window", true);
