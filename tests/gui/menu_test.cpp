@@ -145,6 +145,54 @@ TEST_F(frame_test, MenuBarHoldsEveryItemWithItsLabelIdAndKind) {
   EXPECT_FALSE(bar->IsEnabled(id_not_connected));
 }
 
+// The items of the menus that show settings, in the order the player sees
+// them: "-" a separator, "Title>" a submenu followed by its items.
+TEST_F(frame_test, SettingMenusKeepTheirOrder) {
+  open_frame(refused_port());
+  wxMenuBar* bar = frame->GetMenuBar();
+  auto listing = [](wxMenu* menu) {
+    std::vector<std::string> out;
+    auto walk = [&out](auto& self, wxMenu* m) -> void {
+      for (wxMenuItem* item : m->GetMenuItems()) {
+        if (item->IsSeparator()) {
+          out.emplace_back("-");
+        } else if (wxMenu* sub = item->GetSubMenu()) {
+          out.push_back(item->GetItemLabel().utf8_string() + ">");
+          self(self, sub);
+        } else {
+          out.push_back(item->GetItemLabel().utf8_string());
+        }
+      }
+    };
+    walk(walk, menu);
+    return out;
+  };
+  const std::vector<std::string> preferences = {
+      "Layout>", "Embedded", "Left Top", "Left Bottom", "Group Display>", "Off", "Vertical", "Horizontal",
+      "&Status Bar", "S&ky Bar", "HP Bar", "Enemy HP Bar", "E&xp Bar", "Show &Color Flash Events", "-",
+      "Tabbed &Channel Window", "D&uplicate Channel Sends in Main Window", "-", "&Popup Buttons",
+      "&Function Key Buttons", "&Direction Buttons", "&Hint Buttons", "-", "Select &Last Command",
+      "&Enable Local Echo", "Command Separator", "Move Using &Number Pad", "-", "Main Scrollbar",
+      "Locking Scrollback", "Scrollback &Limit...", "Enable URL Linking", "-", "Enable Sounds", "-",
+      "Use Default Preferences"};
+  const std::vector<std::string> colours = {"Red", "Brown", "Yellow", "YGreen", "Green",
+                                            "Cyan", "Blue", "Purple", "Grey"};
+  std::vector<std::string> themes = {"Button Colors>"};
+  themes.insert(themes.end(), colours.begin(), colours.end());
+  themes.push_back("Background Colors>");
+  themes.insert(themes.end(), colours.begin(), colours.end());
+  for (const char* label : {"Background Styles>", "None", "Solid", "Maze1", "Maze2", "Bubbles",
+                            "Default Color/Background", "-", "Font Colors>", "Default", "ZMud Font Colors",
+                            "GMud Font Colors", "Bright Font Colors", "Bigger Font", "Smaller Font",
+                            "Change &Font", "Compact Font"})
+    themes.emplace_back(label);
+  const std::vector<std::string> maps = {"&Online Maps", "-", "&Automap", "Docked Map", "-", "Big Map",
+                                         "Medium Map", "Small Map", "-", "Increase Map Size", "Decrease Map Size"};
+  EXPECT_EQ(listing(bar->GetMenu(size_t(bar->FindMenu("Preferences")))), preferences);
+  EXPECT_EQ(listing(bar->GetMenu(size_t(bar->FindMenu("Themes")))), themes);
+  EXPECT_EQ(listing(bar->GetMenu(size_t(bar->FindMenu("Maps")))), maps);
+}
+
 TEST_F(frame_test, MarksFollowTheSettings) {
   open_frame(refused_port());
   wxMenuBar* bar = frame->GetMenuBar();
