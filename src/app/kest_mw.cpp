@@ -94,7 +94,8 @@ kest_mw::~kest_mw() {
   shared_preferences.set_observer(nullptr);
   set_tick_wake(nullptr);
   handoff_.set_wake(nullptr);
-  // Audio workers post to the hand-off queue, which goes before audio_ does.
+  // The decode and download workers reach the hand-off queue and the
+  // frame: they end here, before any member goes.
   if (audio_) close_audio();
   socket_watch_.reset();
   main_timer.Stop();

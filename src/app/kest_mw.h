@@ -388,6 +388,9 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   std::shared_ptr<class kest_popup_manager> popups_;
   std::shared_ptr<class popup_host> popup_host_;
 
+  // Where worker threads post: declared before everything that owns a
+  // worker (sound and votes), so it is destroyed after them.
+  handoff_queue handoff_;
   // Sound and votes.
   std::unique_ptr<frame_audio, frame_audio_delete> audio_;
   sound_registry& open_sound_pack();
@@ -402,7 +405,6 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   wxStopWatch tick_clock_;  // time since the previous tick
   std::optional<output_router> router_;
   bool ready = false;
-  handoff_queue handoff_;
   client_size_memory size_memory;
   std::unique_ptr<stream_sink> sink;
   stream_parser parser;

@@ -48,7 +48,9 @@ std::unique_ptr<stream_sink> make_stream_sink(kest_mw& mw) { return std::make_un
 // a read the socket is left alone until the main view's next frame is due,
 // and all that arrived meanwhile is read then, so a stream costs one wake
 // per frame. A socket found empty is watched again; a backlog is read
-// without pause.
+// without pause. Bytes the link's transport already holds (a layer that
+// decrypts takes in more than it hands out) make the socket readable no
+// more: while there are any, they are read like a backlog.
 class kest_mw::socket_watch final : public wxEventLoopSourceHandler {
  public:
   socket_watch(kest_mw& mw, int fd) : mw_(mw), fd_(fd), frame_due_([this] { read(); }) { watch(); }
@@ -61,12 +63,22 @@ class kest_mw::socket_watch final : public wxEventLoopSourceHandler {
     frame_due_.stop();
     wxTheApp->CallAfter([this] { delete this; });
   }
+  // After a read outside this watch (the tick's): bytes left in the
+  // transport are read without waiting for the socket.
+  void recheck() {
+    if (source_) watch();
+  }
   void OnReadWaiting() override { ready(); }
   void OnWriteWaiting() override {}
   void OnExceptionWaiting() override { ready(); }
 
  private:
   void watch() {
+    if (mw_.link_.held_by_transport() > 0) {
+      source_.reset();
+      if (!wait_for_frame()) frame_due_.start_once(0);
+      return;
+    }
     if (!source_)
       source_.reset(wxEventLoopBase::AddSourceForFD(fd_, this, wxEVENT_SOURCE_INPUT | wxEVENT_SOURCE_EXCEPTION));
   }
@@ -112,7 +124,10 @@ void kest_mw::socket_watch_deleter::operator()(socket_watch* watch) const { dele
 
 void kest_mw::watch_server_socket() {
   const int fd = link_.connected() ? link_.socket() : -1;
-  if (socket_watch_ && socket_watch_->fd() == fd) return;
+  if (socket_watch_ && socket_watch_->fd() == fd) {
+    socket_watch_->recheck();
+    return;
+  }
   if (socket_watch_) socket_watch_.release()->retire();
   if (fd >= 0) socket_watch_.reset(new socket_watch(*this, fd));
 }
@@ -240,6 +255,8 @@ void kest_mw::poll_server() {
       for (int n = link_.read(chunk, sizeof chunk); n > 0; n = link_.read(chunk, sizeof chunk))
         parse_server_bytes(chunk, n);
     }
+    // What the transport still holds is the watch's to read.
+    watch_server_socket();
   }
   if (quit_countdown_ > 0 && --quit_countdown_ == 1) exit_sequence();
 }

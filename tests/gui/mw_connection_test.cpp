@@ -1,5 +1,6 @@
 // The main frame against a real TCP server on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include "display/kest_ansi_display.h"
 #include "gui/gui_support.h"
 #include "net/socket_layer.h"
+#include "support/holding_transport.h"
 #include "support/loopback.h"
 #include "gui/frame_fixture.h"
 
@@ -97,6 +99,35 @@ TEST_F(frame_test, WaitingBytesAreDrainedWithinTheTickInOrder) {
   ASSERT_TRUE(pump_until([&] { return shown().find("line 2199\n") != std::string::npos; }));
   const std::string text = shown();
   EXPECT_NE(text.find(sent), std::string::npos) << "nothing lost or reordered";
+}
+
+// A transport can take in more than it hands out (as one that decrypts
+// does); the socket then has nothing more to announce, and the window still
+// reads all of it.
+TEST_F(frame_test, TextHeldByTheTransportArrivesWithoutMoreOnTheSocket) {
+  setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+  frame = new kest_mw("Varnholm", wxPoint(0, 0), wxSize(984, 728));
+  frame->link().use_transport(std::make_unique<holding_transport>(4));
+  frame->Show();
+  ASSERT_TRUE(pump_until([&] { return frame->started(); }));
+  ASSERT_TRUE(server.accept_client());
+  const std::string ident = "_Brack " + frame->uuid() + " 0.988-w32-pl1\n";
+  ASSERT_EQ(server.receive(ident.size()), ident);
+  ASSERT_TRUE(pump_until([&] { return frame->connected(); }));
+
+  // One tick takes everything the socket has into the transport and gets a
+  // few bytes of it; no tick follows.
+  frame->pause_ticks();
+  const std::string text = "Held back by the transport, shown all the same";
+  server.send(text + "\n");
+  pollfd p{frame->server_socket(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);
+  frame->poll_server();
+  ASSERT_GT(frame->link().held_by_transport(), 0);
+  ASSERT_EQ(::poll(&p, 1, 0), 0) << "the socket is empty";
+
+  ASSERT_TRUE(pump_until([&] { return shown().find(text) != std::string::npos; })) << shown();
+  EXPECT_EQ(frame->link().held_by_transport(), 0);
 }
 
 TEST_F(frame_test, ExitRequestTakesEffectOnTheFourthTick) {

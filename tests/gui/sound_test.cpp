@@ -262,6 +262,33 @@ TEST_F(sound_frame, ExitWithADownloadRunningLeavesNoFile) {
   for (const auto& f : fs::directory_iterator(dir / "soundpack")) ADD_FAILURE() << f.path();
 }
 
+// The frame destroyed outright (no exit sequence) while the site holds a
+// response open: the download worker ends with the frame, nothing it could
+// still post to is gone before it, and no file is left behind.
+TEST_F(sound_frame, DestroyingTheFrameWithADownloadInFlightEndsCleanly) {
+  http_test_server site;
+  http_test_server::response held;
+  held.body = std::string(200000, 'x');
+  held.gated = true;
+  site.set("/soundpack/door.ogg", held);
+  scoped_env web("VARNHOLM_WEB", site.base_url());
+  connect();
+  frame->use_loaded_preferences(dir.string());
+  hold_sources();
+  server.send(";ssound;door;esound;");
+  ASSERT_TRUE(pump_until([&] { return site.request_count("/soundpack/door.ogg") == 1; }, 10000));
+
+  wxWeakRef<kest_mw> ref(frame);
+  frame->Destroy();
+  ASSERT_TRUE(pump_until([&] { return !ref; }, 10000));
+  frame = nullptr;
+  EXPECT_EQ(main_frame, nullptr);
+  // The answer comes after the frame has gone: no one takes it.
+  site.release();
+  if (fs::exists(dir / "soundpack"))
+    for (const auto& f : fs::directory_iterator(dir / "soundpack")) ADD_FAILURE() << f.path();
+}
+
 TEST_F(sound_frame, VotemenuTagsReplaceTheMenuAndItsItemsOpenPages) {
   scoped_value<void (*)(const std::string&)> launcher(browser_launcher, record_url);
   opened.clear();
