@@ -2,10 +2,7 @@
 
 #include <wx/image.h>
 
-#include <ctime>
-
 #include "app/kest_mw.h"
-#include "common/random.h"
 #include "config/kest_config_store.h"
 #include "config/preferences.h"
 
@@ -13,7 +10,6 @@ bool kest_app::OnInit() {
   // On X11 the window class comes from the application name; the launcher
   // entry's StartupWMClass names it, whatever the program file is called.
   SetAppName("Varnholm");
-  shared_random.mix_in(uint32_t(std::time(nullptr)));
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   // No window of ours handles idle or update-UI events, and the toolkit
   // would otherwise send both to every window on each pass of the event

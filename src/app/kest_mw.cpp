@@ -4,15 +4,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "app/frame_layout.h"
 #include "app/kest_dialogs.h"
 #include "automap/kest_automap.h"
 #include "display/kest_ansi_display.h"
 #include "input/kest_input_window.h"
-#include "common/random.h"
 #include "common/words.h"
-#include "config/file_read.h"
+#include "audio/sound_registry.h"
 #include "config/identifier.h"
 #include "config/preferences.h"
 #include "display/kest_textctrl.h"
@@ -31,8 +31,9 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
       ping_timer(this, ping_timer_id),
       save_timer(this, save_timer_id) {
   main_frame = this;
+  random_.mix_in(uint32_t(std::time(nullptr)));
   // The stored identifier, or (without a settings store) a fresh one.
-  uuid_ = shared_preferences.uuid.empty() ? generate_identifier(shared_random) : shared_preferences.uuid;
+  uuid_ = shared_preferences.uuid.empty() ? generate_identifier(random_) : shared_preferences.uuid;
 
   SetBackgroundColour(*wxBLACK);
   bind_background_handlers();
@@ -290,7 +291,9 @@ void kest_mw::use_loaded_preferences(const std::string& config_dir) {
 }
 
 void kest_mw::print_settings_notices() {
-  std::vector<std::string>& notices = settings_file_notices();
+  std::vector<std::string> notices = shared_preferences.take_notices();
+  if (sound_registry* pack = sound_pack())
+    for (std::string& n : pack->take_notices()) notices.push_back(std::move(n));
   if (notices.empty()) return;
   begin_notice();
   for (const std::string& n : notices) {
@@ -298,6 +301,5 @@ void kest_mw::print_settings_notices() {
     print_main(n);
     print_main("\n");
   }
-  notices.clear();
   main_window_->refresh_display();
 }

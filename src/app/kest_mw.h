@@ -17,6 +17,7 @@
 #include "app/background.h"
 #include "common/browser_address.h"
 #include "common/handoff_queue.h"
+#include "common/random.h"
 #include "app/frame_layout.h"
 #include "config/profile.h"
 #include "net/output_router.h"
@@ -342,6 +343,8 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   long last_ping_ms_ = -1;
   bool preferences_loaded_ = false;
   bool save_failure_reported_ = false;
+  // Identifiers and decoration draw from it; mixed with the start time.
+  random_generator random_;
 
   kest_main_window* main_window_ = nullptr;
   kest_input_window* input_ = nullptr;

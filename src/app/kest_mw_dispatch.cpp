@@ -8,7 +8,6 @@
 #include "common/words.h"
 #include "display/kest_ansi_display.h"
 #include "input/kest_input_window.h"
-#include "common/random.h"
 #include "config/identifier.h"
 #include "config/preferences.h"
 #include "net/tag_routes.h"
@@ -171,6 +170,6 @@ void kest_mw::set_uuid(std::string_view id) {
     shared_preferences.set_uuid(id, platform_key_value_store(), int64_t(std::time(nullptr)));
     uuid_ = shared_preferences.uuid;
   } else {
-    uuid_ = id.empty() ? generate_identifier(shared_random) : std::string(id.substr(0, 32));
+    uuid_ = id.empty() ? generate_identifier(random_) : std::string(id.substr(0, 32));
   }
 }

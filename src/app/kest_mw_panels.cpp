@@ -50,7 +50,7 @@ void kest_mw::create_status_panels() {
   bar_hooks.following = [this] { return main_window_->is_following(); };
   bar_hooks.unlock_scrolling = [this] { main_window_->follow(); };
   bar_hooks.sky_bar_enabled = [this] { return settings().sky_bar != 0; };
-  status_bar_ = new kest_status_bar(this, wxID_ANY, font, std::move(bar_hooks));
+  status_bar_ = new kest_status_bar(this, wxID_ANY, font, std::move(bar_hooks), random_);
   status_bar_->Hide();
 
   direction_buttons_->setup_directions();

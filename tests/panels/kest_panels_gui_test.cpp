@@ -48,6 +48,7 @@ class panels_test : public ::testing::Test {
   }
   wxFrame* frame = nullptr;
   wxFont font;
+  random_generator random;
 };
 
 }  // namespace
@@ -141,7 +142,7 @@ TEST_F(panels_test, FlashBlinksTheFrame) {
 
 TEST_F(panels_test, SkyByDayAndTheDawnGlow) {
   bool following = true;
-  auto* bar = new kest_status_bar(frame, wxID_ANY, font, {[&] { return following; }, [&] { following = true; }, [] { return true; }});
+  auto* bar = new kest_status_bar(frame, wxID_ANY, font, {[&] { return following; }, [&] { following = true; }, [] { return true; }}, random);
   bar->Show();
   bar->place_panel(0, 100, 800, 21);
   EXPECT_EQ(bar->time_colour(), wxColour(191, 191, 191));
@@ -164,7 +165,7 @@ TEST_F(panels_test, SkyByDayAndTheDawnGlow) {
 
 TEST_F(panels_test, IconsPingAndPadlock) {
   bool following = true;
-  auto* bar = new kest_status_bar(frame, wxID_ANY, font, {[&] { return following; }, [&] { following = true; }, [] { return true; }});
+  auto* bar = new kest_status_bar(frame, wxID_ANY, font, {[&] { return following; }, [&] { following = true; }, [] { return true; }}, random);
   bar->Show();
   bar->place_panel(0, 100, 800, 21);
   EXPECT_EQ(lit_pixels(bar->back_buffer(), 2, 2, 17, 17), 0);
