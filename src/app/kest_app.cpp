@@ -18,14 +18,8 @@ bool kest_app::OnInit() {
   wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
 
   kest_config_store& store = static_cast<kest_config_store&>(kest_mw::platform_key_value_store());
-  shared_preferences.set_default_font(shared_text_font().GetNativeFontInfoDesc().utf8_string());
+  shared_preferences.set_default_font(default_text_font().GetNativeFontInfoDesc().utf8_string());
   shared_preferences.load(store);
-  if (const profile* p = shared_preferences.current()) {
-    wxFont& font = shared_text_font();
-    wxFont stored;
-    if (!p->font.empty() && stored.SetNativeFontInfo(wxString::FromUTF8(p->font))) font = stored;
-    font.SetPointSize(p->font_size);
-  }
 
   auto* frame = new kest_mw("Varnholm", wxDefaultPosition, wxSize(984, 728));
   frame->use_loaded_preferences(shared_preferences.config_dir.value_or(""));

@@ -153,13 +153,8 @@ void kest_mw::flash(flash_target target) {
 void kest_mw::select_profile(const std::string& player) {
   if (!shared_preferences.select_profile(player)) return;
   // Another character's settings: every mark, panel and the font again.
-  wxFont& font = shared_text_font();
   const profile& s = settings();
-  if (!s.font.empty()) {
-    wxFont stored;
-    if (stored.SetNativeFontInfo(wxString::FromUTF8(s.font))) font = stored;
-  }
-  font.SetPointSize(s.font_size);
+  adopt_stored_font(text_font_, s.font, s.font_size);
   apply_settings();
   replace_panels();
   apply_font();

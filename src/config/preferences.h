@@ -18,11 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/random.h"
 #include "config/profile.h"
 
 class file_system;
 class key_value_store;
-class random_generator;
 
 // One entry of the vote menu; either part may be absent.
 struct vote_entry {
