@@ -143,7 +143,7 @@ class reference_display {
     if (flags == applied_flags && code == applied_code) return;
     const int row = code == 0x37 ? 0 : code == 0x31 ? 1 : code == 0x33 ? 2 : code == 0x32 ? 3
                   : code == 0x36 ? 4 : code == 0x34 ? 5 : code == 0x35 ? 6 : 7;
-    const rgb colour = palette(current_palette())[row * 3 + (flags == 4 ? 2 : flags == 8 ? 0 : 1)];
+    const rgb colour = palette(selected_palette)[row * 3 + (flags == 4 ? 2 : flags == 8 ? 0 : 1)];
     current = {"", colour, flags, code};
     if (pending.text.empty()) pending = current;
     if (!frozen) store.set_colours(colour, background_for(flags));
@@ -198,6 +198,7 @@ class reference_display {
   int state = 1, step = 0;
   uint32_t parameter = 0;
   int flags = 0, code = 0x37, applied_flags = -1, applied_code = -1;
+  palette_id selected_palette = palette_id::standard;
   std::vector<run> runs;
   run pending{"", colours::black, 0, 0};
   run current{"", colours::black, 0, 0};
@@ -313,7 +314,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::array<int, 256> widths = width_table(in.byte() % 4);
   const uint8_t options = in.byte();
   const int height = in.byte() * 4;
-  select_palette(static_cast<palette_id>(options >> 1 & 3));
 
   // The stores are kept from input to input (a new one allocates its first
   // block of line records, which dominates a short run); a clear empties them.
@@ -326,6 +326,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   display_core core(store);
   reference_display ref(mirror);
+  core.set_palette(static_cast<palette_id>(options >> 1 & 3));
+  ref.selected_palette = core.current_palette();
   colour_flash_list flashes;
   static std::FILE* sink = std::fopen("/dev/null", "wb");
 
@@ -388,7 +390,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           ref.resolve();
           break;
         case 2:
-          select_palette(static_cast<palette_id>(in.byte() % 4));
+          core.set_palette(static_cast<palette_id>(in.byte() % 4));
+          ref.selected_palette = core.current_palette();
           break;
         case 3:
           core.commit_run();
@@ -435,6 +438,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   compare_stores(store, mirror);
   check_lines(store);
-  select_palette(palette_id::standard);
   return 0;
 }

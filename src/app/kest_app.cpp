@@ -2,10 +2,7 @@
 
 #include <wx/image.h>
 
-#include <ctime>
-
 #include "app/kest_mw.h"
-#include "common/random.h"
 #include "config/kest_config_store.h"
 #include "config/preferences.h"
 
@@ -13,7 +10,6 @@ bool kest_app::OnInit() {
   // On X11 the window class comes from the application name; the launcher
   // entry's StartupWMClass names it, whatever the program file is called.
   SetAppName("Varnholm");
-  shared_random.mix_in(uint32_t(std::time(nullptr)));
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   // No window of ours handles idle or update-UI events, and the toolkit
   // would otherwise send both to every window on each pass of the event
@@ -22,14 +18,8 @@ bool kest_app::OnInit() {
   wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
 
   kest_config_store& store = static_cast<kest_config_store&>(kest_mw::platform_key_value_store());
-  shared_preferences.set_default_font(shared_text_font().GetNativeFontInfoDesc().utf8_string());
+  shared_preferences.set_default_font(default_text_font().GetNativeFontInfoDesc().utf8_string());
   shared_preferences.load(store);
-  if (const profile* p = shared_preferences.current()) {
-    wxFont& font = shared_text_font();
-    wxFont stored;
-    if (!p->font.empty() && stored.SetNativeFontInfo(wxString::FromUTF8(p->font))) font = stored;
-    font.SetPointSize(p->font_size);
-  }
 
   auto* frame = new kest_mw("Varnholm", wxDefaultPosition, wxSize(984, 728));
   frame->use_loaded_preferences(shared_preferences.config_dir.value_or(""));

@@ -4,15 +4,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "app/frame_layout.h"
 #include "app/kest_dialogs.h"
 #include "automap/kest_automap.h"
 #include "display/kest_ansi_display.h"
 #include "input/kest_input_window.h"
-#include "common/random.h"
 #include "common/words.h"
-#include "config/file_read.h"
+#include "audio/sound_registry.h"
 #include "config/identifier.h"
 #include "config/preferences.h"
 #include "display/kest_textctrl.h"
@@ -31,20 +31,22 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
       ping_timer(this, ping_timer_id),
       save_timer(this, save_timer_id) {
   main_frame = this;
+  random_.mix_in(uint32_t(std::time(nullptr)));
+  if (const profile* p = shared_preferences.current()) adopt_stored_font(text_font_, p->font, p->font_size);
   // The stored identifier, or (without a settings store) a fresh one.
-  uuid_ = shared_preferences.uuid.empty() ? generate_identifier(shared_random) : shared_preferences.uuid;
+  uuid_ = shared_preferences.uuid.empty() ? generate_identifier(random_) : shared_preferences.uuid;
 
   SetBackgroundColour(*wxBLACK);
   bind_background_handlers();
-  main_window_ = new kest_main_window(this, shared_text_font());
-  main_window_->init_display_colours(shared_text_font());
+  main_window_ = new kest_main_window(this, text_font_);
+  main_window_->init_display_colours(text_font_);
   main_window_->text->open_link = [this](std::string_view address) { set_pending_address(address); };
   main_window_->on_following_changed = [this](kest_ansi_display& display) { following_changed(&display); };
   main_window_->place_overlays = [this] { place_main_window_overlays(); };
   router_.emplace(*main_window_, [this](std::string_view name) { return popup_target(name); });
   input_ = new kest_input_window(this, wxID_ANY, "main input window", *this, *main_window_);
   automap_frame_ = new kest_automap_frame(this, "Varnholm Map", [this] { set_automap_shown(false); });
-  automap_ = new kest_automap_display(this, settings().automap_size, "main automap", *this, *this);
+  automap_ = new kest_automap_display(this, settings().automap_size, "main automap", *this, *this, text_font_);
   create_status_panels();
 
   create_text_windows();
@@ -82,7 +84,7 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
   ready = true;
   // Panels that start an animation and workers that hand over results wake
   // the fast tick; the wake from another thread goes through the event queue.
-  set_tick_wake([this] { wake_ticks(); });
+  ticks_.set_wake([this] { wake_ticks(); });
   handoff_.set_wake([this] { CallAfter([this] { wake_ticks(); }); });
   tick_clock_.Start(0);
   main_timer.Start(main_tick_ms);
@@ -92,7 +94,7 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
 
 kest_mw::~kest_mw() {
   shared_preferences.set_observer(nullptr);
-  set_tick_wake(nullptr);
+  ticks_.set_wake(nullptr);
   handoff_.set_wake(nullptr);
   // The decode and download workers reach the hand-off queue and the
   // frame: they end here, before any member goes.
@@ -203,7 +205,7 @@ void kest_mw::main_tick() {
   // What worker threads finished since the last tick.
   handoff_.run_pending();
   poll_server();
-  tick_all(main_tick_ms);
+  ticks_.tick_all(main_tick_ms);
   for (int i = 0; i < ticks; ++i) audio_tick();
   std::string address;
   if (pending_link.take(address)) open_in_browser(address);
@@ -211,7 +213,7 @@ void kest_mw::main_tick() {
 }
 
 bool kest_mw::needs_ticks() const {
-  return !started_ || quit_countdown_ > 0 || link_.connecting() || link_.send_count() > 0 || panels_ticking() ||
+  return !started_ || quit_countdown_ > 0 || link_.connecting() || link_.send_count() > 0 || ticks_.ticking() ||
          pending_link.pending() || !handoff_.empty();
 }
 
@@ -291,7 +293,9 @@ void kest_mw::use_loaded_preferences(const std::string& config_dir) {
 }
 
 void kest_mw::print_settings_notices() {
-  std::vector<std::string>& notices = settings_file_notices();
+  std::vector<std::string> notices = shared_preferences.take_notices();
+  if (sound_registry* pack = sound_pack())
+    for (std::string& n : pack->take_notices()) notices.push_back(std::move(n));
   if (notices.empty()) return;
   begin_notice();
   for (const std::string& n : notices) {
@@ -299,6 +303,5 @@ void kest_mw::print_settings_notices() {
     print_main(n);
     print_main("\n");
   }
-  notices.clear();
   main_window_->refresh_display();
 }

@@ -17,6 +17,7 @@
 #include "app/background.h"
 #include "common/browser_address.h"
 #include "common/handoff_queue.h"
+#include "common/random.h"
 #include "app/frame_layout.h"
 #include "config/profile.h"
 #include "net/output_router.h"
@@ -27,6 +28,7 @@
 
 // Sound and votes: the frame's part lives in its own file, which alone knows
 // the whole type.
+class audio_mixer;
 class click_sink;
 class sound_registry;
 class wxFileDialog;
@@ -36,6 +38,7 @@ struct frame_audio_delete {
 };
 
 class kest_ansi_display;
+struct display_options;
 class kest_automap_display;
 class kest_automap_frame;
 class kest_main_window;
@@ -56,7 +59,7 @@ struct button_group_delete {
   void operator()(kest_fkey_manager* group) const;
 };
 
-class kest_mw : public kest_frame, public focus_home, public input_host {
+class kest_mw : public kest_frame, public focus_home, public input_host, public tick_host {
  public:
   static constexpr int main_timer_id = 12463;
   static constexpr int ping_timer_id = 12464;
@@ -193,6 +196,8 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
 
   // ---- focus and panels
   void focus_input() override;
+  // The panels' animations, driven by the main timer.
+  tick_list& ticks() override { return ticks_; }
   void following_changed(kest_ansi_display* display);
   void layout_frame();
 
@@ -219,6 +224,7 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void change_channel_height(int step);
   // The channel window's current display; null while there is none.
   kest_ansi_display* channel_display() override;
+  const wxFont& text_font() const override { return text_font_; }
 
   // ---- status panels and button bars (kest_mw_panels.cpp)
   void create_status_panels();
@@ -268,6 +274,7 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void clear_channels();
   // After a font or colour theme change.
   void text_windows_font();
+  void text_windows_display_options(const display_options& options);
   void text_windows_theme();
   // The server's popup window of that name, for "divert" and "append".
   text_target* popup_target(std::string_view name);
@@ -287,6 +294,8 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   void switch_sound(int32_t value);
   // What a button press plays: the noise tick.
   click_sink& clicks();
+  // The sound output, owned by the frame's sound part and closed with it.
+  audio_mixer& mixer();
   // The thump of walking into a wall.
   void play_wall_bump();
   // The sound pack, made on the first sound; null before.
@@ -342,6 +351,10 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   long last_ping_ms_ = -1;
   bool preferences_loaded_ = false;
   bool save_failure_reported_ = false;
+  // Identifiers and decoration draw from it; mixed with the start time.
+  random_generator random_;
+  // The font the text panels share.
+  wxFont text_font_ = default_text_font();
 
   kest_main_window* main_window_ = nullptr;
   kest_input_window* input_ = nullptr;
@@ -405,6 +418,7 @@ class kest_mw : public kest_frame, public focus_home, public input_host {
   wxStopWatch tick_clock_;  // time since the previous tick
   std::optional<output_router> router_;
   bool ready = false;
+  tick_list ticks_;
   client_size_memory size_memory;
   std::unique_ptr<stream_sink> sink;
   stream_parser parser;

@@ -19,7 +19,11 @@ namespace {
 
 class mixer_clicks final : public click_sink {
  public:
-  void play_click() override { shared_mixer().play<kest_audio_noise_tick>(); }
+  explicit mixer_clicks(audio_mixer& mixer) : mixer_(mixer) {}
+  void play_click() override { mixer_.play<kest_audio_noise_tick>(); }
+
+ private:
+  audio_mixer& mixer_;
 };
 
 // Reminders go into the main window, like every client message.
@@ -47,9 +51,13 @@ struct frame_audio {
   void close() {
     if (registry) registry->stop_decoding();
     downloader.reset();
-    shared_mixer().audio_stop();
+    mixer.audio_stop();
   }
 
+  // Declared first: the registry's playouts and the clicks play on it, and
+  // its output stops after they are gone.
+  audio_mixer mixer;
+  mixer_clicks clicks{mixer};
   main_window_reminders sink;
   std::function<int64_t()> clock = [] { return int64_t(std::time(nullptr)); };
   voting_reminders reminders{shared_preferences, sink, [this] { return clock(); }};
@@ -69,7 +77,7 @@ namespace {
 // A start that failed has turned the switch off; the player is told why,
 // once for each reason, in the main window.
 void report_sound_failure(kest_mw& mw, frame_audio& audio) {
-  const std::string& why = shared_mixer().start_failure();
+  const std::string& why = audio.mixer.start_failure();
   if (why.empty() || why == audio.reported_failure) return;
   audio.reported_failure = why;
   mw.begin_notice();
@@ -82,31 +90,33 @@ void report_sound_failure(kest_mw& mw, frame_audio& audio) {
 void frame_audio_delete::operator()(frame_audio* audio) const { delete audio; }
 
 void kest_mw::create_audio() {
-  audio_.reset(new frame_audio(*this));
+  if (!audio_) audio_.reset(new frame_audio(*this));
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_vote_menu(e.GetId()); }, vote_for_all_id, voting_reminders_id);
   // A start that fails leaves the switch off; the menu is built after this
   // and shows it.
   if (shared_preferences.system_audio_enable == 1) {
-    start_audio_if_enabled(shared_mixer(), shared_preferences);
+    start_audio_if_enabled(audio_->mixer, shared_preferences);
     if (shared_preferences.system_audio_enable != 1) report_sound_failure(*this, *audio_);
   }
 }
 
 void kest_mw::switch_sound(int32_t value) {
   if ((value != 0) != (shared_preferences.system_audio_enable != 0) &&
-      !toggle_sound(shared_mixer(), shared_preferences) && value != 0)
+      !toggle_sound(audio_->mixer, shared_preferences) && value != 0)
     report_sound_failure(*this, *audio_);
   update_menu_marks();
 }
 
 click_sink& kest_mw::clicks() {
-  // Needs nothing of the frame's audio state, so the buttons, built before
-  // it, can hold it from the start.
-  static mixer_clicks clicks;
-  return clicks;
+  // The buttons are built before the rest of sound and hold this from the
+  // start: the sound part is made with the first of them.
+  if (!audio_) audio_.reset(new frame_audio(*this));
+  return audio_->clicks;
 }
 
-void kest_mw::play_wall_bump() { shared_mixer().play<kest_audio_wall_bump>(); }
+audio_mixer& kest_mw::mixer() { return audio_->mixer; }
+
+void kest_mw::play_wall_bump() { audio_->mixer.play<kest_audio_wall_bump>(); }
 
 sound_registry* kest_mw::sound_pack() { return audio_->registry.get(); }
 
@@ -125,7 +135,7 @@ sound_registry& kest_mw::open_sound_pack() {
   // The registry is told of a finished download or decode on the GUI
   // thread, on the tick after it ended.
   a.registry = std::make_unique<sound_registry>(
-      dir, shared_mixer(),
+      dir, audio_->mixer,
       [this](const std::string& path, std::function<void(bool)> done) {
         frame_audio& fa = *audio_;
         if (!fa.downloader || fa.closed) return;
@@ -153,7 +163,7 @@ void kest_mw::audio_tag(const tag_route& route, std::string_view data) {
 
 void kest_mw::audio_tick() {
   // Sources that ended are destroyed here, on the GUI thread.
-  shared_mixer().collect_sources();
+  audio_->mixer.collect_sources();
   frame_audio& a = *audio_;
   if (++a.ticks < voting_reminders::ticks_per_check) return;
   a.ticks = 0;

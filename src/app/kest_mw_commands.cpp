@@ -4,7 +4,6 @@
 
 #include "common/environment.h"
 #include "app/kest_mw.h"
-#include "common/random.h"
 #include "common/words.h"
 #include "display/debug_fill.h"
 #include "display/kest_ansi_display.h"
@@ -64,7 +63,7 @@ void kest_mw::process_command(std::string_view line, bool echo) {
       render_list_figures figures;
       figures.run_size = sizeof(render_run);
       figures.runs = main_window_->core.run_count();
-      debug_fill(main_window_->text->store, shared_random, figures);
+      debug_fill(main_window_->text->store, random_, figures);
       main_window_->refresh_display();
       return;
     }

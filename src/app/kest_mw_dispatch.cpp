@@ -8,7 +8,6 @@
 #include "common/words.h"
 #include "display/kest_ansi_display.h"
 #include "input/kest_input_window.h"
-#include "common/random.h"
 #include "config/identifier.h"
 #include "config/preferences.h"
 #include "net/tag_routes.h"
@@ -154,13 +153,8 @@ void kest_mw::flash(flash_target target) {
 void kest_mw::select_profile(const std::string& player) {
   if (!shared_preferences.select_profile(player)) return;
   // Another character's settings: every mark, panel and the font again.
-  wxFont& font = shared_text_font();
   const profile& s = settings();
-  if (!s.font.empty()) {
-    wxFont stored;
-    if (stored.SetNativeFontInfo(wxString::FromUTF8(s.font))) font = stored;
-  }
-  font.SetPointSize(s.font_size);
+  adopt_stored_font(text_font_, s.font, s.font_size);
   apply_settings();
   replace_panels();
   apply_font();
@@ -171,6 +165,6 @@ void kest_mw::set_uuid(std::string_view id) {
     shared_preferences.set_uuid(id, platform_key_value_store(), int64_t(std::time(nullptr)));
     uuid_ = shared_preferences.uuid;
   } else {
-    uuid_ = id.empty() ? generate_identifier(shared_random) : std::string(id.substr(0, 32));
+    uuid_ = id.empty() ? generate_identifier(random_) : std::string(id.substr(0, 32));
   }
 }

@@ -185,7 +185,7 @@ void kest_mw::apply_setting_change(int32_t profile::*field) {
       break;
     case setting_effect::font:
       if (field == &profile::font_size) {
-        shared_text_font().SetPointSize(s.font_size);
+        text_font_.SetPointSize(s.font_size);
         main_window_->follow();
       }
       apply_font();
@@ -229,26 +229,26 @@ void kest_mw::set_system_audio_enable(int32_t value) { switch_sound(value); }
 
 void kest_mw::apply_settings() {
   const profile& s = settings();
-  main_window_->text->url_hotlinking = s.url_hotlinking != 0;
-  kest_ansi_display::set_scrollback_limit(s.scrollback_lines);
-  main_window_->scroll_bar_enabled = s.mw_scrollbar_enable != 0;
-  main_window_->show_scroll_bar(main_window_->scroll_bar_enabled);
-  select_palette(palette_id(s.font_colors_setting));
+  main_window_->text->set_url_hotlinking(s.url_hotlinking != 0);
+  const display_options options{palette_id(s.font_colors_setting), s.scrollback_lines};
+  main_window_->set_options(options);
+  text_windows_display_options(options);
+  main_window_->enable_scroll_bar(s.mw_scrollbar_enable != 0);
   select_themes(s.current_theme, s.current_background_theme);
   update_menu_marks();
 }
 
 void kest_mw::apply_font() {
   const bool compact = settings().compact_mode != 0;
-  main_window_->text->compact_mode = compact;
-  main_window_->set_display_font(shared_text_font());
-  input_->set_input_font(shared_text_font());
+  main_window_->text->set_compact_mode(compact);
+  main_window_->set_display_font(text_font_);
+  input_->set_input_font(text_font_);
   status_panels_font_changed();
 
   text_windows_font();
   if (preferences_loaded_)
-    shared_preferences.store_font(shared_text_font().GetNativeFontInfoDesc().ToStdString(),
-                                  shared_text_font().GetPointSize());
+    shared_preferences.store_font(text_font_.GetNativeFontInfoDesc().ToStdString(),
+                                  text_font_.GetPointSize());
   layout_frame();
   Refresh();
 }
@@ -290,11 +290,11 @@ void kest_mw::flip_feature(int n) {
 }
 
 void kest_mw::change_font_size(int step) {
-  const int size = shared_text_font().GetPointSize();
+  const int size = text_font_.GetPointSize();
   if (step < 0 && size <= 3) {
     // At the floor the step only pins the font at 3; nothing is measured
     // again.
-    shared_text_font().SetPointSize(3);
+    text_font_.SetPointSize(3);
     return;
   }
   shared_preferences.set_font_size(next_font_size(size, step));
@@ -332,7 +332,7 @@ void kest_mw::perform(const shortcut& action) {
 
 void kest_mw::choose_font() {
   wxFontData data;
-  data.SetInitialFont(shared_text_font());
+  data.SetInitialFont(text_font_);
   wxFontDialog dialog(this, data);
   if (dialog.ShowModal() != wxID_OK) return;
   use_chosen_font(dialog.GetFontData().GetChosenFont());
@@ -347,7 +347,7 @@ void kest_mw::choose_scrollback_limit() {
 }
 
 void kest_mw::use_chosen_font(const wxFont& chosen) {
-  adopt_font_choice(shared_text_font(), chosen);
+  adopt_font_choice(text_font_, chosen);
   apply_font();
 }
 
@@ -432,7 +432,6 @@ void kest_mw::on_menu(int id) {
     // change, so put the mark back.
     update_menu_marks();
     if (row->field == &profile::font_colors_setting) {
-      select_palette(palette_id(choice->value));
       begin_notice();
       print_main("\n");
       print_main("\n");

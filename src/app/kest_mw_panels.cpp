@@ -39,18 +39,18 @@ void kest_mw::create_status_panels() {
   hint_buttons_.reset(new kest_hint_buttons(this, hooks));
   fkey_buttons_.reset(new kest_fkey_manager(this, hooks));
 
-  const wxFont& font = shared_text_font();
+  const wxFont& font = text_font_;
   group_display_ = new kest_group_display(
       this, wxID_ANY, font,
       {[this] { return int(settings().group_status_display); }, [this] { return settings().current_layout == 2; }});
   group_display_->Hide();
   status_display_ = new kest_status_display(this, wxID_ANY, font, [this] { return parts_of(settings()); });
-  status_display_->edge_mask = all_edges;
+  status_display_->set_edges(all_edges);
   status_bar_hooks bar_hooks;
   bar_hooks.following = [this] { return main_window_->is_following(); };
   bar_hooks.unlock_scrolling = [this] { main_window_->follow(); };
   bar_hooks.sky_bar_enabled = [this] { return settings().sky_bar != 0; };
-  status_bar_ = new kest_status_bar(this, wxID_ANY, font, std::move(bar_hooks));
+  status_bar_ = new kest_status_bar(this, wxID_ANY, font, std::move(bar_hooks), random_);
   status_bar_->Hide();
 
   direction_buttons_->setup_directions();
@@ -106,7 +106,7 @@ void kest_mw::place_status_panels(const frame_layout& layout) {
   // The group list lives in the side column or floats over the text.
   wxWindow* group_parent = s.current_layout == 0 ? static_cast<wxWindow*>(main_window_->text) : this;
   if (group_display_->GetParent() != group_parent) group_display_->Reparent(group_parent);
-  group_display_->mode = s.current_layout == 0 ? group_place::embedded : group_place::column;
+  group_display_->set_place(s.current_layout == 0 ? group_place::embedded : group_place::column);
   if (group_parent == this) {
     if (layout.group_display.placed) place(group_display_, layout.group_display.rect);
     group_display_->Show(layout.group_display.placed && !group_display_->members().empty());

@@ -35,8 +35,8 @@ class frame_popup_host final : public popup_host {
 
 void kest_mw::create_text_windows() {
   popup_host_ = std::make_shared<frame_popup_host>(*this);
-  popups_ = std::make_shared<kest_popup_manager>(this, *popup_host_, shared_text_font());
-  channel_window_ = std::make_shared<kest_channel_window>(this, shared_text_font());
+  popups_ = std::make_shared<kest_popup_manager>(this, *popup_host_, text_font_);
+  channel_window_ = std::make_shared<kest_channel_window>(this, text_font_);
   channel_window_->text_alone = [this] {
     const profile& s = settings();
     return s.channel_window_enable != 0 && s.channel_window_dupe == 0;
@@ -79,9 +79,14 @@ void kest_mw::text_windows_block_end() { channel_window_->mark_blocks_end(); }
 
 void kest_mw::clear_channels() { channel_window_->clear_channels(); }
 
+void kest_mw::text_windows_display_options(const display_options& options) {
+  channel_window_->set_display_options(options);
+  popups_->set_display_options(options);
+}
+
 void kest_mw::text_windows_font() {
-  channel_window_->set_channel_font(shared_text_font());
-  popups_->set_popup_font(shared_text_font());
+  channel_window_->set_channel_font(text_font_);
+  popups_->set_popup_font(text_font_);
 }
 
 void kest_mw::text_windows_theme() {

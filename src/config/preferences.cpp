@@ -1,6 +1,7 @@
 #include "config/preferences.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -199,7 +200,7 @@ void write_profile(xml_writer& w, const profile& p, const std::string& default_f
 
 }  // namespace
 
-preferences::preferences() : fs_(&system_file_system()), rng_(&shared_random) {}
+preferences::preferences() : fs_(&system_file_system()) { own_random_.mix_in(uint32_t(std::time(nullptr))); }
 
 profile* preferences::current() { return current_ ? &profiles_[*current_] : nullptr; }
 
@@ -243,15 +244,18 @@ void preferences::load(key_value_store& kv, const directory_resolver& resolve_di
   // default font stay.
   file_system* fs = fs_;
   random_generator* rng = rng_;
+  random_generator own_random = own_random_;
   change_observer observer = std::move(observer_);
   std::string font = std::move(default_font_);
   *this = preferences();
   fs_ = fs;
   rng_ = rng;
+  own_random_ = own_random;
   observer_ = std::move(observer);
   default_font_ = std::move(font);
 
   read_key_value_store(kv);
+  for (std::string& n : kv.take_notices()) notices_.push_back(std::move(n));
   config_dir = resolve_directory(kv.read_text(key_config_dir).value_or(""));
   for (size_t n = 0; n < vote_count; ++n) {
     if (auto label = kv.read_text(vote_key(n, "name")); label && !label->empty())
@@ -270,7 +274,7 @@ void preferences::load(key_value_store& kv, const directory_resolver& resolve_di
 void preferences::read_key_value_store(key_value_store& kv) {
   uuid = clean_identifier(kv.read_text(key_uuid).value_or(""));
   if (uuid.empty()) {
-    uuid = generate_identifier(*rng_);
+    uuid = generate_identifier(random());
     return;
   }
   for (const time_entry& e : time_entries) {
@@ -307,7 +311,7 @@ void preferences::remove_legacy_entries(key_value_store& kv) {
 void preferences::read_config_file() {
   std::string bytes;
   bool moved = false;
-  switch (read_or_set_aside(*config_dir + "/" + std::string(file_name), bytes, moved)) {
+  switch (read_or_set_aside(*config_dir + "/" + std::string(file_name), bytes, moved, notices_)) {
     case file_read_result::ok:
       parse_config(bytes);
       keep_bad_copy_ = !bytes.empty() && profiles_.empty();
@@ -461,7 +465,7 @@ bool preferences::select_profile(const std::string& player_name) {
 void preferences::set_uuid(std::string_view payload, key_value_store& kv, int64_t now) {
   const std::string id = clean_identifier(payload);
   if (id.empty()) {
-    uuid = generate_identifier(*rng_);
+    uuid = generate_identifier(random());
     return;
   }
   // The same identifier again is no new assignment: its times stand, and

@@ -266,7 +266,7 @@ void display_core::invalidate_attributes() {
 
 void display_core::resolve_attributes() {
   if (flags_ == applied_flags_ && code_ == applied_code_) return;
-  set_current_attributes(palette_colour(current_palette(), code_, flags_), code_, flags_);
+  set_current_attributes(palette_colour(palette_, code_, flags_), code_, flags_);
   applied_flags_ = flags_;
   applied_code_ = code_;
 }

@@ -36,9 +36,6 @@ constexpr int code_white = 0x37;
 // cyan, blue, purple, default; each dark, normal, bright.
 enum class palette_id { standard = 0, bright = 1, zmud = 2, gmud = 3 };
 const std::array<rgb, 24>& palette(palette_id id);
-// The palette every display resolves through; a global choice.
-palette_id current_palette();
-void select_palette(palette_id id);
 const char* palette_name(palette_id id);  // "default", "bright", "ZMud-style", "GMud-style"
 // The entry shown for a colour code and flags: bright for flags 4, dark for
 // 8, normal for the rest (blink and reverse included).
@@ -69,6 +66,10 @@ class display_core {
   void reset_attributes();
   void resolve_attributes();
   void invalidate_attributes();  // after a font change: the next resolve applies
+  // The palette colour codes resolve through from the next resolve on: text
+  // already shown keeps its colours.
+  void set_palette(palette_id id) { palette_ = id; }
+  palette_id current_palette() const { return palette_; }
 
   int flags() const { return flags_; }
   int colour_code() const { return code_; }
@@ -100,6 +101,7 @@ class display_core {
   void write_text_log(std::FILE* file);
 
  private:
+  palette_id palette_ = palette_id::standard;
   // The render list keeps its text in a few large blocks rather than one
   // string per run: scrollback may be kept without limit, so a run must
   // cost little more than its text (under a limit, whole blocks go, oldest

@@ -19,14 +19,19 @@ class kest_ansi_scrollbar : public wxScrollBar {
   explicit kest_ansi_scrollbar(wxWindow* parent);
 };
 
+// What the player chose for the text of every display: the palette future
+// text is coloured with and how many display lines each keeps (0 keeps
+// every line). Whoever makes displays hands it to each, those made later
+// included.
+struct display_options {
+  palette_id palette = palette_id::standard;
+  int scrollback_lines = 0;
+};
+
 class kest_ansi_display : public kest_embedded_window, public text_target, private scroll_events {
  public:
   kest_ansi_display(wxWindow* parent, wxWindowID id, const wxFont& font, const wxString& name);
   ~kest_ansi_display() override;
-
-  // The scrollback limit of every display, those made later included
-  // (display lines; 0 keeps every line).
-  static void set_scrollback_limit(int lines);
 
   void layout(bool size_changed) override;
   bool tick(int elapsed_ms) override;
@@ -58,14 +63,16 @@ class kest_ansi_display : public kest_embedded_window, public text_target, priva
   void scroll_to_position(int position);
   void restore_position(int position) override { scroll.restore_position(position); }
   void reset_to_end() override { scroll.reset_to_end(); }
-  bool is_following() const { return scroll.following; }
+  bool is_following() const { return scroll.following(); }
   // Where the thumb stands, or will once a held-back update is shown.
   int scroll_bar_position() const override;
 
   void show_scroll_bar(bool shown);
+  bool scroll_bar_shown() const { return scroll_bar_shown_; }
   void set_framed(bool on);
   void set_wrap(bool on);
   void set_display_font(const wxFont& font);
+  void set_options(const display_options& options);
   void init_display_colours(const wxFont& font);
   // Popup windows: the first line at the top, never held.
   void make_top_anchored();
@@ -74,13 +81,13 @@ class kest_ansi_display : public kest_embedded_window, public text_target, priva
   kest_ansi_scrollbar* scroll_bar = nullptr;
   display_core core;
   scroll_model scroll;
-  bool scroll_bar_shown = true;
-  bool framed = true;
   // Told when the display starts or stops following the newest text (the
   // status bar's scroll lock shows it).
   std::function<void(kest_ansi_display&)> on_following_changed;
 
  private:
+  bool scroll_bar_shown_ = true;
+  bool framed_ = true;
   void repaint() override;
   void set_scroll_bar(int position, int thumb, int range) override;
   void following_changed() override;
@@ -108,8 +115,13 @@ class kest_main_window : public kest_ansi_display {
   kest_main_window(wxWindow* parent, const wxFont& font);
   void layout(bool size_changed) override;
 
-  bool scroll_bar_enabled = true;     // the "Main Scrollbar" option
+  // The "Main Scrollbar" option: the bar shows while it is on.
+  void enable_scroll_bar(bool on);
+
   // Places the panels that float over the text area after each layout; the
   // frame owns them and knows the settings that decide where they go.
   std::function<void()> place_overlays;
+
+ private:
+  bool scroll_bar_enabled_ = true;
 };

@@ -480,17 +480,15 @@ TEST_F(SoundRegistryTest, VersionNameThatIsNotAFileIsLeftAlone) {
   const fs::path versions = dir / "sound_version.cfg";
   for (not_a_file_kind k : not_a_file_kinds()) {
     SCOPED_TRACE(name_of(k));
-    settings_file_notices().clear();
     ASSERT_TRUE(make_not_a_file(k, versions));
     open();
-    EXPECT_EQ(settings_file_notices().size(), 1u);
+    EXPECT_EQ(registry->take_notices().size(), 1u);
     EXPECT_FALSE(registry->save_sound_versions());
     EXPECT_TRUE(is_kind(k, versions));
     registry.reset();
     downloader.reset();
     fs::remove(versions);
   }
-  settings_file_notices().clear();
 }
 
 TEST(SoundRegistryNoDirectory, NothingIsReadOrWritten) {

@@ -29,7 +29,7 @@ struct counting_clicks : click_sink {
 class button_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    frame = new wxFrame(nullptr, wxID_ANY, "buttons", wxPoint(0, 0), wxSize(600, 500));
+    frame = new ticking_frame("buttons", wxSize(600, 500));
     frame->Show();
     hooks.send = [this](std::string_view command, bool echo) { sent.push_back({std::string(command), echo}); };
     hooks.logged_in = [this] { return logged_in; };
@@ -38,7 +38,6 @@ class button_test : public ::testing::Test {
     pump_for(50);
   }
   void TearDown() override {
-    for (int i = 0; i < 100; ++i) tick_all(200);
     frame->Destroy();
     pump_for(20);
   }
@@ -50,7 +49,7 @@ class button_test : public ::testing::Test {
     bool echo;
     bool operator==(const sent_line&) const = default;
   };
-  wxFrame* frame = nullptr;
+  ticking_frame* frame = nullptr;
   button_hooks hooks;
   counting_clicks clicks;
   std::vector<sent_line> sent;
@@ -151,18 +150,18 @@ TEST_F(button_test, FlashBlinksTheOutlineSixteenSteps) {
   b->flash();
   std::vector<bool> white;
   for (int step = 16; step > 0; --step) {
-    EXPECT_EQ(b->steps_left, step);
+    EXPECT_EQ(b->steps_left(), step);
     white.push_back(pixel_of(b->back_buffer(), 40, 0) == *wxWHITE);
     EXPECT_EQ(pixel_of(b->back_buffer(), 40, 0), step % 2 ? *wxWHITE : *wxBLACK) << step;
-    tick_all(200);
+    frame->ticks().tick_all(200);
   }
   EXPECT_FALSE(b->flashing());
   EXPECT_FALSE(b->on_tick_list());
   EXPECT_EQ(pixel_of(b->back_buffer(), 40, 0), pixel_of(b->image(button_image::normal), 40, 0)) << "no outline left";
   b->flash();
-  tick_all(200);
+  frame->ticks().tick_all(200);
   b->flash();
-  EXPECT_EQ(b->steps_left, 16) << "a second flash starts again";
+  EXPECT_EQ(b->steps_left(), 16) << "a second flash starts again";
 }
 
 TEST_F(button_test, HintTagsPlaceTheColumn) {

@@ -464,21 +464,19 @@ TEST_F(PrefLoad, UnreadableFileLoadsDefaultsAndIsNotOverwritten) {
 TEST_F(PrefLoad, WhatIsNotAFileLoadsDefaultsIsToldAndIsNotOverwritten) {
   for (not_a_file_kind k : not_a_file_kinds()) {
     SCOPED_TRACE(name_of(k));
-    settings_file_notices().clear();
     ASSERT_TRUE(make_not_a_file(k, cfg_path()));
     preferences p;
     p.use_random(rng);
     p.load(kv, resolver());
     ASSERT_EQ(p.profiles().size(), 1u);
     EXPECT_EQ(p.current()->font_size, 10);
-    EXPECT_EQ(settings_file_notices(),
+    EXPECT_EQ(p.take_notices(),
               std::vector<std::string>{"'" + cfg_path() + "' is not a file; it is left as it is and not written over."});
     EXPECT_FALSE(p.save(kv));
     EXPECT_TRUE(is_kind(k, cfg_path()));
     EXPECT_EQ(dir_entries(), std::vector<std::string>{"varnholm.cfg"});
     fs::remove(cfg_path());
   }
-  settings_file_notices().clear();
 }
 
 TEST_F(PrefLoad, LoadingAgainReplacesEverything) {

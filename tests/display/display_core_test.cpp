@@ -51,9 +51,7 @@ class display_core_test : public ::testing::Test {
     widths.fill(8);
     store.set_metrics(widths, 10);
     store.set_panel_size(8000, 100);
-    select_palette(palette_id::standard);
   }
-  ~display_core_test() override { select_palette(palette_id::standard); }
 
   void parse(const std::string& bytes) { core.parse_stream(bytes.data(), int(bytes.size())); }
 
@@ -196,13 +194,13 @@ TEST_F(display_core_test, reset_applies_even_when_the_pair_is_unchanged) {
 
 TEST_F(display_core_test, palette_is_read_at_each_resolve) {
   parse(esc + "[31ma");
-  select_palette(palette_id::zmud);
+  core.set_palette(palette_id::zmud);
   parse("b");
   EXPECT_EQ(store.text_colour().value, normal_red) << "nothing resolved since the switch";
   parse(esc + "[1mc");
   EXPECT_EQ(store.text_colour().value, 0xFF0000u);
   core.invalidate_attributes();
-  select_palette(palette_id::gmud);
+  core.set_palette(palette_id::gmud);
   core.resolve_attributes();
   EXPECT_EQ(store.text_colour().value, 0xFF0000u);
   parse(esc + "[37m");

@@ -66,7 +66,6 @@ class log_export_test : public ::testing::Test {
     if (had_tz_) setenv("TZ", saved_tz_.c_str(), 1);
     else unsetenv("TZ");
     tzset();
-    select_palette(palette_id::standard);
   }
 
   void parse(const std::string& bytes) { core.parse_stream(bytes.data(), int(bytes.size())); }
@@ -137,7 +136,7 @@ TEST_F(log_export_test, class_is_colour_and_intensity_alone) {
 }
 
 TEST_F(log_export_test, style_rules_ignore_the_selected_palette) {
-  select_palette(palette_id::zmud);
+  core.set_palette(palette_id::zmud);
   core.reset_attributes();
   parse("zmud");
   EXPECT_EQ(html(), html_head + "<span class=\"white\">zmud</span>" + html_tail);

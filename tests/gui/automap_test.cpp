@@ -27,7 +27,7 @@ TEST_F(frame_test, CompassClickWalksAndHoverLightsTheExit) {
   wxUIActionSimulator sim;
   // Straight above the centre: north.
   sim.MouseMove(view->ClientToScreen(wxPoint(v / 2, v / 2 - 50)));
-  ASSERT_TRUE(pump_until([&] { return view->compass_shown && view->hovered == 7; }));
+  ASSERT_TRUE(pump_until([&] { return view->compass_shown() && view->hovered() == 7; }));
   EXPECT_GT(count_pixels(view->back_buffer(), wxColour(0, 255, 0)), 20) << "north exists: a green outline";
   EXPECT_EQ(count_pixels(view->back_buffer(), wxColour(255, 64, 64)), 0);
   sim.MouseClick();
@@ -35,14 +35,14 @@ TEST_F(frame_test, CompassClickWalksAndHoverLightsTheExit) {
   EXPECT_EQ(received(), "north\n");
   // The down arrow in the bottom right corner.
   sim.MouseMove(view->ClientToScreen(wxPoint(84 * v / 100 + 2, 84 * v / 100 + 2)));
-  ASSERT_TRUE(pump_until([&] { return view->hovered == 9; }));
+  ASSERT_TRUE(pump_until([&] { return view->hovered() == 9; }));
   EXPECT_GT(count_pixels(view->back_buffer(), wxColour(255, 64, 64)), 20) << "no way down: a red outline";
   sim.MouseClick();
   pump_for(300);
   EXPECT_EQ(received(), "down\n");
   // The player's own room is no direction.
   sim.MouseMove(view->ClientToScreen(wxPoint(v / 2, v / 2)));
-  ASSERT_TRUE(pump_until([&] { return view->hovered == 0; }));
+  ASSERT_TRUE(pump_until([&] { return view->hovered() == 0; }));
   sim.MouseClick();
   pump_for(150);
   EXPECT_EQ(received(), "");
@@ -57,7 +57,7 @@ TEST_F(frame_test, MapIgnoresTheMouseBeforeLogin) {
   pump_for(100);
   sim.MouseClick();
   pump_for(100);
-  EXPECT_FALSE(view->compass_shown);
+  EXPECT_FALSE(view->compass_shown());
   EXPECT_EQ(received(), "");
 }
 
@@ -106,10 +106,10 @@ TEST_F(frame_test, ConfigTagSwitchesAndFlashesTheMap) {
   server.send(";sconfig;automap flash;econfig;");
   ASSERT_TRUE(pump_until([&] { return frame->automap()->flashing(); }));
   EXPECT_TRUE(frame->automap()->IsShown());
-  EXPECT_EQ(frame->automap()->steps_left, 16);
+  EXPECT_EQ(frame->automap()->steps_left(), 16);
   const wxImage even = frame->automap()->back_buffer().ConvertToImage();
   EXPECT_EQ(wxColour(even.GetRed(5, 0), even.GetGreen(5, 0), even.GetBlue(5, 0)), *wxBLACK) << "phase 16: black";
-  ASSERT_TRUE(pump_until([&] { return frame->automap()->steps_left == 15; }));
+  ASSERT_TRUE(pump_until([&] { return frame->automap()->steps_left() == 15; }));
   const wxImage odd = frame->automap()->back_buffer().ConvertToImage();
   EXPECT_EQ(wxColour(odd.GetRed(5, 0), odd.GetGreen(5, 0), odd.GetBlue(5, 0)), *wxWHITE) << "phase 15: white";
 }
@@ -160,8 +160,8 @@ TEST_F(frame_test, MapStaysOnScreenWhenThePanelRedrawsItsFrame) {
 
   frame->automap()->flash();
   EXPECT_TRUE(map_shown()) << "as the flash starts";
-  const int step = frame->automap()->steps_left;
-  ASSERT_TRUE(pump_until([&] { return frame->automap()->steps_left != step; }));
+  const int step = frame->automap()->steps_left();
+  ASSERT_TRUE(pump_until([&] { return frame->automap()->steps_left() != step; }));
   EXPECT_TRUE(map_shown()) << "at the next flash step";
 }
 

@@ -327,7 +327,6 @@ TEST_F(frame_test, SettingsNameThatIsNotAFileIsToldAtStart) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   ASSERT_EQ(::mkfifo((dir + "/varnholm.cfg").c_str(), 0600), 0);
-  settings_file_notices().clear();
   memory_key_value_store kv;
   shared_preferences.load(kv, [&](const std::string&) { return std::optional<std::string>(dir); });
   open_frame(refused_port());
@@ -335,7 +334,7 @@ TEST_F(frame_test, SettingsNameThatIsNotAFileIsToldAtStart) {
   EXPECT_NE(shown().find("'" + dir + "/varnholm.cfg' is not a file; it is left as it is and not written over."),
             std::string::npos)
       << shown();
-  EXPECT_TRUE(settings_file_notices().empty()) << "told once";
+  EXPECT_TRUE(shared_preferences.take_notices().empty()) << "told once";
   std::filesystem::remove_all(dir);
 }
 

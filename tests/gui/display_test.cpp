@@ -36,8 +36,8 @@ class display_test : public ::testing::Test {
  protected:
   void SetUp() override {
     frame = new wxFrame(nullptr, wxID_ANY, "display test", wxPoint(0, 0), wxSize(640, 320));
-    display = new kest_ansi_display(frame, wxID_ANY, shared_text_font(), "test display");
-    display->init_display_colours(shared_text_font());
+    display = new kest_ansi_display(frame, wxID_ANY, default_text_font(), "test display");
+    display->init_display_colours(default_text_font());
     frame->Show();
     display->place_panel(0, 0, 600, 300);
     pump_for(50);

@@ -15,16 +15,14 @@
 
 class frame_test : public ::testing::Test {
  protected:
-  // Settings and the shared font are process-wide: every test starts from
-  // the defaults and leaves them so, whatever it changed or however it
-  // failed.
+  // Settings are process-wide: every test starts from the defaults and
+  // leaves them so, whatever it changed or however it failed.
   void SetUp() override { reset_globals(); }
   void reset_globals() {
     shared_preferences = preferences();
     // The test output device is not paced: a running stream busies a core
     // for as long as it runs. Tests of sound switch it on themselves.
     shared_preferences.system_audio_enable = 0;
-    shared_text_font() = wxFont(10, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false);
   }
   void open_frame(int port) {
     setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);

@@ -17,6 +17,18 @@
 #include <chrono>
 #include <thread>
 
+// A bare top-level window that hosts the tick list of the panels in it, as
+// the main frame does; a test advances the ticks by hand.
+class ticking_frame : public wxFrame, public tick_host {
+ public:
+  ticking_frame(const wxString& title, const wxSize& size)
+      : wxFrame(nullptr, wxID_ANY, title, wxPoint(0, 0), size) {}
+  tick_list& ticks() override { return ticks_; }
+
+ private:
+  tick_list ticks_;
+};
+
 // Runs the event loop (timers included) until `done` holds or `timeout_ms`
 // passed. Returns whether `done` held.
 template <typename F>

@@ -226,7 +226,7 @@ TEST_F(frame_test, TogglesChangeSettingAndMark) {
     EXPECT_EQ(frame->settings().*c.field, before ? 0 : 1) << c.id;
     EXPECT_EQ(bar->IsChecked(c.id), before == 0) << c.id;
   }
-  EXPECT_FALSE(frame->main_window()->text->url_hotlinking);
+  EXPECT_FALSE(frame->main_window()->text->url_hotlinking());
   EXPECT_FALSE(frame->main_window()->scroll_bar->IsShown());
   click(frame, id_layout_left_top);
   EXPECT_EQ(frame->settings().current_layout, 1);
@@ -251,17 +251,18 @@ TEST_F(frame_test, AutomapOffDisablesTheMapSizeItemsAndDockingSwitchesItOn) {
 TEST_F(frame_test, FontColoursSwitchThePaletteAndSaySo) {
   open_frame(refused_port());
   click(frame, id_font_zmud);
-  EXPECT_EQ(current_palette(), palette_id::zmud);
+  EXPECT_EQ(frame->main_window()->core.current_palette(), palette_id::zmud);
   EXPECT_EQ(frame->settings().font_colors_setting, 2);
   EXPECT_NE(shown().find("Future text will now use ZMud-style ansi colors.\n"), std::string::npos);
   click(frame, id_font_default);
-  EXPECT_EQ(current_palette(), palette_id::standard);
+  EXPECT_EQ(frame->main_window()->core.current_palette(), palette_id::standard);
 }
 
 TEST_F(frame_test, FontSizeStepsStopAtThree) {
   open_frame(refused_port());
-  wxFont& font = shared_text_font();
-  font.SetPointSize(4);
+  const wxFont& font = frame->text_font();
+  shared_preferences.set_font_size(4);
+  ASSERT_EQ(font.GetPointSize(), 4);
   click(frame, id_smaller_font);
   EXPECT_EQ(font.GetPointSize(), 3);
   click(frame, id_smaller_font);
@@ -286,7 +287,7 @@ TEST_F(frame_test, ChosenFontKeepsItsFace) {
     ASSERT_TRUE(chosen.SetNativeFontInfo(wxString(face) + " Bold 13"));
     ASSERT_EQ(chosen.GetFaceName(), face) << "the test needs this face installed";
     frame->use_chosen_font(chosen);
-    const wxFont& font = shared_text_font();
+    const wxFont& font = frame->text_font();
     EXPECT_EQ(font.GetFaceName(), face);
     EXPECT_EQ(font.GetPointSize(), 13);
     EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_BOLD);

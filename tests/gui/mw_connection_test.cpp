@@ -191,7 +191,7 @@ TEST_F(frame_test, ColourFlashEventFlashesTheBackground) {
   kest_textctrl* text = frame->main_window()->text;
   ASSERT_TRUE(pump_until([&] { return text->store.background_colour() != colours::black; }));
   EXPECT_GT(text->store.background_colour().red(), 0);
-  ASSERT_TRUE(pump_until([&] { return text->steps_left == 0; }));
+  ASSERT_TRUE(pump_until([&] { return text->steps_left() == 0; }));
   EXPECT_EQ(text->store.background_colour(), colours::black) << "back to the base background";
 }
 

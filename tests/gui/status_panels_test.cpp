@@ -270,7 +270,7 @@ TEST_F(status_panels_test, PanelsNeverOverlapInAnyLayout) {
         EXPECT_FALSE(text.Intersects(p.second)) << p.first << " covers the main window";
     const bool embedded = frame->group_display()->GetParent() == frame->main_window()->text;
     EXPECT_EQ(embedded, layout == 0);
-    EXPECT_EQ(frame->group_display()->mode, layout == 0 ? group_place::embedded : group_place::column);
+    EXPECT_EQ(frame->group_display()->place(), layout == 0 ? group_place::embedded : group_place::column);
   }
 }
 
@@ -388,7 +388,7 @@ TEST_F(status_panels_test, SwitchesTakeEffectOnThePanels) {
   ASSERT_EQ(d->GetSize().y, 42);
   menu_click(frame, id_hp_bar);
   EXPECT_EQ(d->GetSize().y, 21);
-  EXPECT_FALSE(d->model().shown.bars);
+  EXPECT_FALSE(d->model().shown().bars);
   menu_click(frame, id_hp_bar);
   EXPECT_EQ(d->GetSize().y, 42);
   EXPECT_TRUE(d->IsShown());
@@ -462,14 +462,11 @@ TEST_F(status_panels_test, ButtonPressClicksOnceThroughTheSoundOutput) {
   kest_command_button* b = shown_hint_button();
   ASSERT_TRUE(b);
   // Sources stay in the mixer's list instead of playing out, to be counted.
-  shared_mixer().run_without_output();
+  frame->mixer().run_without_output();
   shared_preferences.system_audio_enable = 1;
-  struct stop_output {
-    ~stop_output() { shared_mixer().audio_stop(); }
-  } stop;
   click(b);
   EXPECT_EQ(received(), "read sign\n");
-  EXPECT_EQ(shared_mixer().active_count(), 1u) << "one click for one press and release";
+  EXPECT_EQ(frame->mixer().active_count(), 1u) << "one click for one press and release";
 }
 
 TEST_F(status_panels_test, OfflineConnectButtonOpensANewSession) {

@@ -195,8 +195,8 @@ TEST_F(channel_window_test, PagesAndThePlaceholder) {
   window->divert_channel("gossip");
   pump_for(50);
   // Both tabs to page 1 by their own small paging buttons.
-  click(tab("gossip")->paging);
-  click(tab("(all)")->paging);
+  click(tab("gossip")->paging_button());
+  click(tab("(all)")->paging_button());
   EXPECT_TRUE(window->placeholder_tab()->IsShown()) << "page 0 has no tabs left";
   EXPECT_TRUE(window->placeholder_display()->IsShown());
   EXPECT_EQ(window->current_display(), window->placeholder_display());
@@ -301,7 +301,7 @@ TEST_F(popup_test, DefinitionMakesAHiddenWindowOfItsCharacterSize) {
   for (int c = 32; c <= 126; ++c) widest = std::max(widest, widths[size_t(c)]);
   const int lh = w->display->text->store.line_height();
   EXPECT_EQ(w->GetClientSize(), wxSize(40 * widest, 10 * lh + lh / 2));
-  EXPECT_FALSE(w->display->scroll_bar_shown);
+  EXPECT_FALSE(w->display->scroll_bar_shown());
   EXPECT_EQ(w->GetPosition(), wxPoint(0, 0));
   ASSERT_EQ(popups->row().size(), 1u);
   EXPECT_EQ(popups->row()[0]->label(), "who");
