@@ -39,12 +39,11 @@ class panels_test : public ::testing::Test {
     frame = new wxFrame(nullptr, wxID_ANY, "panels", wxPoint(0, 0), wxSize(900, 500));
     frame->Show();
     font = wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE));
-    pump_for(30);
+    ASSERT_TRUE(display_caught_up());
   }
   void TearDown() override {
     for (int i = 0; i < 100; ++i) tick_all(200);
-    frame->Destroy();
-    pump_for(20);
+    EXPECT_TRUE(destroy_and_wait(frame));
   }
   wxFrame* frame = nullptr;
   wxFont font;
