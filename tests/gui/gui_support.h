@@ -59,13 +59,36 @@ inline bool frame_waiting_in(wxWindow* w) {
   return false;
 }
 
+// Waits until the toolkit has run one whole drawing cycle in each top-level
+// window on screen: a pixel is invalidated and its paint awaited. The cycle
+// lays out the child windows before it paints, so the sizes and places
+// asked of them are then in force on the screen too.
+inline bool drawing_cycle_done(int timeout_ms) {
+  struct paints : wxEventFilter {
+    std::vector<wxObject*> waiting;
+    int FilterEvent(wxEvent& event) override {
+      if (event.GetEventType() == wxEVT_PAINT) std::erase(waiting, event.GetEventObject());
+      return Event_Skip;
+    }
+  } seen;
+  for (wxWindow* top : wxTopLevelWindows)
+    if (top->IsShownOnScreen() && !wxTheApp->IsScheduledForDestruction(top)) {
+      seen.waiting.push_back(top);
+      top->RefreshRect(wxRect(0, 0, 1, 1));
+    }
+  wxEvtHandler::AddFilter(&seen);
+  const bool painted = pump_until([&] { return seen.waiting.empty(); }, timeout_ms);
+  wxEvtHandler::RemoveFilter(&seen);
+  return painted;
+}
+
 // Waits until the window system has caught up with everything asked of it:
 // the X server has handled every request, the toolkit every event that came
-// of them and every event queued inside the program, each window has
-// painted what was invalidated and no drawn panel waits to draw its next
-// frame. Fails after a generous limit.
+// of them and every event queued inside the program, each window has laid
+// out its children and painted what was invalidated, and no drawn panel
+// waits to draw its next frame. Fails after a generous limit.
 inline bool display_caught_up(int timeout_ms = 5000) {
-  return pump_until([] {
+  auto quiet = [] {
     for (wxWindow* top : wxTopLevelWindows)
       if (top->IsShown()) top->Update();
     x_round_trip();
@@ -73,7 +96,8 @@ inline bool display_caught_up(int timeout_ms = 5000) {
     for (wxWindow* top : wxTopLevelWindows)
       if (frame_waiting_in(top)) return false;
     return true;
-  }, timeout_ms);
+  };
+  return pump_until(quiet, timeout_ms) && drawing_cycle_done(timeout_ms) && pump_until(quiet, timeout_ms);
 }
 
 // Destroys a top-level window and returns once it is gone: the toolkit
