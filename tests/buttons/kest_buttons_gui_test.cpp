@@ -35,11 +35,10 @@ class button_test : public ::testing::Test {
     hooks.logged_in = [this] { return logged_in; };
     hooks.after_click = [this](wxWindow*) { ++after_clicks; };
     hooks.clicks = &clicks;
-    pump_for(50);
+    ASSERT_TRUE(display_caught_up());
   }
   void TearDown() override {
-    frame->Destroy();
-    pump_for(20);
+    EXPECT_TRUE(destroy_and_wait(frame));
   }
   // Presses the left button over the middle of a window and lets go there.
   void press_and_release(wxWindow* w) { click_at(w); }
@@ -110,15 +109,13 @@ TEST_F(button_test, LeavingWithTheButtonHeldShowsTheNormalImage) {
   b->place_panel(20, 20, 97, 26);
   b->configure("Enter the tower", "northeast", true);
   wxUIActionSimulator sim;
-  sim.MouseMove(b->ClientToScreen(wxPoint(40, 13)));
-  pump_for(60);
-  sim.MouseDown();
+  ASSERT_TRUE(move_pointer(sim, b->ClientToScreen(wxPoint(40, 13))));
+  ASSERT_TRUE(press_pointer(sim));
   ASSERT_TRUE(pump_until([&] { return b->current_image() == button_image::pressed_hover; }));
   EXPECT_EQ(sent.size(), 1u) << "the command goes at the press";
   sim.MouseMove(frame->ClientToScreen(wxPoint(400, 300)));
   EXPECT_TRUE(pump_until([&] { return b->current_image() == button_image::normal; }));
-  sim.MouseUp();
-  pump_for(60);
+  ASSERT_TRUE(release_pointer(sim));
   EXPECT_EQ(sent.size(), 1u);
 }
 
@@ -132,14 +129,14 @@ TEST_F(button_test, EverySecondPressOfADoublePressCounts) {
     b->set_label("who");
     int presses = 0;
     b->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++presses; });
+    ASSERT_TRUE(display_caught_up()) << "the button is on screen before the pointer presses it";
     wxUIActionSimulator sim;
-    sim.MouseMove(b->ClientToScreen(wxPoint(40, 13)));
-    pump_for(60);
+    ASSERT_TRUE(move_pointer(sim, b->ClientToScreen(wxPoint(40, 13))));
     sim.MouseDblClick(which);
     EXPECT_TRUE(pump_until([&] { return presses == 2; })) << "button " << int(which) << ": " << presses;
     EXPECT_EQ(b->current_image(), button_image::hover) << "toggled down and up again, button " << int(which);
     b->Destroy();
-    pump_for(20);
+    ASSERT_TRUE(display_caught_up());
   }
 }
 

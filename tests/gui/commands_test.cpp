@@ -165,7 +165,7 @@ TEST_F(frame_test, LoginTitleUsesTheFirstLine) {
   ASSERT_TRUE(pump_until([&] { return frame->is_logged_in(); }));
   EXPECT_EQ(frame->GetTitle(), "Varnholm - Player Aldric");
   server.send(";tLOGIN;");
-  pump_for(50);
+  server_caught_up();
   EXPECT_EQ(frame->GetTitle(), "Varnholm - Player Aldric");
 }
 
@@ -293,8 +293,7 @@ TEST_F(frame_test, QuestionsOpenWhenTheServerClosesGoAndTheirButtonsSendNothing)
     EXPECT_FALSE(frame->connecting());
     EXPECT_FALSE(frame->connected());
     EXPECT_EQ(frame->quit_countdown(), 0);
-    frame->Destroy();
-    pump_for(20);
+    ASSERT_TRUE(destroy_and_wait(frame));
     reset_globals();
   }
 }

@@ -38,8 +38,7 @@ class frame_test : public ::testing::Test {
   }
   void TearDown() override {
     if (main_frame) {
-      main_frame->Destroy();
-      pump_for(20);
+      EXPECT_TRUE(destroy_and_wait(main_frame));
     }
     unsetenv("VARNHOLM_SERVER");
     reset_globals();
@@ -48,6 +47,16 @@ class frame_test : public ::testing::Test {
   void log_in(const char* name) {
     server.send(std::string(";slogin;") + name + ";elogin;");
     ASSERT_TRUE(pump_until([&] { return frame->is_logged_in(); }));
+  }
+  // Returns once the frame has handled everything the server sent so far: a
+  // marker line goes after it, and what came before is handled once the
+  // marker shows. The proof a test needs before it checks that something
+  // did not happen.
+  void server_caught_up() {
+    static int markers = 0;
+    const std::string marker = "#server-marker-" + std::to_string(++markers) + "#";
+    server.send(marker + "\n");
+    EXPECT_TRUE(pump_until([&] { return shown().find(marker) != std::string::npos; }, 5000)) << marker;
   }
   // What the server receives within a moment of the client's next ticks.
   // Everything the client sent up to now: a marker line goes after it, and

@@ -60,7 +60,7 @@ TEST_F(frame_test, PasswordModeFollowsTheServerUntilLogin) {
   ASSERT_TRUE(pump_until([&] { return !frame->input()->hidden(); }));
   log_in("Aldric");
   server.send("\xff\xfe\x01");
-  pump_for(100);
+  server_caught_up();
   EXPECT_FALSE(frame->input()->hidden()) << "after login the server cannot hide typing";
 }
 
@@ -177,9 +177,8 @@ TEST_F(frame_test, ClickedLinkIsOpenedOnTheNextTick) {
   const int y = text->GetSize().y - lh - 1 - (store.view_line - line) * lh + lh / 2;
   const int x = 1 + column * store.char_width('w') + 2;
   wxUIActionSimulator sim;
-  sim.MouseMove(text->ClientToScreen(wxPoint(x, y)));
-  pump_for(30);
-  sim.MouseClick();
+  ASSERT_TRUE(move_pointer(sim, text->ClientToScreen(wxPoint(x, y))));
+  ASSERT_TRUE(click_pointer(sim));
   ASSERT_TRUE(pump_until([] { return !opened_urls.empty(); }));
   EXPECT_EQ(opened_urls, std::vector<std::string>{"http://www.varnholm.example/news"});
   EXPECT_EQ(text->selection_text(), "www.varnholm.example/news") << "the full stop after the link is not part of it";
@@ -207,7 +206,7 @@ TEST_F(frame_test, AHostThatNeverAnswersLeavesTheWindowAliveUntilTheAttemptTimes
 
   // The keyboard still reaches the input line while the attempt runs.
   frame->focus_input();
-  pump_for(50);
+  ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == frame->input()->editor; }));
   wxUIActionSimulator sim;
   sim.Text("north");
   ASSERT_TRUE(pump_until([&] { return frame->input()->editor->GetValue() == "north"; }));

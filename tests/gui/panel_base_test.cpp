@@ -48,8 +48,7 @@ class panel_test : public ::testing::Test {
     frame->Show();
   }
   void TearDown() override {
-    frame->Destroy();
-    pump_for(20);
+    EXPECT_TRUE(destroy_and_wait(frame));
   }
   ticking_frame* frame = nullptr;
 };
@@ -176,15 +175,16 @@ TEST(focus_rule, DisplayClickEndsOnTheInputLineButScrollBarKeepsIt) {
   setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(refused_port())).c_str(), 1);
   auto* mw = new kest_mw("Varnholm", wxPoint(0, 0), wxSize(984, 728));
   mw->Show();
-  pump_for(100);
+  ASSERT_TRUE(pump_until([&] { return mw->IsShownOnScreen(); }));
+  ASSERT_TRUE(display_caught_up());
   EXPECT_TRUE(redirect_focus(mw->main_window()->text));
-  pump_for(50);
-  wxWindow* focus = wxWindow::FindFocus();
-  ASSERT_NE(focus, nullptr);
-  EXPECT_TRUE(focus == mw->input() || focus->GetParent() == mw->input());
+  auto on_input = [&] {
+    wxWindow* focus = wxWindow::FindFocus();
+    return focus && (focus == mw->input() || focus->GetParent() == mw->input());
+  };
+  EXPECT_TRUE(pump_until(on_input)) << "the focus ends on the input line";
   EXPECT_FALSE(redirect_focus(mw->main_window()->scroll_bar));
   EXPECT_FALSE(redirect_focus(nullptr));
-  mw->Destroy();
-  pump_for(20);
+  EXPECT_TRUE(destroy_and_wait(mw));
   unsetenv("VARNHOLM_SERVER");
 }

@@ -246,7 +246,7 @@ TEST_F(status_panels_test, PanelsNeverOverlapInAnyLayout) {
   for (int layout : {0, 1, 2}) {
     SCOPED_TRACE(::testing::Message() << "layout " << layout);
     shared_preferences.set_current_layout(layout);
-    pump_for(20);
+    ASSERT_TRUE(display_caught_up());
     const auto panels = visible_panels();
     std::vector<std::string> names;
     for (const auto& p : panels) names.push_back(p.first);
@@ -343,9 +343,8 @@ TEST_F(status_panels_test, ScrolledBackMainWindowShowsThePadlockWhichUnlocks) {
   ASSERT_FALSE(frame->main_window()->is_following());
   ASSERT_TRUE(pump_until(padlock_drawn));
   wxUIActionSimulator sim;
-  sim.MouseMove(bar->ClientToScreen(wxPoint(lock_x + 10, 10)));
-  pump_for(60);
-  sim.MouseClick();
+  ASSERT_TRUE(move_pointer(sim, bar->ClientToScreen(wxPoint(lock_x + 10, 10))));
+  ASSERT_TRUE(click_pointer(sim));
   ASSERT_TRUE(pump_until([&] { return frame->main_window()->is_following(); }));
   EXPECT_TRUE(pump_until([&] { return !padlock_drawn(); }));
 }

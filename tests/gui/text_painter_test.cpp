@@ -58,11 +58,10 @@ class text_painter_test : public ::testing::Test {
     display->init_display_colours(default_text_font());
     frame->Show();
     display->place_panel(0, 0, 620, 340);
-    pump_for(30);
+    ASSERT_TRUE(display_caught_up());
   }
   void TearDown() override {
-    frame->Destroy();
-    pump_for(20);
+    EXPECT_TRUE(destroy_and_wait(frame));
   }
 
   // The panel drawn by one painter, then by the other.

@@ -39,11 +39,10 @@ class panels_test : public ::testing::Test {
     frame = new ticking_frame("panels", wxSize(900, 500));
     frame->Show();
     font = wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE));
-    pump_for(30);
+    ASSERT_TRUE(display_caught_up());
   }
   void TearDown() override {
-    frame->Destroy();
-    pump_for(20);
+    EXPECT_TRUE(destroy_and_wait(frame));
   }
   ticking_frame* frame = nullptr;
   wxFont font;

@@ -239,8 +239,7 @@ TEST_F(windows_frame, PopupPlacesSurviveARestartThroughTheConfigurationFile) {
   std::stringstream file;
   file << in.rdbuf();
   EXPECT_NE(file.str().find("<name>who</name>"), std::string::npos) << file.str();
-  frame->Destroy();
-  pump_for(50);
+  ASSERT_TRUE(destroy_and_wait(frame));
   server.close_client();
 
   // A new run reads the file.
