@@ -49,7 +49,7 @@ class channel_window_test : public ::testing::Test {
     frame->Destroy();
     pump_for(20);
   }
-  void text(std::string_view s) { window->channel_text(s.data(), int(s.size())); }
+  void text(std::string_view s) { window->channel_text(s.data(), int(s.size()), nullptr); }
   int id(std::string_view name) const {
     const channel_entry* e = window->channels().find(name);
     return e ? e->id : -1;
