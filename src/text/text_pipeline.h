@@ -6,7 +6,8 @@
 // before the display draws it. A partial line, such as a prompt, is drawn
 // at the end of the block of server bytes it came in, as it always was;
 // when its line ends, the observers see the whole line (its head marked as
-// already shown).
+// already shown). While nobody observes, text goes straight on as it is
+// parsed.
 #pragma once
 
 #include <cstdint>
@@ -86,9 +87,9 @@ class text_stream {
   text_stream(const text_stream&) = delete;
   text_stream& operator=(const text_stream&) = delete;
 
-  // Server text (colour codes in it). With a pipeline, whole lines pass its
-  // observers and a partial line waits for the pipeline's end of block;
-  // without one, every call is a block of its own. Returns whether text
+  // Server text (colour codes in it). With a pipeline that has observers,
+  // whole lines pass them and a partial line waits for the pipeline's end
+  // of block; otherwise text is drawn as it is parsed. Returns whether text
   // arrived (any byte at all).
   bool feed(const char* bytes, int length, text_pipeline* pipeline);
   // Draws the partial line held so far. Anything else that writes to the
