@@ -276,9 +276,9 @@ void kest_mw::parse_server_bytes(const char* bytes, int count) {
 }
 
 bool kest_mw::feed_server_bytes(const char* bytes, int count) {
-  main_window_->core.text_received = false;
   text_windows_block_start();
   parser.feed(bytes, count);
+  const bool main_text = router_->end_block();
   text_windows_block_end();
-  return main_window_->core.text_received;
+  return main_text;
 }

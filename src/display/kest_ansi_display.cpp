@@ -21,7 +21,8 @@ kest_ansi_display::kest_ansi_display(wxWindow* parent, wxWindowID id, const wxFo
       text(new kest_textctrl(this, font)),
       scroll_bar(new kest_ansi_scrollbar(this)),
       core(text->store),
-      scroll(text->store, *this) {
+      scroll(text->store, *this),
+      incoming_(core, name.ToStdString()) {
   bar_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { show_scroll_bar_state(); });
   bind_focus_redirect(this);
   auto wheel = [this](wxMouseEvent& event) {
@@ -131,7 +132,27 @@ void kest_ansi_display::draw(wxDC& dc) {
   dc.DrawRectangle(w - 2, 1, 1, h - 2);
 }
 
+void kest_ansi_display::display_text(std::string_view text) {
+  incoming_.flush();
+  core.display_text(text);
+}
+
+void kest_ansi_display::set_attribute_codes(int first, int second) {
+  incoming_.set_style(apply_colour_code(apply_colour_code(incoming_.style(), uint32_t(first)), uint32_t(second)));
+}
+
+void kest_ansi_display::reset_attributes() {
+  incoming_.set_style(reset_style);
+  core.reset_attributes();
+}
+
+void kest_ansi_display::freeze_display() {
+  incoming_.flush();
+  core.frozen = true;
+}
+
 void kest_ansi_display::refresh_display() {
+  incoming_.flush();
   text->redraw_now();
   scroll.update_scroll_bar();
 }
@@ -142,18 +163,21 @@ void kest_ansi_display::show_received() {
 }
 
 void kest_ansi_display::clear_display() {
+  incoming_.clear();
   core.commit_run();
   core.clear_render_list();
   if (!core.frozen) text->store.clear_store();
-  core.reset_attributes();
+  reset_attributes();
 }
 
 void kest_ansi_display::rebuild_from_render_list() {
+  incoming_.flush();
   core.rebuild_store();
   scroll.reset_to_end();
 }
 
 void kest_ansi_display::thaw_display() {
+  incoming_.flush();
   if (!core.frozen) return;
   core.frozen = false;
   rebuild_from_render_list();

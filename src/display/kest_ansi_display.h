@@ -38,17 +38,25 @@ class kest_ansi_display : public kest_embedded_window, public text_target, priva
   void draw(wxDC& dc) override;
 
   // ---- output
-  void parse_stream(const char* bytes, int length) override { core.parse_stream(bytes, length); }
-  void display_text(std::string_view text) override { core.display_text(text); }
-  void set_attribute_codes(int first, int second) { core.set_attribute_codes(first, second); }
-  void reset_attributes() override { core.reset_attributes(); }
+  // Server text: the display's text stream parses it and hands the lines to
+  // `core`, which draws them.
+  bool parse_stream(const char* bytes, int length, text_pipeline* pipeline) override {
+    return incoming_.feed(bytes, length, pipeline);
+  }
+  // Without observers, each call a block of its own.
+  bool parse_stream(const char* bytes, int length) { return parse_stream(bytes, length, nullptr); }
+  // Everything below that writes draws the partial line the stream holds
+  // first, so text shows in the order it came.
+  void display_text(std::string_view text) override;
+  void set_attribute_codes(int first, int second);
+  void reset_attributes() override;
   // Shows new text at once (the client's own messages).
   void refresh_display() override;
   // Shows text received from the server within one frame interval: text
   // streaming in draws at most one frame per display refresh.
   void show_received();
   void clear_display() override;
-  void freeze_display() override { core.frozen = true; }
+  void freeze_display() override;
   void thaw_display() override;
   void colour_flash(std::string_view arguments) override;
 
@@ -81,6 +89,11 @@ class kest_ansi_display : public kest_embedded_window, public text_target, priva
   kest_ansi_scrollbar* scroll_bar = nullptr;
   display_core core;
   scroll_model scroll;
+
+ private:
+  text_stream incoming_;
+
+ public:
   // Told when the display starts or stops following the newest text (the
   // status bar's scroll lock shows it).
   std::function<void(kest_ansi_display&)> on_following_changed;

@@ -214,12 +214,11 @@ void kest_channel_window::divert_channel(std::string_view name) {
   show_group(shown);
 }
 
-void kest_channel_window::channel_text(const char* run, int length) {
+void kest_channel_window::channel_text(const char* run, int length, text_pipeline* pipeline) {
   std::vector<int> newly;
   for (int id : list_.take_text(&newly)) {
     kest_channel_display* d = parts_.at(id).display;
-    if (d->list_for_block()) took_text_.push_back(id);
-    d->parse_stream(run, length);
+    if (d->parse_stream(run, length, pipeline) && d->list_for_block()) took_text_.push_back(id);
   }
   for (int id : newly) update_tab(id);
 }
@@ -245,18 +244,15 @@ void kest_channel_window::clear_channels() {
 // Only the displays that took text are visited: with many channels a block
 // of text touches one or two of them.
 void kest_channel_window::mark_blocks_start() {
-  for (int id : took_text_) {
-    if (kest_channel_display* d = display(id)) {
-      d->core.text_received = false;
-      d->unlist();
-    }
-  }
+  for (int id : took_text_)
+    if (kest_channel_display* d = display(id)) d->unlist();
   took_text_.clear();
 }
 
+// Every listed display took text in this block.
 void kest_channel_window::mark_blocks_end() {
   for (int id : took_text_)
-    if (kest_channel_display* d = display(id); d && d->core.text_received) d->show_received();
+    if (kest_channel_display* d = display(id)) d->show_received();
 }
 
 kest_ansi_display* kest_channel_window::current_display() {

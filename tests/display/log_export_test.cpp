@@ -68,7 +68,7 @@ class log_export_test : public ::testing::Test {
     tzset();
   }
 
-  void parse(const std::string& bytes) { core.parse_stream(bytes.data(), int(bytes.size())); }
+  void parse(const std::string& bytes) { incoming.feed(bytes.data(), int(bytes.size()), nullptr); }
 
   template <typename Write>
   std::string written(Write write) {
@@ -89,6 +89,7 @@ class log_export_test : public ::testing::Test {
 
   text_store store;
   display_core core{store};
+  text_stream incoming{core, "test"};
 
  private:
   std::string saved_tz_;

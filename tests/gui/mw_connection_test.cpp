@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 #include <thread>
 #include <wx/uiaction.h>
 
@@ -280,4 +282,27 @@ TEST_F(frame_test, AFloodOfTextIsTakenInWholeAndInOrder) {
     at = text.find("line " + std::to_string(i) + " of the flood\n", at);
     ASSERT_NE(at, std::string::npos) << i;
   }
+}
+
+// An observer on the frame's text pipeline sees the server's lines before
+// the main window draws them, and a line it holds back is never drawn; a
+// prompt after it is drawn at once.
+TEST_F(frame_test, ALineHeldBackByAnObserverIsNeverDrawn) {
+  struct gag final : line_observer {
+    void on_line(styled_line& line) override {
+      seen.emplace_back(line.text());
+      if (line.content().find("whispers") != std::string_view::npos) line.hold();
+    }
+    std::vector<std::string> seen;
+  } observer;
+  connect();
+  frame->router().pipeline().add_observer(observer);
+  server.send("Aldric waves.\n\x1b[35mBrenna whispers a secret.\x1b[0m\nAfter the whisper\nHP 100> ");
+  const bool shown_all = pump_until([&] { return shown().find("HP 100> ") != std::string::npos; });
+  frame->router().pipeline().remove_observer(observer);
+  ASSERT_TRUE(shown_all) << shown();
+  EXPECT_EQ(observer.seen, (std::vector<std::string>{"Aldric waves.\n", "Brenna whispers a secret.\n", "After the whisper\n"}));
+  const std::string text = shown();
+  EXPECT_NE(text.find("Aldric waves.\nAfter the whisper\nHP 100> "), std::string::npos) << text;
+  EXPECT_EQ(text.find("whispers"), std::string::npos) << text;
 }

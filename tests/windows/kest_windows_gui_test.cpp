@@ -48,7 +48,7 @@ class channel_window_test : public ::testing::Test {
     window.reset();
     EXPECT_TRUE(destroy_and_wait(frame));
   }
-  void text(std::string_view s) { window->channel_text(s.data(), int(s.size())); }
+  void text(std::string_view s) { window->channel_text(s.data(), int(s.size()), nullptr); }
   int id(std::string_view name) const {
     const channel_entry* e = window->channels().find(name);
     return e ? e->id : -1;
