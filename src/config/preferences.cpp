@@ -12,8 +12,6 @@
 #include "config/key_value_store.h"
 #include "config/xml_document.h"
 
-preferences shared_preferences;
-
 namespace {
 
 // Key/value store entries.

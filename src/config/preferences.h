@@ -176,6 +176,3 @@ class preferences {
   file_system* fs_;
   random_generator* rng_;
 };
-
-// The process-wide store, used from the GUI thread only.
-extern preferences shared_preferences;

@@ -15,33 +15,35 @@
 
 class frame_test : public ::testing::Test {
  protected:
-  // Settings and the shared font are process-wide: every test starts from
-  // the defaults and leaves them so, whatever it changed or however it
+  // Every test starts from default settings (its own) and the default
+  // shared font, and leaves the font so, whatever it changed or however it
   // failed.
   void SetUp() override { reset_globals(); }
   void reset_globals() {
-    shared_preferences = preferences();
+    prefs = preferences();
     // The test output device is not paced: a running stream busies a core
     // for as long as it runs. Tests of sound switch it on themselves.
-    shared_preferences.system_audio_enable = 0;
+    prefs.system_audio_enable = 0;
     shared_text_font() = wxFont(10, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false);
   }
   void open_frame(int port) {
     setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
-    frame = new kest_mw("Varnholm", wxPoint(0, 0), wxSize(984, 728));
+    frame = new kest_mw(prefs, "Varnholm", wxPoint(0, 0), wxSize(984, 728));
     frame->Show();
   }
   void connect() {
     open_frame(server.port());
     ASSERT_TRUE(pump_until([&] { return frame->started(); }));
     ASSERT_TRUE(server.accept_client());
-    const std::string ident = "_Brack " + frame->uuid() + " 0.988-w32-pl1\n";
+    const std::string ident = "_Brack " + frame->session().uuid() + " 0.988-w32-pl1\n";
     ASSERT_EQ(server.receive(ident.size()), ident);
   }
   void TearDown() override {
     if (main_frame) {
       main_frame->Destroy();
       pump_for(20);
+      // The frame holds the fixture's preferences until it is gone.
+      pump_until([] { return main_frame == nullptr; });
     }
     unsetenv("VARNHOLM_SERVER");
     reset_globals();
@@ -57,8 +59,8 @@ class frame_test : public ::testing::Test {
   // quiet period.
   std::string received() {
     static constexpr std::string_view marker = "#marker-line#\n";
-    EXPECT_TRUE(frame->connected()) << "a marker needs a connection";
-    frame->link().send_line(marker.substr(0, marker.size() - 1));
+    EXPECT_TRUE(frame->session().connected()) << "a marker needs a connection";
+    frame->session().link().send_line(marker.substr(0, marker.size() - 1));
     std::string got;
     auto arrived = [&] {
       return got.size() >= marker.size() && got.compare(got.size() - marker.size(), marker.size(), marker) == 0;
@@ -82,5 +84,7 @@ class frame_test : public ::testing::Test {
   }
 
   loopback_server server;
+  // The settings the frame is given; they outlive it.
+  preferences prefs;
   kest_mw* frame = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/kest_mw.h"
+#include "config/preferences.h"
 #include "input/kest_input_window.h"
 #include "display/kest_ansi_display.h"
 #include "display/kest_embedded_window.h"
@@ -143,7 +144,9 @@ TEST_F(panel_test, CountdownTakesOneStepPerTickAndOnlyLengthens) {
 
 TEST(focus_rule, DisplayClickEndsOnTheInputLineButScrollBarKeepsIt) {
   setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(refused_port())).c_str(), 1);
-  auto* mw = new kest_mw("Varnholm", wxPoint(0, 0), wxSize(984, 728));
+  preferences prefs;
+  prefs.system_audio_enable = 0;
+  auto* mw = new kest_mw(prefs, "Varnholm", wxPoint(0, 0), wxSize(984, 728));
   mw->Show();
   pump_for(100);
   EXPECT_TRUE(redirect_focus(mw->main_window()->text));
@@ -155,5 +158,6 @@ TEST(focus_rule, DisplayClickEndsOnTheInputLineButScrollBarKeepsIt) {
   EXPECT_FALSE(redirect_focus(nullptr));
   mw->Destroy();
   pump_for(20);
+  pump_until([] { return main_frame == nullptr; });
   unsetenv("VARNHOLM_SERVER");
 }
