@@ -41,7 +41,7 @@ kest_mw::kest_mw(preferences& prefs, const wxString& title, const wxPoint& pos, 
   bind_background_handlers();
   main_window_ = new kest_main_window(this, shared_text_font());
   main_window_->init_display_colours(shared_text_font());
-  main_window_->text->open_link = [this](std::string_view address) { set_pending_address(address); };
+  main_window_->open_links_with([this](std::string_view address) { set_pending_address(address); });
   main_window_->on_following_changed = [this](kest_ansi_display& display) { following_changed(&display); };
   main_window_->place_overlays = [this] { place_main_window_overlays(); };
   input_ = new kest_input_window(this, wxID_ANY, "main input window", *this, *main_window_);
@@ -57,7 +57,7 @@ kest_mw::kest_mw(preferences& prefs, const wxString& title, const wxPoint& pos, 
   windows_ = std::make_unique<windows_area>(this, prefs_, session_->router(), *this, *this, [this](const wxKeyEvent& key) {
     Raise();
     focus_input();
-    input_->editor->take_key(key);
+    input_->take_key(key);
   });
   sound_area::hooks sound_hooks;
   sound_hooks.activity = [this] {
@@ -156,7 +156,7 @@ void kest_mw::place_main_window_overlays() {
   status_->place_group_overlay(overlay.group_display);
 }
 
-void kest_mw::focus_input() { input_->editor->SetFocus(); }
+void kest_mw::focus_input() { input_->SetFocus(); }
 
 void kest_mw::following_changed(kest_ansi_display* display) {
   // The status bar's padlock shows the main window's scroll lock.

@@ -51,7 +51,6 @@ class kest_mw : public kest_frame, public focus_home, public input_host, private
 
   // ---- the areas and the panels the frame owns
   session_area& session() { return *session_; }
-  const session_area& session() const { return *session_; }
   map_area& map() { return *map_; }
   status_area& status() { return *status_; }
   windows_area& windows() { return *windows_; }
@@ -74,7 +73,6 @@ class kest_mw : public kest_frame, public focus_home, public input_host, private
   int quit_countdown() const { return quit_countdown_; }
   // An exit request taken back before its countdown ran out.
   void cancel_exit() { quit_countdown_ = 0; }
-  bool started() const { return session_->started(); }
   // Runs from the tick timer: fast (every main_tick_ms) while something
   // needs it, slowly otherwise; incoming text wakes the frame by itself.
   void main_tick();

@@ -6,7 +6,6 @@
 #include "app/kest_mw.h"
 #include "common/random.h"
 #include "common/words.h"
-#include "display/debug_fill.h"
 #include "display/kest_ansi_display.h"
 #include "input/client_commands.h"
 #include "input/kest_input_window.h"
@@ -69,10 +68,7 @@ void kest_mw::build_command_pipeline() {
         main_window_->refresh_display();
         return;
       case client_command::debug_fill: {
-        render_list_figures figures;
-        figures.run_size = sizeof(render_run);
-        figures.runs = main_window_->core.run_count();
-        debug_fill(main_window_->text->store, shared_random, figures);
+        main_window_->debug_fill(shared_random);
         main_window_->refresh_display();
         return;
       }

@@ -327,7 +327,7 @@ void kest_mw::apply_setting_change(int32_t profile::*field) {
 
 void kest_mw::apply_settings() {
   const profile& s = settings();
-  main_window_->text->url_hotlinking = s.url_hotlinking != 0;
+  main_window_->set_url_hotlinking(s.url_hotlinking != 0);
   kest_ansi_display::set_scrollback_limit(s.scrollback_lines);
   main_window_->scroll_bar_enabled = s.mw_scrollbar_enable != 0;
   main_window_->show_scroll_bar(main_window_->scroll_bar_enabled);
@@ -338,7 +338,7 @@ void kest_mw::apply_settings() {
 
 void kest_mw::apply_font() {
   const bool compact = settings().compact_mode != 0;
-  main_window_->text->compact_mode = compact;
+  main_window_->set_compact_mode(compact);
   main_window_->set_display_font(shared_text_font());
   input_->set_input_font(shared_text_font());
   for (frame_area* area : areas_) area->font_changed();
@@ -480,8 +480,7 @@ void kest_mw::save_logfile_to(const std::string& path, bool plain) {
     session_->print_main(path);
     session_->print_main("'.\nLogfile was not saved!\n\n");
   } else {
-    if (plain) main_window_->core.write_text_log(file);
-    else main_window_->core.write_html_log(file);
+    main_window_->write_log(file, plain);
     // A log that did not reach the disk is reported as such, not as saved.
     const bool written = std::ferror(file) == 0;
     const bool closed = std::fclose(file) == 0;

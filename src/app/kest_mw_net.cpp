@@ -170,7 +170,7 @@ session_area::read_outcome session_area::read_server() {
   return taken > 0 ? read_outcome::drained : read_outcome::nothing;
 }
 
-std::chrono::steady_clock::time_point session_area::next_frame_at() const { return main_.text->next_frame_at(); }
+std::chrono::steady_clock::time_point session_area::next_frame_at() const { return main_.next_text_frame_at(); }
 
 void session_area::send_line(std::string_view text) {
   if (!link_.connected()) return;

@@ -109,7 +109,7 @@ TEST_F(frame_test, PingIsAnOrdinaryLineBeforeLogin) {
 
 TEST_F(frame_test, DisconnectedWordsAndTheirShortestForms) {
   open_frame(refused_port());
-  ASSERT_TRUE(pump_until([&] { return frame->started(); }));
+  ASSERT_TRUE(pump_until([&] { return frame->session().started(); }));
   ASSERT_EQ(frame->session().server_socket(), -1);
   struct word_case {
     const char* line;
@@ -138,7 +138,7 @@ TEST_F(frame_test, DisconnectedWordsAndTheirShortestForms) {
 
 TEST_F(frame_test, ConnectToANonNumericPortTriesPortZero) {
   open_frame(refused_port());
-  ASSERT_TRUE(pump_until([&] { return frame->started(); }));
+  ASSERT_TRUE(pump_until([&] { return frame->session().started(); }));
   frame->process_command("connect somewhere", true);
   EXPECT_EQ(frame->session().server_socket(), -1);
   const std::string text = shown();

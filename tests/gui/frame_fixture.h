@@ -33,7 +33,7 @@ class frame_test : public ::testing::Test {
   }
   void connect() {
     open_frame(server.port());
-    ASSERT_TRUE(pump_until([&] { return frame->started(); }));
+    ASSERT_TRUE(pump_until([&] { return frame->session().started(); }));
     ASSERT_TRUE(server.accept_client());
     const std::string ident = "_Brack " + frame->session().uuid() + " 0.988-w32-pl1\n";
     ASSERT_EQ(server.receive(ident.size()), ident);

@@ -102,7 +102,7 @@ TEST_F(frame_test, WaitingBytesAreDrainedWithinTheTickInOrder) {
 
 TEST_F(frame_test, ExitRequestTakesEffectOnTheFourthTick) {
   open_frame(refused_port());
-  ASSERT_TRUE(pump_until([&] { return frame->started(); }));
+  ASSERT_TRUE(pump_until([&] { return frame->session().started(); }));
   wxWeakRef<kest_mw> ref(frame);
   frame->request_exit();
   frame->poll_server();
@@ -116,7 +116,7 @@ TEST_F(frame_test, ExitRequestTakesEffectOnTheFourthTick) {
 
 TEST_F(frame_test, VetoableCloseBecomesAnExitRequestAndForcedCloseEndsAtOnce) {
   open_frame(refused_port());
-  ASSERT_TRUE(pump_until([&] { return frame->started(); }));
+  ASSERT_TRUE(pump_until([&] { return frame->session().started(); }));
   wxWeakRef<kest_mw> ref(frame);
   EXPECT_FALSE(frame->Close(false));
   EXPECT_EQ(frame->quit_countdown(), 5);

@@ -422,7 +422,7 @@ TEST_F(windows_frame, NothingIsDrawnOnTheDesktopAroundTheFrame) {
   setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
   frame = new kest_mw(prefs, "Varnholm", at, wxSize(900, 700));
   frame->Show();
-  ASSERT_TRUE(pump_until([&] { return frame->started() && frame->main_window()->IsShownOnScreen(); }));
+  ASSERT_TRUE(pump_until([&] { return frame->session().started() && frame->main_window()->IsShownOnScreen(); }));
   ASSERT_TRUE(server.accept_client());
   log_in("Aldric");
   EXPECT_EQ(changed(before, desktop()), 0) << "at start-up";
