@@ -35,7 +35,7 @@ double cpu_share_over(int seconds) {
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
-  audio_mixer& mixer = shared_mixer();
+  audio_mixer mixer;
   const double off = cpu_share_over(seconds);
   if (!mixer.audio_start()) {
     std::fprintf(stderr, "no output device\n");

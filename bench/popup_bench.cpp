@@ -33,7 +33,7 @@ struct popup_frame {
     bar->Append(new wxMenu, "&Windows");
     frame->SetMenuBar(bar);
     frame->Show();
-    popups = std::make_unique<kest_popup_manager>(frame, host, shared_text_font());
+    popups = std::make_unique<kest_popup_manager>(frame, host, default_text_font());
     popups->place_group(0, 640, 1000, 46);
     popups->set_group_visible(true);
     while (count < windows) define();

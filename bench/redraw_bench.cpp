@@ -16,8 +16,8 @@ namespace {
 struct view {
   explicit view(int lines) {
     frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1000, 700));
-    display = new kest_ansi_display(frame, wxID_ANY, shared_text_font(), "bench display");
-    display->init_display_colours(shared_text_font());
+    display = new kest_ansi_display(frame, wxID_ANY, default_text_font(), "bench display");
+    display->init_display_colours(default_text_font());
     frame->Show();
     display->place_panel(0, 0, 984, 680);
     std::string text;

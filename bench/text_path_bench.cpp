@@ -1,5 +1,6 @@
 // The whole road of server text: the stream parser splits tags off, its text
-// runs go through the colour parser into the render list and the text store,
+// runs go through the text pipeline (colour codes parsed, lines assembled)
+// into the render list and the text store,
 // which wraps them for a 984-pixel panel. The input is a generated 20 MB of
 // game-like text fed in 10,000-byte chunks, the size the connection drains.
 //
@@ -151,14 +152,17 @@ std::array<int, 256> fixed_widths() {
   return w;
 }
 
-// The output router's part: text runs to the display, tags counted.
+// The output router's part: text runs through the text pipeline to the
+// display, tags counted.
 class display_sink : public stream_sink {
  public:
-  explicit display_sink(display_core& d) : display_(d) {}
+  explicit display_sink(display_core& d) : incoming_(d, "main window") {}
   void on_text(const char* run, int length) override {
-    display_.parse_stream(run, length);
+    incoming_.feed(run, length, &pipeline_);
     text_bytes += size_t(length);
   }
+  // The end of a chunk: a prompt is drawn.
+  void end_block() { pipeline_.end_block(); }
   void on_tag(const char*, const char*, int) override { ++tags; }
   void on_echo(bool) override {}
   void on_bell() override {}
@@ -166,7 +170,8 @@ class display_sink : public stream_sink {
   size_t tags = 0;
 
  private:
-  display_core& display_;
+  text_pipeline pipeline_;
+  text_stream incoming_;
 };
 
 size_t shown_bytes(const display_core& d) {
@@ -194,6 +199,7 @@ void run_text_path(benchmark::State& state, bool frozen, int line_limit = 0) {
 
     for (size_t at = 0; at < input.size(); at += chunk_size) {
       parser.feed(input.data() + at, int(std::min<size_t>(chunk_size, input.size() - at)));
+      sink.end_block();
     }
 
     state.PauseTiming();

@@ -1,12 +1,12 @@
-// Fuzzes the colour parser, the render list and the text store together,
-// at any panel width, font and wrap setting.
+// Fuzzes the text pipeline's colour parse and line assembly, the render list
+// and the text store together, at any panel width, font and wrap setting.
 //
 // Input layout: six header bytes (missing ones read as 0):
 //   0-1  panel width, 1 + (little endian) % 2000
 //   2    line height % 24 (0 is allowed: the store then assumes 20 lines)
 //   3    width table variant % 4 (fixed, varied, some zero, some wider than
 //        any panel)
-//   4    bit 0 wrap off, bits 1-2 palette
+//   4    bit 0 wrap off, bits 1-2 palette, bit 3 a line observer
 //   5    panel height / 4
 // then operations, each an op byte and, for those that take data, a length
 // byte and that many bytes (fewer at the end of the input):
@@ -26,7 +26,10 @@
 // At the end both stores must hold the same lines and chunks, and the render
 // list the same runs. Every line must fit the panel unless wrap is off or
 // its first character alone does not fit; a line may end in the blank that
-// overflowed, since a blank at a break stays on the upper line.
+// overflowed, since a blank at a break stays on the upper line. An observer
+// on the pipeline checks each whole line it sees (runs cover the text, one
+// line feed at the end) and that a rewrite and a recolour of a copy keep
+// that so.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -41,6 +44,7 @@
 
 #include "display/display_core.h"
 #include "display/text_store.h"
+#include "text/text_pipeline.h"
 
 namespace {
 
@@ -143,7 +147,7 @@ class reference_display {
     if (flags == applied_flags && code == applied_code) return;
     const int row = code == 0x37 ? 0 : code == 0x31 ? 1 : code == 0x33 ? 2 : code == 0x32 ? 3
                   : code == 0x36 ? 4 : code == 0x34 ? 5 : code == 0x35 ? 6 : 7;
-    const rgb colour = palette(current_palette())[row * 3 + (flags == 4 ? 2 : flags == 8 ? 0 : 1)];
+    const rgb colour = palette(selected_palette)[row * 3 + (flags == 4 ? 2 : flags == 8 ? 0 : 1)];
     current = {"", colour, flags, code};
     if (pending.text.empty()) pending = current;
     if (!frozen) store.set_colours(colour, background_for(flags));
@@ -198,6 +202,7 @@ class reference_display {
   int state = 1, step = 0;
   uint32_t parameter = 0;
   int flags = 0, code = 0x37, applied_flags = -1, applied_code = -1;
+  palette_id selected_palette = palette_id::standard;
   std::vector<run> runs;
   run pending{"", colours::black, 0, 0};
   run current{"", colours::black, 0, 0};
@@ -212,6 +217,35 @@ class reference_display {
     at_line_start = t.back() == '\n';
     if (current.flags != pending.flags || current.colour != pending.colour) commit();
     pending.text += t;
+  }
+};
+
+void check_runs(const styled_line& l) {
+  size_t at = 0;
+  for (const styled_run& r : l.runs()) {
+    require(r.begin == at && r.end > r.begin, "runs do not cover the line");
+    at = r.end;
+  }
+  require(at == l.text().size(), "runs end before the text");
+  const std::string_view content = l.content();
+  require(content.find('\n') == std::string_view::npos, "line feed inside a line");
+}
+
+// Sees every line the pipeline hands on; edits only copies.
+class line_checker final : public line_observer {
+ public:
+  void on_line(styled_line& line) override {
+    check_runs(line);
+    require(line.shown() <= line.text().size(), "more shown than the line holds");
+    require(line.text().size() <= text_stream::longest_line + 1, "line longer than held");
+    styled_line copy = line;
+    const size_t n = copy.content().size();
+    copy.recolour(n / 3, n / 2 + 1, {attr::bright, 0x31});
+    check_runs(copy);
+    copy.replace(n / 4, n / 2, "xy\nz");
+    check_runs(copy);
+    require(copy.whole() == line.whole(), "an edit changed the line's end");
+    require(copy.content().size() == n - (n / 2 - n / 4) + 3, "a rewrite's length");
   }
 };
 
@@ -313,7 +347,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::array<int, 256> widths = width_table(in.byte() % 4);
   const uint8_t options = in.byte();
   const int height = in.byte() * 4;
-  select_palette(static_cast<palette_id>(options >> 1 & 3));
 
   // The stores are kept from input to input (a new one allocates its first
   // block of line records, which dominates a short run); a clear empties them.
@@ -325,7 +358,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set_geometry(*s, width, height);
   }
   display_core core(store);
+  // What the router does: server text through the display's text stream,
+  // each call a block of its own; client writes set the stream's style.
+  // With an observer lines are assembled for it; without one text goes
+  // straight on. Both must draw the same.
+  static text_pipeline pipeline;
+  static line_checker checker;
+  pipeline.remove_observer(checker);
+  if (options & 8) pipeline.add_observer(checker);
+  text_stream incoming(core, "fuzz");
+  auto reset_attributes = [&] {
+    incoming.set_style(reset_style);
+    core.reset_attributes();
+  };
   reference_display ref(mirror);
+  core.set_palette(static_cast<palette_id>(options >> 1 & 3));
+  ref.selected_palette = core.current_palette();
   colour_flash_list flashes;
   static std::FILE* sink = std::fopen("/dev/null", "wb");
 
@@ -333,24 +381,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t op = in.byte() % 16;
     if (op <= 7) {
       const std::string_view d = in.data();
-      core.text_received = false;
-      core.parse_stream(d.data(), int(d.size()));
+      const bool arrived = incoming.feed(d.data(), int(d.size()), &pipeline);
+      pipeline.end_block();
       ref.parse(reinterpret_cast<const unsigned char*>(d.data()), d.size());
-      require(core.text_received == !d.empty(), "text received flag");
+      require(arrived == !d.empty(), "text arrived");
     } else if (op == 8) {
       const std::string_view d = in.data();
       core.display_text(d);
       ref.display_text(d);
     } else if (op == 9) {
       const int first = in.byte(), second = in.byte();
-      core.set_attribute_codes(first, second);
+      incoming.set_style(apply_colour_code(apply_colour_code(incoming.style(), uint32_t(first)), uint32_t(second)));
       ref.sgr(uint32_t(first));
       ref.sgr(uint32_t(second));
     } else if (op == 10) {
+      incoming.clear();
       core.commit_run();
       core.clear_render_list();
       if (!core.frozen) store.clear_store();
-      core.reset_attributes();
+      reset_attributes();
       ref.commit();
       ref.clear_list();
       if (!ref.frozen) mirror.clear_store();
@@ -378,7 +427,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       switch (in.byte() % 6) {
         case 0:
-          core.reset_attributes();
+          reset_attributes();
           ref.reset_attributes();
           break;
         case 1:
@@ -388,7 +437,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           ref.resolve();
           break;
         case 2:
-          select_palette(static_cast<palette_id>(in.byte() % 4));
+          core.set_palette(static_cast<palette_id>(in.byte() % 4));
+          ref.selected_palette = core.current_palette();
           break;
         case 3:
           core.commit_run();
@@ -435,6 +485,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   compare_stores(store, mirror);
   check_lines(store);
-  select_palette(palette_id::standard);
   return 0;
 }

@@ -67,9 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int cell_size = map_model::min_cell_size + data[0] % 37;
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  random_generator rng;
-  rng.seed(uint32_t(size) * 2654435761u);
-  map_model model(cell_size, rng);
+  map_model model(cell_size, uint32_t(size) * 2654435761u);
   int repaints = 0;
   model.set_hooks({[&] {
                      ++repaints;

@@ -2,10 +2,7 @@
 
 #include <wx/image.h>
 
-#include <ctime>
-
 #include "app/kest_mw.h"
-#include "common/random.h"
 #include "config/kest_config_store.h"
 #include "config/preferences.h"
 
@@ -17,7 +14,6 @@ bool kest_app::OnInit() {
   // On X11 the window class comes from the application name; the launcher
   // entry's StartupWMClass names it, whatever the program file is called.
   SetAppName("Varnholm");
-  shared_random.mix_in(uint32_t(std::time(nullptr)));
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   // No window of ours handles idle or update-UI events, and the toolkit
   // would otherwise send both to every window on each pass of the event
@@ -27,14 +23,8 @@ bool kest_app::OnInit() {
 
   kest_config_store& store = static_cast<kest_config_store&>(kest_mw::platform_key_value_store());
   preferences& prefs = *prefs_;
-  prefs.set_default_font(shared_text_font().GetNativeFontInfoDesc().utf8_string());
+  prefs.set_default_font(default_text_font().GetNativeFontInfoDesc().utf8_string());
   prefs.load(store);
-  if (const profile* p = prefs.current()) {
-    wxFont& font = shared_text_font();
-    wxFont stored;
-    if (!p->font.empty() && stored.SetNativeFontInfo(wxString::FromUTF8(p->font))) font = stored;
-    font.SetPointSize(p->font_size);
-  }
 
   auto* frame = new kest_mw(prefs, "Varnholm", wxDefaultPosition, wxSize(984, 728));
   frame->use_loaded_preferences(prefs.config_dir.value_or(""));

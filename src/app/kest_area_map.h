@@ -12,6 +12,7 @@ class kest_automap_display;
 class kest_automap_frame;
 class kest_main_window;
 class preferences;
+class wxFont;
 class wxWindow;
 struct frame_layout_input;
 struct main_window_overlay_input;
@@ -25,8 +26,9 @@ class map_area final : public frame_area {
     std::function<void()> wall_bumped;                         // the thump
     std::function<void()> fight_over;                          // no enemy bar
   };
+  // The compass letters are written in `font`, which the frame keeps.
   map_area(wxWindow* frame, preferences& prefs, kest_main_window& main, command_sink& commands,
-           const session_view& session, hooks events);
+           const session_view& session, const wxFont& font, hooks events);
 
   void register_tags(tag_registry& tags) override;
   void logged_in() override;

@@ -24,6 +24,7 @@ class kest_input_window;
 class kest_main_window;
 class key_value_store;
 class preferences;
+class random_generator;
 class text_target;
 
 // What the session asks of the frame around it.
@@ -54,9 +55,10 @@ class session_host {
 
 class session_area final : public frame_area, public notice_printer, public session_view {
  public:
-  // `popup_target`: the server's popup window of that name, or null.
+  // `popup_target`: the server's popup window of that name, or null. New
+  // identifiers are drawn from `random`.
   session_area(preferences& prefs, kest_main_window& main, kest_input_window& input, session_host& host,
-               std::function<text_target*(std::string_view)> popup_target);
+               random_generator& random, std::function<text_target*(std::string_view)> popup_target);
   ~session_area() override;
 
   void register_tags(tag_registry& tags) override;
@@ -127,6 +129,7 @@ class session_area final : public frame_area, public notice_printer, public sess
   kest_main_window& main_;
   kest_input_window& input_;
   session_host& host_;
+  random_generator& random_;
 
   bool logged_in_ = false;
   bool started_ = false;

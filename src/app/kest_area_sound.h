@@ -9,6 +9,7 @@
 
 #include "app/frame_area.h"
 
+class audio_mixer;
 class click_sink;
 class handoff_queue;
 class preferences;
@@ -43,9 +44,10 @@ class sound_area final : public frame_area {
   // The "Enable Sounds" switch: on opens the output, off closes it; a start
   // that fails leaves the switch at 0.
   void switch_sound(int32_t value);
-  // What a button press plays: the noise tick. Needs nothing of the area,
-  // so the buttons, built before it, can hold it from the start.
-  static click_sink& clicks();
+  // What a button press plays: the noise tick.
+  click_sink& clicks();
+  // The sound output, owned here and closed with the area.
+  audio_mixer& mixer();
   // The thump of walking into a wall.
   void play_wall_bump();
   // The sound pack, made on the first sound; null before.

@@ -18,6 +18,8 @@ class kest_main_window;
 class kest_status_bar;
 class kest_status_display;
 class preferences;
+class random_generator;
+class wxFont;
 class wxWindow;
 struct main_window_overlay_input;
 struct overlay_panel;
@@ -32,8 +34,10 @@ struct button_group_delete {
 
 class status_area final : public frame_area {
  public:
+  // The panels write in `font`, which the frame keeps and changes; the
+  // sky's stars are drawn from `random`.
   status_area(wxWindow* frame, preferences& prefs, kest_main_window& main, command_sink& commands,
-              const session_view& session, click_sink& clicks);
+              const session_view& session, click_sink& clicks, const wxFont& font, random_generator& random);
   ~status_area() override;
 
   void register_tags(tag_registry& tags) override;

@@ -15,14 +15,18 @@ class output_router;
 class preferences;
 class text_target;
 class wxKeyEvent;
+class wxFont;
 class wxFrame;
+struct display_options;
 
 class windows_area final : public frame_area {
  public:
   // `type_into_input`: a key pressed in a popup window that the input line
   // takes as if it had been typed there.
+  // The windows write in `font`, which the frame keeps and changes.
   windows_area(wxFrame* frame, preferences& prefs, output_router& router, command_sink& commands,
-               const session_view& session, std::function<void(const wxKeyEvent&)> type_into_input);
+               const session_view& session, const wxFont& font,
+               std::function<void(const wxKeyEvent&)> type_into_input);
   ~windows_area() override;
 
   void register_tags(tag_registry& tags) override;
@@ -32,6 +36,8 @@ class windows_area final : public frame_area {
   void save() override;
   void place(const frame_layout& layout) override;
 
+  // The palette and scrollback limit, for every window made now or later.
+  void set_display_options(const display_options& options);
   // Around each received block of server bytes: channel tabs that took
   // text redraw once at its end.
   void block_start();
@@ -56,6 +62,7 @@ class windows_area final : public frame_area {
   preferences& prefs_;
   output_router& router_;
   const session_view& session_;
+  const wxFont& font_;
   std::unique_ptr<class windows_popup_host> popup_host_;
   std::unique_ptr<kest_popup_manager> popups_;
   std::unique_ptr<kest_channel_window> channel_window_;

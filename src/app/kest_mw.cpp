@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "app/frame_layout.h"
 #include "app/kest_area_map.h"
@@ -14,7 +15,7 @@
 #include "automap/kest_automap.h"
 #include "display/kest_ansi_display.h"
 #include "input/kest_input_window.h"
-#include "common/random.h"
+#include "audio/sound_registry.h"
 #include "common/words.h"
 #include "config/file_read.h"
 #include "config/identifier.h"
@@ -36,29 +37,27 @@ kest_mw::kest_mw(preferences& prefs, const wxString& title, const wxPoint& pos, 
       ping_timer(this, ping_timer_id),
       save_timer(this, save_timer_id) {
   main_frame = this;
+  random_.mix_in(uint32_t(std::time(nullptr)));
+  if (const profile* p = prefs_.current()) adopt_stored_font(text_font_, p->font, p->font_size);
 
   SetBackgroundColour(*wxBLACK);
   bind_background_handlers();
-  main_window_ = new kest_main_window(this, shared_text_font());
-  main_window_->init_display_colours(shared_text_font());
+  main_window_ = new kest_main_window(this, text_font_);
+  main_window_->init_display_colours(text_font_);
   main_window_->open_links_with([this](std::string_view address) { set_pending_address(address); });
   main_window_->on_following_changed = [this](kest_ansi_display& display) { following_changed(&display); };
   main_window_->place_overlays = [this] { place_main_window_overlays(); };
   input_ = new kest_input_window(this, wxID_ANY, "main input window", *this, *main_window_);
-  session_ = std::make_unique<session_area>(prefs_, *main_window_, *input_, static_cast<session_host&>(*this), [this](std::string_view name) {
-    return windows_ ? windows_->popup_target(name) : nullptr;
-  });
+  session_ = std::make_unique<session_area>(prefs_, *main_window_, *input_, static_cast<session_host&>(*this), random_,
+                                            [this](std::string_view name) {
+                                              return windows_ ? windows_->popup_target(name) : nullptr;
+                                            });
   map_area::hooks map_hooks;
   map_hooks.exits_changed = [this](std::string_view dirs) { status_->apply_dirs(dirs); };
   map_hooks.wall_bumped = [this] { sound_->play_wall_bump(); };
   map_hooks.fight_over = [this] { status_->clear_enemy(); };
-  map_ = std::make_unique<map_area>(this, prefs_, *main_window_, *this, *this, std::move(map_hooks));
-  status_ = std::make_unique<status_area>(this, prefs_, *main_window_, *this, *this, sound_area::clicks());
-  windows_ = std::make_unique<windows_area>(this, prefs_, session_->router(), *this, *this, [this](const wxKeyEvent& key) {
-    Raise();
-    focus_input();
-    input_->take_key(key);
-  });
+  map_ = std::make_unique<map_area>(this, prefs_, *main_window_, *this, *this, text_font_, std::move(map_hooks));
+  // Sound before the buttons, which hold its clicks from the start.
   sound_area::hooks sound_hooks;
   sound_hooks.activity = [this] {
     return player_activity{session_->is_logged_in(), session_->login_time(), session_->last_command_time()};
@@ -67,6 +66,14 @@ kest_mw::kest_mw(preferences& prefs, const wxString& title, const wxPoint& pos, 
   sound_hooks.switched = [this] { update_menu_marks(); };
   sound_hooks.settings_notices = [this] { print_settings_notices(); };
   sound_ = std::make_unique<sound_area>(this, prefs_, *session_, handoff_, std::move(sound_hooks));
+  status_ = std::make_unique<status_area>(this, prefs_, *main_window_, *this, *this, sound_->clicks(), text_font_,
+                                          random_);
+  windows_ = std::make_unique<windows_area>(this, prefs_, session_->router(), *this, *this, text_font_,
+                                            [this](const wxKeyEvent& key) {
+                                              Raise();
+                                              focus_input();
+                                              input_->take_key(key);
+                                            });
   areas_ = {map_.get(), status_.get(), session_.get(), windows_.get(), sound_.get()};
   for (frame_area* area : areas_) area->register_tags(session_->tags());
   build_command_pipeline();
@@ -102,7 +109,7 @@ kest_mw::kest_mw(preferences& prefs, const wxString& title, const wxPoint& pos, 
   session_->set_ready();
   // Panels that start an animation and workers that hand over results wake
   // the fast tick; the wake from another thread goes through the event queue.
-  set_tick_wake([this] { wake_ticks(); });
+  ticks_.set_wake([this] { wake_ticks(); });
   handoff_.set_wake([this] { CallAfter([this] { wake_ticks(); }); });
   tick_clock_.Start(0);
   main_timer.Start(main_tick_ms);
@@ -112,9 +119,10 @@ kest_mw::kest_mw(preferences& prefs, const wxString& title, const wxPoint& pos, 
 
 kest_mw::~kest_mw() {
   prefs_.set_observer(nullptr);
-  set_tick_wake(nullptr);
+  ticks_.set_wake(nullptr);
   handoff_.set_wake(nullptr);
-  // Audio workers post to the hand-off queue, which goes after the areas.
+  // The decode and download workers reach the hand-off queue and the
+  // frame: they end here, before any member goes.
   sound_->close();
   main_timer.Stop();
   ping_timer.Stop();
@@ -175,7 +183,7 @@ void kest_mw::main_tick() {
   // What worker threads finished since the last tick.
   handoff_.run_pending();
   poll_server();
-  tick_all(main_tick_ms);
+  ticks_.tick_all(main_tick_ms);
   for (frame_area* area : areas_) area->tick(ticks);
   std::string address;
   if (pending_link.take(address)) open_in_browser(address);
@@ -190,7 +198,7 @@ void kest_mw::poll_server() {
 bool kest_mw::needs_ticks() const {
   const server_link& link = session_->link();
   return !session_->started() || quit_countdown_ > 0 || link.connecting() || link.send_count() > 0 ||
-         panels_ticking() || pending_link.pending() || !handoff_.empty();
+         ticks_.ticking() || pending_link.pending() || !handoff_.empty();
 }
 
 void kest_mw::schedule_ticks() {
@@ -263,13 +271,8 @@ key_value_store* kest_mw::identifier_store() {
 void kest_mw::select_profile(const std::string& player) {
   if (!prefs_.select_profile(player)) return;
   // Another character's settings: every mark, panel and the font again.
-  wxFont& font = shared_text_font();
   const profile& s = settings();
-  if (!s.font.empty()) {
-    wxFont stored;
-    if (stored.SetNativeFontInfo(wxString::FromUTF8(s.font))) font = stored;
-  }
-  font.SetPointSize(s.font_size);
+  adopt_stored_font(text_font_, s.font, s.font_size);
   apply_settings();
   replace_panels();
   apply_font();
@@ -334,7 +337,9 @@ void kest_mw::use_loaded_preferences(const std::string& config_dir) {
 }
 
 void kest_mw::print_settings_notices() {
-  std::vector<std::string>& notices = settings_file_notices();
+  std::vector<std::string> notices = prefs_.take_notices();
+  if (sound_registry* pack = sound_->sound_pack())
+    for (std::string& n : pack->take_notices()) notices.push_back(std::move(n));
   if (notices.empty()) return;
   session_->begin_notice();
   for (const std::string& n : notices) {
@@ -342,7 +347,6 @@ void kest_mw::print_settings_notices() {
     session_->print_main(n);
     session_->print_main("\n");
   }
-  notices.clear();
   main_window_->refresh_display();
 }
 

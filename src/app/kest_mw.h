@@ -25,6 +25,7 @@
 #include "app/open_in_browser.h"
 #include "common/browser_address.h"
 #include "common/handoff_queue.h"
+#include "common/random.h"
 #include "app/frame_layout.h"
 #include "config/profile.h"
 #include "input/command_pipeline.h"
@@ -36,7 +37,7 @@ class key_value_store;
 class preferences;
 class wxFileDialog;
 
-class kest_mw : public kest_frame, public focus_home, public input_host, private session_host {
+class kest_mw : public kest_frame, public focus_home, public input_host, public tick_host, private session_host {
  public:
   static constexpr int main_timer_id = 12463;
   static constexpr int ping_timer_id = 12464;
@@ -114,6 +115,10 @@ class kest_mw : public kest_frame, public focus_home, public input_host, private
   void print_notice(std::string_view text) override;
   kest_ansi_display* channel_display() override;
   void focus_input() override;
+  // The font the text panels share.
+  const wxFont& text_font() const override { return text_font_; }
+  // The panels' animations, driven by the main timer.
+  tick_list& ticks() override { return ticks_; }
 
   // ---- menus, layout and the frame's own surface
   // A menu item of the frame's own menus (menu_ids.h).
@@ -198,6 +203,11 @@ class kest_mw : public kest_frame, public focus_home, public input_host, private
   bool preferences_loaded_ = false;
   bool save_failure_reported_ = false;
   bool ready = false;
+  // Identifiers and decoration draw from it; mixed with the start time.
+  random_generator random_;
+  // The font the text panels share; the areas hold it from their start.
+  wxFont text_font_ = default_text_font();
+  tick_list ticks_;
 
   kest_main_window* main_window_ = nullptr;
   kest_input_window* input_ = nullptr;

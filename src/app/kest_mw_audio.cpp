@@ -23,7 +23,11 @@ namespace {
 
 class mixer_clicks final : public click_sink {
  public:
-  void play_click() override { shared_mixer().play<kest_audio_noise_tick>(); }
+  explicit mixer_clicks(audio_mixer& mixer) : mixer_(mixer) {}
+  void play_click() override { mixer_.play<kest_audio_noise_tick>(); }
+
+ private:
+  audio_mixer& mixer_;
 };
 
 // Reminders go into the main window, like every client message.
@@ -49,9 +53,13 @@ struct sound_area::state {
   void close() {
     if (registry) registry->stop_decoding();
     downloader.reset();
-    shared_mixer().audio_stop();
+    mixer.audio_stop();
   }
 
+  // Declared first: the registry's playouts and the clicks play on it, and
+  // its output stops after they are gone.
+  audio_mixer mixer;
+  mixer_clicks clicks{mixer};
   main_window_reminders sink;
   std::function<int64_t()> clock = [] { return int64_t(std::time(nullptr)); };
   voting_reminders reminders;
@@ -69,7 +77,7 @@ struct sound_area::state {
 // A start that failed has turned the switch off; the player is told why,
 // once for each reason, in the main window.
 void sound_area::report_failure() {
-  const std::string& why = shared_mixer().start_failure();
+  const std::string& why = state_->mixer.start_failure();
   if (why.empty() || why == state_->reported_failure) return;
   state_->reported_failure = why;
   notices_.begin_notice();
@@ -85,7 +93,7 @@ sound_area::sound_area(wxFrame* frame, preferences& prefs, notice_printer& notic
   // A start that fails leaves the switch off; the menu is built after this
   // and shows it.
   if (prefs_.system_audio_enable == 1) {
-    start_audio_if_enabled(shared_mixer(), prefs_);
+    start_audio_if_enabled(state_->mixer, prefs_);
     if (prefs_.system_audio_enable != 1) report_failure();
   }
 }
@@ -93,17 +101,16 @@ sound_area::sound_area(wxFrame* frame, preferences& prefs, notice_printer& notic
 sound_area::~sound_area() = default;
 
 void sound_area::switch_sound(int32_t value) {
-  if ((value != 0) != (prefs_.system_audio_enable != 0) && !toggle_sound(shared_mixer(), prefs_) && value != 0)
+  if ((value != 0) != (prefs_.system_audio_enable != 0) && !toggle_sound(state_->mixer, prefs_) && value != 0)
     report_failure();
   hooks_.switched();
 }
 
-click_sink& sound_area::clicks() {
-  static mixer_clicks clicks;
-  return clicks;
-}
+click_sink& sound_area::clicks() { return state_->clicks; }
 
-void sound_area::play_wall_bump() { shared_mixer().play<kest_audio_wall_bump>(); }
+audio_mixer& sound_area::mixer() { return state_->mixer; }
+
+void sound_area::play_wall_bump() { state_->mixer.play<kest_audio_wall_bump>(); }
 
 sound_registry* sound_area::sound_pack() { return state_->registry.get(); }
 
@@ -122,7 +129,7 @@ sound_registry& sound_area::open_sound_pack() {
   // The registry is told of a finished download or decode on the GUI
   // thread, on the tick after it ended.
   a.registry = std::make_unique<sound_registry>(
-      dir, shared_mixer(),
+      dir, state_->mixer,
       [this](const std::string& path, std::function<void(bool)> done) {
         state& fa = *state_;
         if (!fa.downloader || fa.closed) return;
@@ -147,7 +154,7 @@ void sound_area::register_tags(tag_registry& tags) {
 void sound_area::tick(int ticks) {
   for (int i = 0; i < ticks; ++i) {
     // Sources that ended are destroyed here, on the GUI thread.
-    shared_mixer().collect_sources();
+    state_->mixer.collect_sources();
     state& a = *state_;
     if (++a.ticks < voting_reminders::ticks_per_check) continue;
     a.ticks = 0;

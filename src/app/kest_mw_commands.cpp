@@ -4,7 +4,6 @@
 
 #include "common/environment.h"
 #include "app/kest_mw.h"
-#include "common/random.h"
 #include "common/words.h"
 #include "display/kest_ansi_display.h"
 #include "input/client_commands.h"
@@ -68,7 +67,7 @@ void kest_mw::build_command_pipeline() {
         main_window_->refresh_display();
         return;
       case client_command::debug_fill: {
-        main_window_->debug_fill(shared_random);
+        main_window_->debug_fill(random_);
         main_window_->refresh_display();
         return;
       }

@@ -6,7 +6,6 @@
 #include <ctime>
 
 #include "app/kest_area_session.h"
-#include "common/random.h"
 #include "common/words.h"
 #include "config/identifier.h"
 #include "config/preferences.h"
@@ -54,7 +53,7 @@ void session_area::set_uuid(std::string_view id) {
     prefs_.set_uuid(id, *store, int64_t(std::time(nullptr)));
     uuid_ = prefs_.uuid;
   } else {
-    uuid_ = id.empty() ? generate_identifier(shared_random) : std::string(id.substr(0, 32));
+    uuid_ = id.empty() ? generate_identifier(random_) : std::string(id.substr(0, 32));
   }
 }
 

@@ -19,6 +19,7 @@
 #include "config/kest_config_store.h"
 #include "config/preferences.h"
 #include "config/setting_effects.h"
+#include "config/settings_table.h"
 #include "config/themes.h"
 #include "display/kest_ansi_display.h"
 #include "app/kest_area_map.h"
@@ -30,83 +31,23 @@
 
 namespace {
 
-struct toggle {
-  int id;
-  int32_t profile::*field;
-};
-constexpr toggle toggles[] = {
-    {id_status_bar, &profile::status_bar},
-    {id_sky_bar, &profile::sky_bar},
-    {id_hp_bar, &profile::hpbar_enable},
-    {id_enemy_bar, &profile::enemy_hpbar_enable},
-    {id_exp_bar, &profile::exp_display},
-    {id_colour_flash, &profile::colorflash_enable},
-    {id_channel_window, &profile::channel_window_enable},
-    {id_channel_dupe, &profile::channel_window_dupe},
-    {id_popup_buttons, &profile::popup_display},
-    {id_fkey_buttons, &profile::fkey_button_display},
-    {id_direction_buttons, &profile::direction_button_enable},
-    {id_hint_buttons, &profile::hint_button_enable},
-    {id_pushthrough, &profile::cmd_pushthrough},
-    {id_local_echo, &profile::local_echo},
-    {id_separator, &profile::cmd_separator},
-    {id_keypad, &profile::keypad_walking},
-    {id_main_scrollbar, &profile::mw_scrollbar_enable},
-    {id_locking, &profile::locking_scrollback_enable},
-    {id_url_linking, &profile::url_hotlinking},
-    {id_compact, &profile::compact_mode},
-    {id_automap, &profile::automap_display},
-    {id_docked, &profile::automap_docked},
-};
-
-// The "Font Colors" items by palette number; their ids do not follow the
-// menu order.
-int font_colour_item(int value) {
-  switch (value) {
-    case 1: return id_font_bright;
-    case 2: return id_font_zmud;
-    case 3: return id_font_gmud;
-    default: return id_font_default;
-  }
-}
-
-// Radio groups: item ids and the setting value each one stands for.
-struct radio_item {
-  int id;
-  int32_t value;
-};
-struct radio_group {
-  int32_t profile::*field;
-  std::vector<radio_item> items;
-  // Check items kept exclusive by hand: a stored number no item carries
-  // then shows no item ticked, which a toolkit radio group cannot show.
-  bool may_show_none = false;
-};
-
-const std::vector<radio_group>& radio_groups() {
-  static const std::vector<radio_group> groups = [] {
-    std::vector<radio_group> g;
-    g.push_back({&profile::current_layout, {{id_layout_embedded, 0}, {id_layout_left_top, 1}, {id_layout_left_bottom, 2}}});
-    g.push_back({&profile::group_status_display, {{id_group_off, 0}, {id_group_vertical, 1}, {id_group_horizontal, 2}}});
-    radio_group buttons{&profile::current_theme, {}, true}, background{&profile::current_background_theme, {}, true};
-    int n = 0;
-    for (const theme_choice& c : colour_choices()) {
-      buttons.items.push_back({id_button_first + n, c.value});
-      background.items.push_back({id_background_first + n, c.value});
-      ++n;
+// Appends the items of one run of settings, as their rows describe them.
+void append_setting_items(wxMenu* menu, menu_run run) {
+  for (const setting_row* row : setting_rows_in(run)) {
+    const setting_menu& m = row->menu;
+    const wxString label(m.label.data(), m.label.size());
+    if (m.kind == menu_kind::check) {
+      menu->AppendCheckItem(m.id, label);
+      continue;
     }
-    g.push_back(buttons);
-    g.push_back(background);
-    radio_group styles{&profile::theme_bg_setting, {}};
-    n = 0;
-    for (const theme_choice& c : background_style_choices()) styles.items.push_back({id_style_first + n++, c.value});
-    g.push_back(styles);
-    radio_group fonts{&profile::font_colors_setting, {}};
-    for (const theme_choice& c : font_colour_choices()) fonts.items.push_back({font_colour_item(c.value), c.value});
-    g.push_back(fonts);
-    return g;
-  }();
-  return groups;
+    auto* sub = new wxMenu;
+    for (const menu_choice& c : m.choices) {
+      const wxString item(c.label.data(), c.label.size());
+      if (m.kind == menu_kind::radio) sub->AppendRadioItem(c.id, item);
+      else sub->AppendCheckItem(c.id, item);
+    }
+    menu->AppendSubMenu(sub, label);
+  }
 }
 
 kest_config_store& platform_store() {
@@ -130,71 +71,31 @@ void kest_mw::build_menus() {
   file->Append(id_exit, "E&xit");
 
   auto* prefs = new wxMenu;
-  auto* layout = new wxMenu;
-  layout->AppendRadioItem(id_layout_embedded, "Embedded");
-  layout->AppendRadioItem(id_layout_left_top, "Left Top");
-  layout->AppendRadioItem(id_layout_left_bottom, "Left Bottom");
-  prefs->AppendSubMenu(layout, "Layout");
-  auto* group = new wxMenu;
-  group->AppendRadioItem(id_group_off, "Off");
-  group->AppendRadioItem(id_group_vertical, "Vertical");
-  group->AppendRadioItem(id_group_horizontal, "Horizontal");
-  prefs->AppendSubMenu(group, "Group Display");
-  prefs->AppendCheckItem(id_status_bar, "&Status Bar");
-  prefs->AppendCheckItem(id_sky_bar, "S&ky Bar");
-  prefs->AppendCheckItem(id_hp_bar, "HP Bar");
-  prefs->AppendCheckItem(id_enemy_bar, "Enemy HP Bar");
-  prefs->AppendCheckItem(id_exp_bar, "E&xp Bar");
-  prefs->AppendCheckItem(id_colour_flash, "Show &Color Flash Events");
+  append_setting_items(prefs, menu_run::preferences_display);
   prefs->AppendSeparator();
-  prefs->AppendCheckItem(id_channel_window, "Tabbed &Channel Window");
-  prefs->AppendCheckItem(id_channel_dupe, "D&uplicate Channel Sends in Main Window");
+  append_setting_items(prefs, menu_run::preferences_channels);
   prefs->AppendSeparator();
-  prefs->AppendCheckItem(id_popup_buttons, "&Popup Buttons");
-  prefs->AppendCheckItem(id_fkey_buttons, "&Function Key Buttons");
-  prefs->AppendCheckItem(id_direction_buttons, "&Direction Buttons");
-  prefs->AppendCheckItem(id_hint_buttons, "&Hint Buttons");
+  append_setting_items(prefs, menu_run::preferences_buttons);
   prefs->AppendSeparator();
-  prefs->AppendCheckItem(id_pushthrough, "Select &Last Command");
-  prefs->AppendCheckItem(id_local_echo, "&Enable Local Echo");
-  prefs->AppendCheckItem(id_separator, "Command Separator");
-  prefs->AppendCheckItem(id_keypad, "Move Using &Number Pad");
+  append_setting_items(prefs, menu_run::preferences_commands);
   prefs->AppendSeparator();
-  prefs->AppendCheckItem(id_main_scrollbar, "Main Scrollbar");
-  prefs->AppendCheckItem(id_locking, "Locking Scrollback");
+  append_setting_items(prefs, menu_run::preferences_scrolling);
   prefs->Append(id_scrollback_limit, "Scrollback &Limit...");
-  prefs->AppendCheckItem(id_url_linking, "Enable URL Linking");
+  append_setting_items(prefs, menu_run::preferences_links);
   prefs->AppendSeparator();
   prefs->AppendCheckItem(id_sounds, "Enable Sounds");
   prefs->AppendSeparator();
   prefs->Append(id_defaults, "Use Default Preferences");
 
   auto* themes = new wxMenu;
-  auto* buttons = new wxMenu;
-  auto* background = new wxMenu;
-  int n = 0;
-  for (const theme_choice& c : colour_choices()) {
-    buttons->AppendCheckItem(id_button_first + n, wxString(c.label.data(), c.label.size()));
-    background->AppendCheckItem(id_background_first + n, wxString(c.label.data(), c.label.size()));
-    ++n;
-  }
-  themes->AppendSubMenu(buttons, "Button Colors");
-  themes->AppendSubMenu(background, "Background Colors");
-  auto* styles = new wxMenu;
-  n = 0;
-  for (const theme_choice& c : background_style_choices())
-    styles->AppendRadioItem(id_style_first + n++, wxString(c.label.data(), c.label.size()));
-  themes->AppendSubMenu(styles, "Background Styles");
+  append_setting_items(themes, menu_run::themes_colours);
   themes->Append(id_default_theme, "Default Color/Background");
   themes->AppendSeparator();
-  auto* fonts = new wxMenu;
-  for (const theme_choice& c : font_colour_choices())
-    fonts->AppendRadioItem(font_colour_item(c.value), wxString(c.label.data(), c.label.size()));
-  themes->AppendSubMenu(fonts, "Font Colors");
+  append_setting_items(themes, menu_run::themes_text_colours);
   themes->Append(id_bigger_font, "Bigger Font");
   themes->Append(id_smaller_font, "Smaller Font");
   themes->Append(id_change_font, "Change &Font");
-  themes->AppendCheckItem(id_compact, "Compact Font");
+  append_setting_items(themes, menu_run::themes_font);
 
   auto* windows = new wxMenu;
   windows->Append(id_not_connected, "Not Connected");
@@ -203,8 +104,7 @@ void kest_mw::build_menus() {
   auto* maps = new wxMenu;
   maps->Append(id_maps, "&Online Maps");
   maps->AppendSeparator();
-  maps->AppendCheckItem(id_automap, "&Automap");
-  maps->AppendCheckItem(id_docked, "Docked Map");
+  append_setting_items(maps, menu_run::maps_automap);
   maps->AppendSeparator();
   maps->Append(id_big_map, "Big Map");
   maps->Append(id_medium_map, "Medium Map");
@@ -260,14 +160,15 @@ void kest_mw::update_menu_marks() {
   wxMenuBar* bar = GetMenuBar();
   if (!bar) return;
   const profile& s = settings();
-  for (const toggle& t : toggles) bar->Check(t.id, s.*t.field != 0);
-  bar->Check(id_sounds, prefs_.system_audio_enable != 0);
-  for (const radio_group& g : radio_groups()) {
-    for (const radio_item& item : g.items) {
-      const bool on = item.value == s.*g.field;
-      if (on || g.may_show_none) bar->Check(item.id, on);
+  for (const setting_row& row : setting_rows()) {
+    const int32_t value = s.*row.field;
+    if (row.menu.kind == menu_kind::check) bar->Check(row.menu.id, value != 0);
+    for (const menu_choice& c : row.menu.choices) {
+      const bool on = c.value == value;
+      if (on || row.menu.kind == menu_kind::exclusive_checks) bar->Check(c.id, on);
     }
   }
+  bar->Check(id_sounds, prefs_.system_audio_enable != 0);
   update_map_size_items();
 }
 
@@ -286,7 +187,7 @@ void kest_mw::apply_setting_change(int32_t profile::*field) {
       break;
     case setting_effect::font:
       if (field == &profile::font_size) {
-        shared_text_font().SetPointSize(s.font_size);
+        text_font_.SetPointSize(s.font_size);
         main_window_->follow();
       }
       apply_font();
@@ -328,10 +229,10 @@ void kest_mw::apply_setting_change(int32_t profile::*field) {
 void kest_mw::apply_settings() {
   const profile& s = settings();
   main_window_->set_url_hotlinking(s.url_hotlinking != 0);
-  kest_ansi_display::set_scrollback_limit(s.scrollback_lines);
-  main_window_->scroll_bar_enabled = s.mw_scrollbar_enable != 0;
-  main_window_->show_scroll_bar(main_window_->scroll_bar_enabled);
-  select_palette(palette_id(s.font_colors_setting));
+  const display_options options{palette_id(s.font_colors_setting), s.scrollback_lines};
+  main_window_->set_options(options);
+  windows_->set_display_options(options);
+  main_window_->enable_scroll_bar(s.mw_scrollbar_enable != 0);
   select_themes(s.current_theme, s.current_background_theme);
   update_menu_marks();
 }
@@ -339,12 +240,12 @@ void kest_mw::apply_settings() {
 void kest_mw::apply_font() {
   const bool compact = settings().compact_mode != 0;
   main_window_->set_compact_mode(compact);
-  main_window_->set_display_font(shared_text_font());
-  input_->set_input_font(shared_text_font());
+  main_window_->set_display_font(text_font_);
+  input_->set_input_font(text_font_);
   for (frame_area* area : areas_) area->font_changed();
   if (preferences_loaded_)
-    prefs_.store_font(shared_text_font().GetNativeFontInfoDesc().ToStdString(),
-                                  shared_text_font().GetPointSize());
+    prefs_.store_font(text_font_.GetNativeFontInfoDesc().ToStdString(),
+                                  text_font_.GetPointSize());
   layout_frame();
   Refresh();
 }
@@ -380,11 +281,11 @@ void kest_mw::flip_feature(int n) {
 }
 
 void kest_mw::change_font_size(int step) {
-  const int size = shared_text_font().GetPointSize();
+  const int size = text_font_.GetPointSize();
   if (step < 0 && size <= 3) {
     // At the floor the step only pins the font at 3; nothing is measured
     // again.
-    shared_text_font().SetPointSize(3);
+    text_font_.SetPointSize(3);
     return;
   }
   prefs_.set_font_size(next_font_size(size, step));
@@ -414,7 +315,7 @@ void kest_mw::perform(const shortcut& action) {
 
 void kest_mw::choose_font() {
   wxFontData data;
-  data.SetInitialFont(shared_text_font());
+  data.SetInitialFont(text_font_);
   wxFontDialog dialog(this, data);
   if (dialog.ShowModal() != wxID_OK) return;
   use_chosen_font(dialog.GetFontData().GetChosenFont());
@@ -429,7 +330,7 @@ void kest_mw::choose_scrollback_limit() {
 }
 
 void kest_mw::use_chosen_font(const wxFont& chosen) {
-  adopt_font_choice(shared_text_font(), chosen);
+  adopt_font_choice(text_font_, chosen);
   apply_font();
 }
 
@@ -498,35 +399,31 @@ void kest_mw::save_logfile_to(const std::string& path, bool plain) {
 }
 
 void kest_mw::on_menu(int id) {
-  for (const toggle& t : toggles) {
-    if (t.id != id) continue;
-    if (id == id_automap) return map_->flip();
-    if (id == id_docked) {
-      if (!settings().automap_display) map_->set_shown(true);
-      return prefs_.flip(&profile::automap_docked);
-    }
-    return prefs_.flip(t.field);
-  }
-  for (const radio_group& g : radio_groups()) {
-    for (const radio_item& item : g.items) {
-      if (item.id != id) continue;
-      prefs_.change(g.field, item.value);
-      // A click on the ticked item unticks a check item; the value did not
-      // change, so put the mark back.
-      update_menu_marks();
-      if (g.field == &profile::font_colors_setting) {
-        select_palette(palette_id(item.value));
-        session_->begin_notice();
-        session_->print_main("\n");
-        session_->print_main("\n");
-        session_->print_main("Future text will now use ");
-        session_->print_main(palette_name(palette_id(item.value)));
-        session_->print_main(" ansi colors.\n");
-        session_->print_main("\n");
-        main_window_->refresh_display();
+  const menu_choice* choice = nullptr;
+  if (const setting_row* row = setting_row_for_menu_id(id, &choice)) {
+    if (!choice) {
+      if (id == id_automap) return map_->flip();
+      if (id == id_docked) {
+        if (!settings().automap_display) map_->set_shown(true);
+        return prefs_.flip(&profile::automap_docked);
       }
-      return;
+      return prefs_.flip(row->field);
     }
+    prefs_.change(row->field, choice->value);
+    // A click on the ticked item unticks a check item; the value did not
+    // change, so put the mark back.
+    update_menu_marks();
+    if (row->field == &profile::font_colors_setting) {
+      session_->begin_notice();
+      session_->print_main("\n");
+      session_->print_main("\n");
+      session_->print_main("Future text will now use ");
+      session_->print_main(palette_name(palette_id(choice->value)));
+      session_->print_main(" ansi colors.\n");
+      session_->print_main("\n");
+      main_window_->refresh_display();
+    }
+    return;
   }
   switch (id) {
     case id_connect:

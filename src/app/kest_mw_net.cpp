@@ -44,16 +44,17 @@ class mw_stream_sink final : public stream_sink {
 }  // namespace
 
 session_area::session_area(preferences& prefs, kest_main_window& main, kest_input_window& input, session_host& host,
-                           std::function<text_target*(std::string_view)> popup_target)
+                           random_generator& random, std::function<text_target*(std::string_view)> popup_target)
     : prefs_(prefs),
       main_(main),
       input_(input),
       host_(host),
+      random_(random),
       router_(main, std::move(popup_target)),
       sink_(std::make_unique<mw_stream_sink>(*this, input)),
       parser_(*sink_) {
   // The stored identifier, or (without a settings store) a fresh one.
-  uuid_ = prefs_.uuid.empty() ? generate_identifier(shared_random) : prefs_.uuid;
+  uuid_ = prefs_.uuid.empty() ? generate_identifier(random_) : prefs_.uuid;
   latency_.Start(0);
 }
 
@@ -65,7 +66,9 @@ session_area::~session_area() { socket_watch_.reset(); }
 // a read the socket is left alone until the main view's next frame is due,
 // and all that arrived meanwhile is read then, so a stream costs one wake
 // per frame. A socket found empty is watched again; a backlog is read
-// without pause.
+// without pause. Bytes the link's transport already holds (a layer that
+// decrypts takes in more than it hands out) make the socket readable no
+// more: while there are any, they are read like a backlog.
 class session_area::socket_watch final : public wxEventLoopSourceHandler {
  public:
   socket_watch(session_area& mw, int fd) : mw_(mw), fd_(fd), frame_due_([this] { read(); }) { watch(); }
@@ -78,12 +81,22 @@ class session_area::socket_watch final : public wxEventLoopSourceHandler {
     frame_due_.stop();
     wxTheApp->CallAfter([this] { delete this; });
   }
+  // After a read outside this watch (the tick's): bytes left in the
+  // transport are read without waiting for the socket.
+  void recheck() {
+    if (source_) watch();
+  }
   void OnReadWaiting() override { ready(); }
   void OnWriteWaiting() override {}
   void OnExceptionWaiting() override { ready(); }
 
  private:
   void watch() {
+    if (mw_.link_.held_by_transport() > 0) {
+      source_.reset();
+      if (!wait_for_frame()) frame_due_.start_once(0);
+      return;
+    }
     if (!source_)
       source_.reset(wxEventLoopBase::AddSourceForFD(fd_, this, wxEVENT_SOURCE_INPUT | wxEVENT_SOURCE_EXCEPTION));
   }
@@ -129,7 +142,10 @@ void session_area::socket_watch_deleter::operator()(socket_watch* watch) const {
 
 void session_area::watch_server_socket() {
   const int fd = link_.connected() ? link_.socket() : -1;
-  if (socket_watch_ && socket_watch_->fd() == fd) return;
+  if (socket_watch_ && socket_watch_->fd() == fd) {
+    socket_watch_->recheck();
+    return;
+  }
   if (socket_watch_) socket_watch_.release()->retire();
   if (fd >= 0) socket_watch_.reset(new socket_watch(*this, fd));
 }
@@ -247,6 +263,8 @@ void session_area::poll() {
       for (int n = link_.read(chunk, sizeof chunk); n > 0; n = link_.read(chunk, sizeof chunk))
         parse_server_bytes(chunk, n);
     }
+    // What the transport still holds is the watch's to read.
+    watch_server_socket();
   }
 }
 
@@ -265,9 +283,9 @@ void session_area::parse_server_bytes(const char* bytes, int count) {
 }
 
 bool session_area::feed_server_bytes(const char* bytes, int count) {
-  main_.core.text_received = false;
   host_.block_start();
   parser_.feed(bytes, count);
+  const bool main_text = router_.end_block();
   host_.block_end();
-  return main_.core.text_received;
+  return main_text;
 }

@@ -7,7 +7,6 @@
 #include "config/preferences.h"
 #include "display/kest_ansi_display.h"
 #include "display/kest_textctrl.h"
-#include "display/text_font.h"
 #include "net/tag_registry.h"
 #include "panels/kest_group_display.h"
 #include "panels/kest_status_bar.h"
@@ -28,7 +27,8 @@ status_parts parts_of(const profile& s) {
 }  // namespace
 
 status_area::status_area(wxWindow* frame, preferences& prefs, kest_main_window& main, command_sink& commands,
-                         const session_view& session, click_sink& clicks)
+                         const session_view& session, click_sink& clicks, const wxFont& font,
+                         random_generator& random)
     : frame_(frame), prefs_(prefs), main_(main), session_(session) {
   button_hooks hooks;
   hooks.send = [&commands](std::string_view command, bool echo) { commands.process_command(command, echo); };
@@ -44,19 +44,18 @@ status_area::status_area(wxWindow* frame, preferences& prefs, kest_main_window& 
   hint_buttons_.reset(new kest_hint_buttons(frame, hooks));
   fkey_buttons_.reset(new kest_fkey_manager(frame, hooks));
 
-  const wxFont& font = shared_text_font();
   group_display_ = new kest_group_display(
       frame, wxID_ANY, font,
       {[this] { return int(prefs_.settings().group_status_display); },
        [this] { return prefs_.settings().current_layout == 2; }});
   group_display_->Hide();
   status_display_ = new kest_status_display(frame, wxID_ANY, font, [this] { return parts_of(prefs_.settings()); });
-  status_display_->edge_mask = all_edges;
+  status_display_->set_edges(all_edges);
   status_bar_hooks bar_hooks;
   bar_hooks.following = [this] { return main_.is_following(); };
   bar_hooks.unlock_scrolling = [this] { main_.follow(); };
   bar_hooks.sky_bar_enabled = [this] { return prefs_.settings().sky_bar != 0; };
-  status_bar_ = new kest_status_bar(frame, wxID_ANY, font, std::move(bar_hooks));
+  status_bar_ = new kest_status_bar(frame, wxID_ANY, font, std::move(bar_hooks), random);
   status_bar_->Hide();
 
   direction_buttons_->setup_directions();
@@ -112,7 +111,7 @@ void status_area::place(const frame_layout& layout) {
   // The group list lives in the side column or floats over the text.
   wxWindow* group_parent = s.current_layout == 0 ? static_cast<wxWindow*>(main_.text) : frame_;
   if (group_display_->GetParent() != group_parent) group_display_->Reparent(group_parent);
-  group_display_->mode = s.current_layout == 0 ? group_place::embedded : group_place::column;
+  group_display_->set_place(s.current_layout == 0 ? group_place::embedded : group_place::column);
   if (group_parent == frame_) {
     if (layout.group_display.placed) place_at(group_display_, layout.group_display.rect);
     group_display_->Show(layout.group_display.placed && !group_display_->members().empty());

@@ -5,7 +5,6 @@
 #include "app/menu_ids.h"
 #include "config/preferences.h"
 #include "display/kest_ansi_display.h"
-#include "display/text_font.h"
 #include "net/output_router.h"
 #include "net/tag_registry.h"
 #include "windows/kest_channel_window.h"
@@ -34,11 +33,12 @@ class windows_popup_host final : public popup_host {
 };
 
 windows_area::windows_area(wxFrame* frame, preferences& prefs, output_router& router, command_sink& commands,
-                           const session_view& session, std::function<void(const wxKeyEvent&)> type_into_input)
-    : prefs_(prefs), router_(router), session_(session) {
+                           const session_view& session, const wxFont& font,
+                           std::function<void(const wxKeyEvent&)> type_into_input)
+    : prefs_(prefs), router_(router), session_(session), font_(font) {
   popup_host_ = std::make_unique<windows_popup_host>(prefs, router, commands, std::move(type_into_input));
-  popups_ = std::make_unique<kest_popup_manager>(frame, *popup_host_, shared_text_font());
-  channel_window_ = std::make_unique<kest_channel_window>(frame, shared_text_font());
+  popups_ = std::make_unique<kest_popup_manager>(frame, *popup_host_, font_);
+  channel_window_ = std::make_unique<kest_channel_window>(frame, font_);
   channel_window_->text_alone = [this] {
     const profile& s = prefs_.settings();
     return s.channel_window_enable != 0 && s.channel_window_dupe == 0;
@@ -79,9 +79,14 @@ void windows_area::block_end() { channel_window_->mark_blocks_end(); }
 
 void windows_area::clear_channels() { channel_window_->clear_channels(); }
 
+void windows_area::set_display_options(const display_options& options) {
+  channel_window_->set_display_options(options);
+  popups_->set_display_options(options);
+}
+
 void windows_area::font_changed() {
-  channel_window_->set_channel_font(shared_text_font());
-  popups_->set_popup_font(shared_text_font());
+  channel_window_->set_channel_font(font_);
+  popups_->set_popup_font(font_);
 }
 
 void windows_area::theme_changed() {

@@ -1,6 +1,9 @@
 // The menu bar's command ids: one block from 12345, as the frame binds them
-// and as tests name the items they click.
+// and as tests name the items they click. The items that show a setting
+// have theirs beside the settings table.
 #pragma once
+
+#include "config/setting_menu_ids.h"  // the items that show a setting
 
 enum menu_id : int {
   id_connect = 12345,
@@ -8,47 +11,12 @@ enum menu_id : int {
   id_save_log = 12347,
   id_exit = 12348,
   id_clear = 12349,
-  id_layout_embedded = 12350,
-  id_layout_left_top = 12351,
-  id_layout_left_bottom = 12352,
-  id_popup_buttons = 12353,
-  id_hint_buttons = 12354,
-  id_direction_buttons = 12355,
-  id_fkey_buttons = 12356,
-  id_status_bar = 12357,
-  id_sky_bar = 12358,
-  id_hp_bar = 12359,
-  id_exp_bar = 12360,
-  id_enemy_bar = 12361,
-  id_group_off = 12362,
-  id_group_horizontal = 12363,
-  id_group_vertical = 12364,
-  id_channel_window = 12365,
-  id_channel_dupe = 12366,
-  id_colour_flash = 12367,
-  id_pushthrough = 12368,
-  id_separator = 12369,
-  id_local_echo = 12370,
-  id_keypad = 12371,
-  id_main_scrollbar = 12372,
-  id_locking = 12373,
-  id_url_linking = 12374,
-  id_compact = 12375,
   id_sounds = 12376,
   id_defaults = 12377,
-  id_background_first = 12378,  // .. 12386
-  id_button_first = 12387,      // .. 12395
-  id_style_first = 12396,       // .. 12400
   id_default_theme = 12401,
-  id_font_default = 12402,
-  id_font_zmud = 12403,
-  id_font_gmud = 12404,
-  id_font_bright = 12405,
   id_bigger_font = 12406,
   id_smaller_font = 12407,
   id_change_font = 12408,
-  id_automap = 12409,
-  id_docked = 12410,
   id_big_map = 12411,
   id_medium_map = 12412,
   id_small_map = 12413,

@@ -310,9 +310,3 @@ void audio_mixer::audio_stop() {
   collect_sources();
 }
 
-audio_mixer& shared_mixer() {
-  // Never destroyed: the output is left to end with the process, not torn
-  // down by a static destructor while the callback may still run.
-  static audio_mixer* mixer = new audio_mixer;
-  return *mixer;
-}

@@ -193,6 +193,3 @@ class audio_mixer {
   std::function<output_pacer::clock::time_point()> now_;
   std::function<void(output_pacer::clock::time_point)> sleep_until_;
 };
-
-// The process-wide mixer, used from the GUI thread.
-audio_mixer& shared_mixer();

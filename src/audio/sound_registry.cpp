@@ -28,7 +28,8 @@ sound_registry::sound_registry(std::optional<std::string> config_dir, audio_mixe
   if (!dir_) return;
   std::string bytes;
   bool moved = false;
-  if (read_or_set_aside(*dir_ + "/" + std::string(sound_version_file), bytes, moved) != file_read_result::ok) return;
+  if (read_or_set_aside(*dir_ + "/" + std::string(sound_version_file), bytes, moved, notices_) != file_read_result::ok)
+    return;
   versions_ = read_sound_versions(bytes);
 }
 

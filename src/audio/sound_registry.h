@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio/ogg_decoder.h"
@@ -98,6 +99,10 @@ class sound_registry {
   // or the write failed (the old file is then intact).
   bool save_sound_versions();
 
+  // What opening the version file found that the player should hear of (a
+  // name that is not a file, a file too large); taking them empties the list.
+  std::vector<std::string> take_notices() { return std::exchange(notices_, {}); }
+
   // The downloader's completion, on its own thread.
   void sound_download_done(sound_entry* entry, bool failed);
 
@@ -142,6 +147,7 @@ class sound_registry {
   std::mutex mutex_;  // guards entries_ and versions_
   std::map<std::string, std::unique_ptr<sound_entry>, std::less<>> entries_;
   std::vector<sound_version> versions_;
+  std::vector<std::string> notices_;
 
   poster post_;
   decoder decode_;

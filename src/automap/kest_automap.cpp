@@ -9,7 +9,6 @@
 #include "automap/kest_bitmap_wx.h"
 #include "automap/map_renderer.h"
 #include "config/themes.h"
-#include "display/text_font.h"
 
 namespace {
 
@@ -80,14 +79,14 @@ void kest_automap_renderer::draw(wxDC& dc) {
     dc.DrawLine(f - h, f, f, f - h);
   }
 
-  if (!compass_shown) return;
-  dc.SetFont(shared_text_font());
+  if (!compass_shown_) return;
+  dc.SetFont(owner_->label_font());
   dc.SetTextBackground(*wxBLACK);
   const int exits = m.exit_mask();
   for (const compass_arrow& arrow : compass_arrows(v)) {
     const compass_direction& d = compass_directions()[size_t(arrow.direction)];
     const bool exists = (exits & d.exit_bit) != 0;
-    const bool hover = arrow.direction == hovered;
+    const bool hover = arrow.direction == hovered_;
     const wxColour outline = hover ? (exists ? wxColour(0, 255, 0) : wxColour(255, 64, 64)) : wxColour(96, 96, 96);
     const wxColour label = hover ? *wxWHITE : (exists ? wxColour(0, 255, 0) : wxColour(96, 96, 96));
     const auto corners = arrow_polygon(arrow.centre.x, arrow.centre.y, arrow.angle, arrow.size);
@@ -113,26 +112,28 @@ void kest_automap_renderer::on_mouse(wxMouseEvent& event) {
   const map_model& m = owner_->model;
   const int a = compass_hit_test(event.GetX(), event.GetY(), m.view_size(), m.cell_size());
   if (event.Entering() || event.Leaving()) {
-    compass_shown = event.Entering();
-    hovered = a;
+    compass_shown_ = event.Entering();
+    hovered_ = a;
     redraw_now();
     return;
   }
   if (event.LeftDown() && a >= 1 && a <= 10)
     owner_->commands.process_command(compass_directions()[size_t(a)].command, true);
-  if (a != hovered) {
-    hovered = a;
+  if (a != hovered_) {
+    hovered_ = a;
     redraw_now();
   }
 }
 
 kest_automap_display::kest_automap_display(wxWindow* parent, int stored_cell_size, const wxString& name,
-                                           command_sink& commands, const session_view& session)
+                                           command_sink& commands, const session_view& session,
+                                           const wxFont& font)
     : kest_embedded_window(parent, wxID_ANY, wxDefaultPosition, wxSize(1, 1), 0, name),
       model(stored_cell_size),
       image(model.image_side(), model.image_side()),
       commands(commands),
-      session(session) {
+      session(session),
+      font_(font) {
   renderer = new kest_automap_renderer(this, name + " renderer");
   model.set_hooks({[this] { repaint_image(); }, [this] { renderer->redraw_now(); }});
   apply_cell_size();
@@ -202,21 +203,18 @@ bool kest_automap_display::tick(int elapsed) {
   model.step();
   // The flash counts inside this tick; the map leaves the tick list once
   // both have settled (a new map or a bump puts it back).
-  if (steps_left > 0) {
+  if (steps_left() > 0) {
     count_step(elapsed);
-    if (steps_left != drawn_step) {
-      drawn_step = steps_left;
-      redraw_now();
-    }
+    show_step();
   }
-  return model.animating() || steps_left > 0;
+  return model.animating() || steps_left() > 0;
 }
 
 void kest_automap_display::draw(wxDC& dc) {
   const wxSize size = GetSize();
   const int w = size.x, h = size.y;
   crisp(dc);
-  dc.SetFont(shared_text_font());
+  dc.SetFont(font_);
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.SetBrush(*wxBLACK_BRUSH);
   dc.DrawRectangle(1, 1, w - 2, h - 2);
@@ -239,7 +237,7 @@ void kest_automap_display::draw(wxDC& dc) {
   }
   const rgb border = current_button_theme().panel_border();
   wxColour outline(border.red(), border.green(), border.blue());
-  if (flashing()) outline = steps_left % 2 ? *wxWHITE : *wxBLACK;
+  if (flashing()) outline = steps_left() % 2 ? *wxWHITE : *wxBLACK;
   dc.SetBrush(wxBrush(outline));
   hline(dc, 0, w, 0);
   vline(dc, 0, 0, h);

@@ -21,10 +21,14 @@ class kest_automap_renderer : public kest_embedded_window {
   void layout(bool) override { redraw_now(); }
   void draw(wxDC& dc) override;
 
-  bool compass_shown = false;
-  int hovered = 0;
+  // The compass shows while the pointer is over the view, the arrow under
+  // it lit (0 for none).
+  bool compass_shown() const { return compass_shown_; }
+  int hovered() const { return hovered_; }
 
  private:
+  bool compass_shown_ = false;
+  int hovered_ = 0;
   void on_mouse(wxMouseEvent& event);
   kest_automap_display* owner_;
 };
@@ -32,9 +36,10 @@ class kest_automap_renderer : public kest_embedded_window {
 class kest_automap_display : public kest_embedded_window {
  public:
   // Compass clicks walk through `commands`; the compass and the map's
-  // colours wait for `session` to log in.
+  // colours wait for `session` to log in. The compass letters are written
+  // in `font`, which the owner keeps and changes.
   kest_automap_display(wxWindow* parent, int stored_cell_size, const wxString& name, command_sink& commands,
-                       const session_view& session);
+                       const session_view& session, const wxFont& font);
   void layout(bool size_changed) override;
   bool tick(int elapsed_ms) override;
   void draw(wxDC& dc) override;
@@ -66,6 +71,12 @@ class kest_automap_display : public kest_embedded_window {
   kest_automap_renderer* renderer = nullptr;
   command_sink& commands;
   const session_view& session;
+
+  // The font the compass letters are written in.
+  const wxFont& label_font() const { return font_; }
+
+ private:
+  const wxFont& font_;
 };
 
 class kest_automap_frame : public kest_frame {

@@ -119,7 +119,8 @@ int exit_mask_from_dirs(std::string_view payload) {
   return (high << 5) | low;
 }
 
-map_model::map_model(int stored_cell_size, random_generator& random) : random_(random) {
+map_model::map_model(int stored_cell_size, uint32_t seed) {
+  random_.seed(seed);
   cell_size_ = std::clamp(stored_cell_size, min_cell_size, max_cell_size);
 }
 

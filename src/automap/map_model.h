@@ -174,7 +174,9 @@ class map_model {
 
   // `stored_cell_size` is the setting automap_size: raised to 5 if below,
   // otherwise kept as it is (even sizes too), lowered to the maximum if above.
-  explicit map_model(int stored_cell_size, random_generator& random = shared_random);
+  // The scroll speed varies a little from step to step, drawn from a
+  // generator of the model's own started from `seed`.
+  explicit map_model(int stored_cell_size, uint32_t seed = random_generator::default_seed);
 
   void set_hooks(hooks h) { hooks_ = std::move(h); }
 
@@ -237,7 +239,7 @@ class map_model {
   void repaint();
   void resize(int n);
 
-  random_generator& random_;
+  random_generator random_;
   hooks hooks_;
   map_grid grid_;
   int cell_size_ = min_cell_size;

@@ -58,7 +58,7 @@ void kest_image_button::draw(wxDC& dc) {
   if (b.IsOk()) dc.DrawBitmap(b, 0, 0, false);
   if (flashing()) {
     const wxSize size = GetSize();
-    draw_outline(dc, steps_left % 2 ? *wxWHITE : *wxBLACK, size.x, size.y);
+    draw_outline(dc, steps_left() % 2 ? *wxWHITE : *wxBLACK, size.x, size.y);
   }
 }
 

@@ -1,7 +1,5 @@
 #include "common/random.h"
 
-random_generator shared_random;
-
 namespace {
 constexpr uint32_t multiplier = 809430660u;
 constexpr uint32_t seed_multiplier = 69069u;

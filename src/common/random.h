@@ -23,7 +23,3 @@ class random_generator {
   uint32_t ring[8] = {};
   uint32_t carry = 0;
 };
-
-// The process-wide instance, mixed with the start time once at start-up.
-// Only the GUI thread draws from it.
-extern random_generator shared_random;

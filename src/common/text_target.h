@@ -5,10 +5,14 @@
 
 #include <string_view>
 
+class text_pipeline;
+
 class text_target {
  public:
-  // Server text, escape sequences interpreted.
-  virtual void parse_stream(const char* bytes, int length) = 0;
+  // Server text, escape sequences interpreted: the display's text stream
+  // parses it into lines, which pass the pipeline's observers (none without
+  // a pipeline) before the display draws them. Returns whether text arrived.
+  virtual bool parse_stream(const char* bytes, int length, text_pipeline* pipeline) = 0;
   // Client text in the current attributes, nothing interpreted.
   virtual void display_text(std::string_view text) = 0;
   virtual void reset_attributes() = 0;

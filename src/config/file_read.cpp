@@ -61,20 +61,16 @@ std::string set_aside(const std::string& path) {
   return {};
 }
 
-std::vector<std::string>& settings_file_notices() {
-  static std::vector<std::string> notices;
-  return notices;
-}
-
-file_read_result read_or_set_aside(const std::string& path, std::string& out, bool& set_aside_done, size_t limit) {
+file_read_result read_or_set_aside(const std::string& path, std::string& out, bool& set_aside_done,
+                                   std::vector<std::string>& notices, size_t limit) {
   set_aside_done = false;
   const file_read_result result = read_settings_file(path, out, limit);
   if (result == file_read_result::not_a_file) {
-    settings_file_notices().push_back("'" + path + "' is not a file; it is left as it is and not written over.");
+    notices.push_back("'" + path + "' is not a file; it is left as it is and not written over.");
   } else if (result == file_read_result::too_large) {
     const std::string moved = set_aside(path);
     set_aside_done = !moved.empty();
-    settings_file_notices().push_back(set_aside_done ? "'" + path + "' was too large to read; it was moved to '" +
+    notices.push_back(set_aside_done ? "'" + path + "' was too large to read; it was moved to '" +
                                                            moved + "' and a new one is written."
                                                      : "'" + path + "' is too large to read; it is left as it is.");
   }

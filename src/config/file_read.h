@@ -30,14 +30,10 @@ file_read_result read_settings_file(const std::string& path, std::string& out, s
 // be written there. The name it was moved to, or empty when it stayed.
 std::string set_aside(const std::string& path);
 
-// What happened to the settings files that the player should hear of; the
-// main window prints these and empties the list.
-std::vector<std::string>& settings_file_notices();
-
-// Reads a settings file and records a notice for what could not be read
-// because of what it is. A file past the limit could be one of ours grown
+// Reads a settings file and adds to `notices` what the player should hear
+// of: what could not be read because of what it is. A file past the limit could be one of ours grown
 // too far: it is set aside, and after that a caller carries on as with a
 // missing file. Anything else that is not a file is left where it is: the
 // caller must not write over it.
 file_read_result read_or_set_aside(const std::string& path, std::string& out, bool& set_aside_done,
-                                   size_t limit = settings_file_limit);
+                                   std::vector<std::string>& notices, size_t limit = settings_file_limit);

@@ -54,7 +54,7 @@ kest_config_store::kest_config_store(const std::string& path) : path_(path) {
   // What cannot be read leaves the store empty. What is not a file, or a
   // file too large that could not be moved aside, is never written over:
   // the flushes fail, which is reported.
-  switch (read_or_set_aside(path, bytes, moved)) {
+  switch (read_or_set_aside(path, bytes, moved, notices_)) {
     case file_read_result::ok:
     case file_read_result::missing:
     case file_read_result::unreadable: break;

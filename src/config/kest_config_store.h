@@ -12,6 +12,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config/key_value_store.h"
 
@@ -32,10 +34,12 @@ class kest_config_store : public key_value_store {
   void delete_entry(const std::string& key) override;
   bool exists(const std::string& key) override;
   bool flush() override;
+  std::vector<std::string> take_notices() override { return std::exchange(notices_, {}); }
 
  private:
   std::string path_;
   std::unique_ptr<wxFileConfig> config_;
   bool dirty_ = false;  // changes not yet in the file
   bool keep_file_ = false;  // what is under the name is not ours to replace
+  std::vector<std::string> notices_;
 };

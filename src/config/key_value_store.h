@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 class key_value_store {
  public:
@@ -26,6 +27,9 @@ class key_value_store {
   // (a folder that is not writable, a full disk); they are tried again at the
   // next flush. Never asks the user anything.
   virtual bool flush() { return true; }
+  // What the store found wrong with its file when it was opened that the
+  // player should hear of; taking them empties the list.
+  virtual std::vector<std::string> take_notices() { return {}; }
 };
 
 // Entries in a map: for tests, and for running without a platform store.

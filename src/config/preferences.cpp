@@ -1,6 +1,7 @@
 #include "config/preferences.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "config/file_replace.h"
 #include "config/identifier.h"
 #include "config/key_value_store.h"
+#include "config/settings_table.h"
 #include "config/xml_document.h"
 
 namespace {
@@ -149,7 +151,7 @@ profile read_profile(xml_reader& r) {
       continue;
     }
     bool known = false;
-    for (const profile_integer_key& k : profile_integer_keys()) {
+    for (const setting_row& k : setting_rows()) {
       if (xml_name_is(tag, k.key)) {
         r.read_int(p.*k.field);
         known = true;
@@ -179,7 +181,7 @@ void write_profile(xml_writer& w, const profile& p, const std::string& default_f
   w.open_element("single_config", true);
   w.write_element("name", p.name);
   w.write_element("font", p.font.empty() ? default_font : p.font);
-  for (const profile_integer_key& k : profile_integer_keys()) w.write_int_element(k.key, p.*k.field);
+  for (const setting_row& k : setting_rows()) w.write_int_element(k.key, p.*k.field);
   w.open_element("popup_window_list", true);
   for (const popup_record& rec : p.popups) {
     w.open_element("single_popup_window", true);
@@ -196,7 +198,7 @@ void write_profile(xml_writer& w, const profile& p, const std::string& default_f
 
 }  // namespace
 
-preferences::preferences() : fs_(&system_file_system()), rng_(&shared_random) {}
+preferences::preferences() : fs_(&system_file_system()) { own_random_.mix_in(uint32_t(std::time(nullptr))); }
 
 profile* preferences::current() { return current_ ? &profiles_[*current_] : nullptr; }
 
@@ -240,15 +242,18 @@ void preferences::load(key_value_store& kv, const directory_resolver& resolve_di
   // default font stay.
   file_system* fs = fs_;
   random_generator* rng = rng_;
+  random_generator own_random = own_random_;
   change_observer observer = std::move(observer_);
   std::string font = std::move(default_font_);
   *this = preferences();
   fs_ = fs;
   rng_ = rng;
+  own_random_ = own_random;
   observer_ = std::move(observer);
   default_font_ = std::move(font);
 
   read_key_value_store(kv);
+  for (std::string& n : kv.take_notices()) notices_.push_back(std::move(n));
   config_dir = resolve_directory(kv.read_text(key_config_dir).value_or(""));
   for (size_t n = 0; n < vote_count; ++n) {
     if (auto label = kv.read_text(vote_key(n, "name")); label && !label->empty())
@@ -267,7 +272,7 @@ void preferences::load(key_value_store& kv, const directory_resolver& resolve_di
 void preferences::read_key_value_store(key_value_store& kv) {
   uuid = clean_identifier(kv.read_text(key_uuid).value_or(""));
   if (uuid.empty()) {
-    uuid = generate_identifier(*rng_);
+    uuid = generate_identifier(random());
     return;
   }
   for (const time_entry& e : time_entries) {
@@ -304,7 +309,7 @@ void preferences::remove_legacy_entries(key_value_store& kv) {
 void preferences::read_config_file() {
   std::string bytes;
   bool moved = false;
-  switch (read_or_set_aside(*config_dir + "/" + std::string(file_name), bytes, moved)) {
+  switch (read_or_set_aside(*config_dir + "/" + std::string(file_name), bytes, moved, notices_)) {
     case file_read_result::ok:
       parse_config(bytes);
       keep_bad_copy_ = !bytes.empty() && profiles_.empty();
@@ -458,7 +463,7 @@ bool preferences::select_profile(const std::string& player_name) {
 void preferences::set_uuid(std::string_view payload, key_value_store& kv, int64_t now) {
   const std::string id = clean_identifier(payload);
   if (id.empty()) {
-    uuid = generate_identifier(*rng_);
+    uuid = generate_identifier(random());
     return;
   }
   // The same identifier again is no new assignment: its times stand, and

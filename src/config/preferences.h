@@ -18,11 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/random.h"
 #include "config/profile.h"
 
 class file_system;
 class key_value_store;
-class random_generator;
 
 // One entry of the vote menu; either part may be absent.
 struct vote_entry {
@@ -66,6 +66,11 @@ class preferences {
   // "varnholm.cfg.bad" (replacing an older copy), so the player can recover
   // it; only then is it written over.
   bool save(key_value_store& kv);
+
+  // What the last load found wrong with the settings files (this one's and
+  // the key/value store's) that the player should hear of; taking them
+  // empties the list.
+  std::vector<std::string> take_notices() { return std::exchange(notices_, {}); }
 
   // The description of the font the client starts with. New profiles take
   // it, and a profile without a font of its own is saved with it. Kept
@@ -173,6 +178,11 @@ class preferences {
   // save replaces it.
   bool keep_bad_copy_ = false;
   std::string default_font_;
+  std::vector<std::string> notices_;
   file_system* fs_;
-  random_generator* rng_;
+  // Identifiers are drawn from the generator given by use_random, or else
+  // from one of its own mixed with the time it was made.
+  random_generator* rng_ = nullptr;
+  random_generator own_random_;
+  random_generator& random() { return rng_ ? *rng_ : own_random_; }
 };

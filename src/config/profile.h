@@ -15,9 +15,13 @@ struct popup_record {
   int32_t y = 0;
   int32_t width = 0;
   int32_t height = 0;
+
+  bool operator==(const popup_record&) const = default;
 };
 
-// Fields in the order the configuration file writes them.
+// Fields in the order the configuration file writes them. Each integer
+// field has its row in the settings table (config/settings_table.h), which
+// says how it is stored, checked, reset, applied and shown in the menu.
 struct profile {
   std::string name;
   std::string font;  // the toolkit's native font description; empty: the default font
@@ -67,10 +71,13 @@ struct profile {
   // choices, the input height, the stored-only keys and the popup positions
   // stay.
   void reset_to_defaults();
+
+  bool operator==(const profile&) const = default;
 };
 
 // Every integer setting by name, in file order, for code that needs one
-// function per key (the frame's getters and setters).
+// function per key (the store's getters and setters). The same names as the
+// settings table's rows, in the same order; a test holds the two together.
 #define VARNHOLM_PROFILE_INTEGER_KEYS(X)                                                                  \
   X(font_size) X(keypad_walking) X(url_hotlinking) X(compact_mode) X(local_echo) X(cmd_separator)           \
   X(cmd_pushthrough) X(hint_button_enable) X(direction_button_enable) X(fkey_button_display)                \
@@ -88,5 +95,6 @@ struct profile_integer_key {
   int32_t profile::*field;
 };
 
-// Every integer setting, in file order (after "name" and "font").
+// Every integer setting, in file order (after "name" and "font"): the
+// settings table's keys and fields.
 std::span<const profile_integer_key> profile_integer_keys();

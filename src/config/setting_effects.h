@@ -1,7 +1,7 @@
 // What the window must do again when one setting changes. The preferences
-// store tells the main frame which key changed; this table says what that
-// key touches, so every path of change (menus, the server's "config" tag,
-// keys) applies it the same way.
+// store tells the main frame which key changed; the key's row in the
+// settings table says what it touches, so every path of change (menus, the
+// server's "config" tag, keys) applies it the same way.
 #pragma once
 
 #include <cstdint>
@@ -22,4 +22,5 @@ enum class setting_effect {
   layout,            // panels move or show
 };
 
+// From the field's row (config/settings_table.h); none for a field without one.
 setting_effect effect_of(int32_t profile::*field);

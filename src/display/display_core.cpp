@@ -12,33 +12,9 @@
 
 namespace {
 
-// What the text state does with each byte value.
-enum byte_class : uint8_t { keep, dot, drop, escape, line_feed };
-
-constexpr std::array<uint8_t, 256> byte_classes = [] {
-  std::array<uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    if (c == 0x1B) t[c] = escape;
-    else if (c == '\n') t[c] = line_feed;
-    else if (c == '\t' || (c >= 0x1C && c <= 0x7E)) t[c] = keep;
-    else if (c >= 0x80) t[c] = dot;
-    else t[c] = drop;  // other controls, carriage return and bell among them
-  }
-  return t;
-}();
-
-// Whether eight bytes are all in 0x20..0x7E, the common case of a text byte
-// kept as it is; tests for "some byte below" and "some byte above" a bound.
-constexpr bool all_printable(uint64_t v) {
-  constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-  const uint64_t below_blank = (v - ones * 0x20) & ~v & highs;
-  const uint64_t above_tilde = ((v + ones * (0x7F - 0x7E)) | v) & highs;
-  return (below_blank | above_tilde) == 0;
-}
-
 // Text is handed on in pieces of at most this many bytes, and at every line
 // feed, so the store sees the same appends however the stream was cut.
-constexpr int piece_capacity = 256;
+constexpr int piece_capacity = text_stream::piece_capacity;
 
 // Render-list blocks start small, since most popup and channel displays
 // hold little, and double up to the size of a huge page. From there on every
@@ -101,100 +77,37 @@ display_core::display_core(text_store& store) : store_(store) { reset_attributes
 
 display_core::~display_core() { free_blocks(); }
 
-// ---- parser
+// ---- output
 
-void display_core::parse_stream(const char* bytes, int length) {
-  if (length <= 0) return;
-  text_received = true;
-  const auto* in = reinterpret_cast<const unsigned char*>(bytes);
-
-  // The piece is a stretch of the input itself for as long as nothing in it
-  // was replaced or dropped; only then is it copied into `buffer`.
-  char buffer[piece_capacity];
-  const char* piece = nullptr;
-  bool copied = false;
-  int size = 0;
-  auto flush = [&] {
-    emit(size == 0 ? std::string_view() : std::string_view(copied ? buffer : piece, size_t(size)));
-    size = 0;
-    copied = false;
-  };
-  auto copy_out = [&] {
-    if (copied) return;
-    if (size > 0) std::memcpy(buffer, piece, size_t(size));
-    copied = true;
-  };
-
-  int i = 0;
-  while (i < length) {
-    if (in_escape_) {
-      const unsigned char c = in[i++];
-      if (!reading_parameter_) {
-        if (c == '[') {
-          reading_parameter_ = true;
-          continue;
-        }
-        in_escape_ = false;
-        escape_function(c);
-      } else if (c >= '0' && c <= '9') {
-        // Decimal digits read as hexadecimal, so "31" gives the code 0x31.
-        // Unsigned, so that a long run of digits wraps instead of overflowing.
-        parameter_ = parameter_ * 16 + (c - '0');
-      } else {
-        // Any other byte ends the sequence, ";" too: only one parameter is
-        // understood and the rest of a longer sequence is shown as text.
-        in_escape_ = false;
-        if (c == 'm') select_graphic_rendition(parameter_);
-      }
-      continue;
+// In pieces of at most piece_capacity bytes, each run in its style. A line
+// holds at most one line feed, at its end, where a piece ends anyway.
+void display_core::show_line(const styled_line& line, size_t from) {
+  const std::string_view text = line.text();
+  for (const styled_run& run : line.runs()) {
+    if (run.end <= from) continue;
+    apply_style(run.style);
+    for (size_t at = std::max(run.begin, from); at < run.end;) {
+      const size_t n = std::min(run.end - at, size_t(piece_capacity));
+      emit(text.substr(at, n));
+      at += n;
     }
-
-    switch (byte_classes[in[i]]) {
-      case keep: {
-        const int end = std::min(length, i + (piece_capacity - size));
-        int j = i + 1;
-        for (uint64_t v; j + 8 <= end; j += 8) {
-          std::memcpy(&v, in + j, 8);
-          if (!all_printable(v)) break;
-        }
-        while (j < end && byte_classes[in[j]] == keep) ++j;
-        if (copied) std::memcpy(buffer + size, bytes + i, size_t(j - i));
-        else if (size == 0) piece = bytes + i;
-        size += j - i;
-        i = j;
-        break;
-      }
-      case line_feed:
-        if (copied) buffer[size] = '\n';
-        else if (size == 0) piece = bytes + i;
-        ++size;
-        ++i;
-        flush();
-        continue;
-      case dot:
-        copy_out();
-        buffer[size++] = '.';
-        ++i;
-        break;
-      case drop:
-        // The bytes after a dropped one no longer follow the piece's start.
-        if (size > 0) copy_out();
-        ++i;
-        continue;
-      case escape:
-        if (size > 0) flush();
-        in_escape_ = true;
-        reading_parameter_ = false;
-        parameter_ = 0;
-        ++i;
-        continue;
-    }
-    if (size == piece_capacity) flush();
   }
-  // Even an empty piece goes to the store: it is the first append after a
-  // clear and so ends the dropping of leading line feeds.
-  flush();
 }
+
+void display_core::show_text(std::string_view piece, text_style style) {
+  apply_style(style);
+  emit(piece);
+}
+
+void display_core::apply_style(text_style style) {
+  flags_ = style.flags;
+  code_ = style.code;
+  resolve_attributes();
+}
+
+// Even an empty piece goes to the store: it is the first append after a
+// clear and so ends the dropping of leading line feeds.
+void display_core::bytes_arrived() { emit({}); }
 
 void display_core::emit(std::string_view piece) { send_to_store(piece, record_text(piece)); }
 
@@ -213,8 +126,7 @@ void display_core::send_to_store(std::string_view text, std::string_view recorde
     store_.append_text(recorded, blocks_.back().owner);
 }
 
-void display_core::escape_function(unsigned char byte) {
-  if (byte != 'c') return;
+void display_core::terminal_reset() {
   // A terminal reset: plain white on a clear screen.
   reset_attributes();
   // Two screens of empty lines after every reset would let a flood of resets
@@ -229,27 +141,8 @@ void display_core::escape_function(unsigned char byte) {
   store_.mark_screen_start();
 }
 
-void display_core::select_graphic_rendition(uint32_t parameter) {
-  switch (parameter) {
-    case 0:
-    case 0x22:
-      flags_ = attr::normal;
-      code_ = code_default;
-      break;
-    case 1: flags_ = attr::bright; break;
-    case 2: flags_ = attr::dim; break;
-    case 5: flags_ = attr::blink; break;
-    case 7: flags_ = attr::reverse; break;
-    default:
-      if (parameter >= 0x31 && parameter <= 0x37) code_ = int(parameter);
-      break;
-  }
-  resolve_attributes();
-}
-
 void display_core::set_attribute_codes(int first, int second) {
-  select_graphic_rendition(uint32_t(first));
-  select_graphic_rendition(uint32_t(second));
+  apply_style(apply_colour_code(apply_colour_code({flags_, code_}, uint32_t(first)), uint32_t(second)));
 }
 
 void display_core::reset_attributes() {
@@ -266,7 +159,7 @@ void display_core::invalidate_attributes() {
 
 void display_core::resolve_attributes() {
   if (flags_ == applied_flags_ && code_ == applied_code_) return;
-  set_current_attributes(palette_colour(current_palette(), code_, flags_), code_, flags_);
+  set_current_attributes(palette_colour(palette_, code_, flags_), code_, flags_);
   applied_flags_ = flags_;
   applied_code_ = code_;
 }

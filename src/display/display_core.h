@@ -1,7 +1,8 @@
-// The toolkit-free heart of a scrollback display: the ANSI colour parser,
-// the attribute state, the render list (the display's whole history as
-// coloured runs, for rebuilding and log export) and the frozen switch. It
-// writes into the text store of the display's text panel.
+// The toolkit-free heart of a scrollback display: the attribute state, the
+// render list (the display's whole history as coloured runs, for rebuilding
+// and log export) and the frozen switch. It draws the styled lines the text
+// pipeline gives it (src/text) and writes them into the text store of the
+// display's text panel.
 #pragma once
 
 #include <array>
@@ -15,30 +16,15 @@
 #include <vector>
 
 #include "common/colour.h"
+#include "text/colour_codes.h"
+#include "text/text_pipeline.h"
 
 class text_store;
-
-// Attribute flags: exactly one at a time.
-namespace attr {
-constexpr int normal = 0;
-constexpr int blink = 2;
-constexpr int bright = 4;
-constexpr int dim = 8;
-constexpr int reverse = 16;
-}  // namespace attr
-
-// Colour codes: 0 default, 0x31 red .. 0x37 white (the digits "31".."37"
-// read as hexadecimal).
-constexpr int code_default = 0;
-constexpr int code_white = 0x37;
 
 // The four built-in palettes, 24 entries each: white, red, yellow, green,
 // cyan, blue, purple, default; each dark, normal, bright.
 enum class palette_id { standard = 0, bright = 1, zmud = 2, gmud = 3 };
 const std::array<rgb, 24>& palette(palette_id id);
-// The palette every display resolves through; a global choice.
-palette_id current_palette();
-void select_palette(palette_id id);
 const char* palette_name(palette_id id);  // "default", "bright", "ZMud-style", "GMud-style"
 // The entry shown for a colour code and flags: bright for flags 4, dark for
 // 8, normal for the rest (blink and reverse included).
@@ -55,7 +41,7 @@ struct render_run {
   int code;
 };
 
-class display_core {
+class display_core final : public line_sink {
  public:
   explicit display_core(text_store& store);
   ~display_core();
@@ -63,16 +49,24 @@ class display_core {
   display_core& operator=(const display_core&) = delete;
 
   // ---- output
-  void parse_stream(const char* bytes, int length);  // server text with escapes
-  void display_text(std::string_view text);           // client text, no escapes
+  // Server text, from the display's text stream.
+  void show_line(const styled_line& line, size_t from) override;
+  void show_text(std::string_view piece, text_style style) override;
+  void apply_style(text_style style) override;
+  void bytes_arrived() override;
+  void terminal_reset() override;
+  void display_text(std::string_view text);  // client text, no escapes
   void set_attribute_codes(int first, int second);
   void reset_attributes();
   void resolve_attributes();
   void invalidate_attributes();  // after a font change: the next resolve applies
+  // The palette colour codes resolve through from the next resolve on: text
+  // already shown keeps its colours.
+  void set_palette(palette_id id) { palette_ = id; }
+  palette_id current_palette() const { return palette_; }
 
   int flags() const { return flags_; }
   int colour_code() const { return code_; }
-  bool text_received = false;  // set by every parse_stream with bytes
 
   // ---- render list
   void commit_run();
@@ -100,6 +94,7 @@ class display_core {
   void write_text_log(std::FILE* file);
 
  private:
+  palette_id palette_ = palette_id::standard;
   // The render list keeps its text in a few large blocks rather than one
   // string per run: scrollback may be kept without limit, so a run must
   // cost little more than its text (under a limit, whole blocks go, oldest
@@ -134,8 +129,6 @@ class display_core {
   void for_each_run_kept(F&& f) const;
 
   void emit(std::string_view piece);
-  void escape_function(unsigned char byte);
-  void select_graphic_rendition(uint32_t parameter);
   void set_current_attributes(rgb colour, int code, int flags);
   // Records text; where it landed when it landed in one piece, else empty.
   std::string_view record_text(std::string_view text);
@@ -148,11 +141,8 @@ class display_core {
 
   text_store& store_;
 
-  // Parser and attributes.
+  // Attributes.
   bool at_line_start_ = true;  // the text recorded so far ends with a line feed (or there is none)
-  bool in_escape_ = false;
-  bool reading_parameter_ = false;  // after "ESC ["
-  uint32_t parameter_ = 0;
   int flags_ = attr::normal;
   int code_ = code_white;
   int applied_flags_ = -1;  // -1: nothing applied yet, the next resolve applies

@@ -5,23 +5,13 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-int scrollback_limit = 0;
-std::vector<kest_ansi_display*>& live_displays() {
-  static std::vector<kest_ansi_display*> displays;
-  return displays;
-}
-}  // namespace
-
-void kest_ansi_display::set_scrollback_limit(int lines) {
-  scrollback_limit = std::max(lines, 0);
-  for (kest_ansi_display* d : live_displays()) {
-    d->text->store.set_line_limit(scrollback_limit);
-    d->refresh_display();
-  }
+void kest_ansi_display::set_options(const display_options& options) {
+  core.set_palette(options.palette);
+  text->store.set_line_limit(std::max(options.scrollback_lines, 0));
+  refresh_display();
 }
 
-kest_ansi_display::~kest_ansi_display() { std::erase(live_displays(), this); }
+kest_ansi_display::~kest_ansi_display() = default;
 
 kest_ansi_scrollbar::kest_ansi_scrollbar(wxWindow* parent)
     : wxScrollBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL, wxDefaultValidator, "scrollBar") {
@@ -33,10 +23,8 @@ kest_ansi_display::kest_ansi_display(wxWindow* parent, wxWindowID id, const wxFo
       text(new kest_textctrl(this, font)),
       scroll_bar(new kest_ansi_scrollbar(this)),
       core(text->store),
-      scroll(text->store, *this) {
-  text->owner = this;
-  text->store.set_line_limit(scrollback_limit);
-  live_displays().push_back(this);
+      scroll(text->store, *this),
+      incoming_(core, name.ToStdString()) {
   bar_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { show_scroll_bar_state(); });
   bind_focus_redirect(this);
   auto wheel = [this](wxMouseEvent& event) {
@@ -71,7 +59,7 @@ void kest_ansi_display::set_scroll_bar(int position, int thumb, int range) {
   // updates a second show the range growing without a repaint per chunk.
   const auto since = std::chrono::steady_clock::now() - bar_set_;
   const auto interval = std::chrono::milliseconds(following_bar_interval_ms);
-  if (scroll.following && since < interval) {
+  if (scroll.following() && since < interval) {
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(interval - since).count();
     bar_timer_.StartOnce(int(std::max<long long>(wait, 1)));
     return;
@@ -105,33 +93,32 @@ void kest_ansi_display::layout(bool) {
   // still gives a hidden bar its size, and complains on standard error
   // when that is less than the bar needs.
   scroll_bar->SetSize(std::max(client.x - bar.x, 1), 0, std::max(bar.x, 1), std::max(client.y, std::max(bar.y, 1)));
-  const int inset = framed ? 2 : 0;
-  const int used = scroll_bar_shown ? bar.x : 0;
+  const int inset = framed_ ? 2 : 0;
+  const int used = scroll_bar_shown_ ? bar.x : 0;
   follow();
   // A display with less room than the bar needs (one not laid out yet, or
   // sized to nothing) shows none.
-  scroll_bar->Show(scroll_bar_shown && client.y >= bar.y);
+  scroll_bar->Show(scroll_bar_shown_ && client.y >= bar.y);
   text->place_panel(inset, inset, client.x - 2 * inset - used, client.y - 2 * inset);
   scroll.update_scroll_bar();
   redraw_now();
 }
 
 bool kest_ansi_display::tick(int elapsed) {
-  const int before = drawn_step;
-  const bool more = countdown_tick(elapsed);
-  if (drawn_step != before) scroll.update_scroll_bar();
-  return more;
+  count_step(elapsed);
+  if (show_step()) scroll.update_scroll_bar();
+  return steps_left() > 0;
 }
 
 void kest_ansi_display::draw(wxDC& dc) {
   const wxSize size = GetSize();
-  const int w = size.x - (scroll_bar_shown ? scroll_bar->GetSize().x : 0);
+  const int w = size.x - (scroll_bar_shown_ ? scroll_bar->GetSize().x : 0);
   const int h = size.y;
-  const bool following = scroll.following;
+  const bool following = scroll.following();
   wxColour outer = following ? wxColour(255, 255, 255) : wxColour(255, 0, 0);
   wxColour inner = following ? wxColour(128, 128, 128) : wxColour(192, 0, 0);
   // A flash blinks the whole frame: white on odd counts, black on even.
-  if (flashing()) outer = inner = steps_left % 2 ? *wxWHITE : *wxBLACK;
+  if (flashing()) outer = inner = steps_left() % 2 ? *wxWHITE : *wxBLACK;
   // Filled one-pixel rectangles rather than lines: the toolkit antialiases
   // lines, which would smear the frame into the neighbouring pixels.
   dc.SetPen(*wxTRANSPARENT_PEN);
@@ -147,7 +134,27 @@ void kest_ansi_display::draw(wxDC& dc) {
   dc.DrawRectangle(w - 2, 1, 1, h - 2);
 }
 
+void kest_ansi_display::display_text(std::string_view text) {
+  incoming_.flush();
+  core.display_text(text);
+}
+
+void kest_ansi_display::set_attribute_codes(int first, int second) {
+  incoming_.set_style(apply_colour_code(apply_colour_code(incoming_.style(), uint32_t(first)), uint32_t(second)));
+}
+
+void kest_ansi_display::reset_attributes() {
+  incoming_.set_style(reset_style);
+  core.reset_attributes();
+}
+
+void kest_ansi_display::freeze_display() {
+  incoming_.flush();
+  core.frozen = true;
+}
+
 void kest_ansi_display::refresh_display() {
+  incoming_.flush();
   text->redraw_now();
   scroll.update_scroll_bar();
 }
@@ -158,18 +165,21 @@ void kest_ansi_display::show_received() {
 }
 
 void kest_ansi_display::clear_display() {
+  incoming_.clear();
   core.commit_run();
   core.clear_render_list();
   if (!core.frozen) text->store.clear_store();
-  core.reset_attributes();
+  reset_attributes();
 }
 
 void kest_ansi_display::rebuild_from_render_list() {
+  incoming_.flush();
   core.rebuild_store();
   scroll.reset_to_end();
 }
 
 void kest_ansi_display::thaw_display() {
+  incoming_.flush();
   if (!core.frozen) return;
   core.frozen = false;
   rebuild_from_render_list();
@@ -182,13 +192,13 @@ void kest_ansi_display::scroll_to_position(int position) {
 }
 
 void kest_ansi_display::show_scroll_bar(bool shown) {
-  if (shown == scroll_bar_shown) return;
-  scroll_bar_shown = shown;
+  if (shown == scroll_bar_shown_) return;
+  scroll_bar_shown_ = shown;
   layout(true);
 }
 
 void kest_ansi_display::set_framed(bool on) {
-  framed = on;
+  framed_ = on;
   layout(true);
 }
 
@@ -217,14 +227,19 @@ void kest_ansi_display::init_display_colours(const wxFont& font) {
 
 void kest_ansi_display::make_top_anchored() {
   text->store.top_anchored = true;
-  scroll.lockable = false;
+  scroll.never_hold();
 }
 
 kest_main_window::kest_main_window(wxWindow* parent, const wxFont& font)
     : kest_ansi_display(parent, wxID_ANY, font, "main window") {}
 
+void kest_main_window::enable_scroll_bar(bool on) {
+  scroll_bar_enabled_ = on;
+  show_scroll_bar(on);
+}
+
 void kest_main_window::layout(bool size_changed) {
-  show_scroll_bar(scroll_bar_enabled);
+  show_scroll_bar(scroll_bar_enabled_);
   kest_ansi_display::layout(size_changed);
   if (place_overlays) place_overlays();
 }
@@ -233,9 +248,9 @@ void kest_main_window::open_links_with(std::function<void(std::string_view addre
   text->open_link = std::move(open);
 }
 
-void kest_main_window::set_url_hotlinking(bool on) { text->url_hotlinking = on; }
+void kest_main_window::set_url_hotlinking(bool on) { text->set_url_hotlinking(on); }
 
-void kest_main_window::set_compact_mode(bool on) { text->compact_mode = on; }
+void kest_main_window::set_compact_mode(bool on) { text->set_compact_mode(on); }
 
 std::chrono::steady_clock::time_point kest_main_window::next_text_frame_at() const { return text->next_frame_at(); }
 

@@ -23,31 +23,44 @@ class kest_ansi_scrollbar : public wxScrollBar {
   explicit kest_ansi_scrollbar(wxWindow* parent);
 };
 
+// What the player chose for the text of every display: the palette future
+// text is coloured with and how many display lines each keeps (0 keeps
+// every line). Whoever makes displays hands it to each, those made later
+// included.
+struct display_options {
+  palette_id palette = palette_id::standard;
+  int scrollback_lines = 0;
+};
+
 class kest_ansi_display : public kest_embedded_window, public text_target, private scroll_events {
  public:
   kest_ansi_display(wxWindow* parent, wxWindowID id, const wxFont& font, const wxString& name);
   ~kest_ansi_display() override;
-
-  // The scrollback limit of every display, those made later included
-  // (display lines; 0 keeps every line).
-  static void set_scrollback_limit(int lines);
 
   void layout(bool size_changed) override;
   bool tick(int elapsed_ms) override;
   void draw(wxDC& dc) override;
 
   // ---- output
-  void parse_stream(const char* bytes, int length) override { core.parse_stream(bytes, length); }
-  void display_text(std::string_view text) override { core.display_text(text); }
-  void set_attribute_codes(int first, int second) { core.set_attribute_codes(first, second); }
-  void reset_attributes() override { core.reset_attributes(); }
+  // Server text: the display's text stream parses it and hands the lines to
+  // `core`, which draws them.
+  bool parse_stream(const char* bytes, int length, text_pipeline* pipeline) override {
+    return incoming_.feed(bytes, length, pipeline);
+  }
+  // Without observers, each call a block of its own.
+  bool parse_stream(const char* bytes, int length) { return parse_stream(bytes, length, nullptr); }
+  // Everything below that writes draws the partial line the stream holds
+  // first, so text shows in the order it came.
+  void display_text(std::string_view text) override;
+  void set_attribute_codes(int first, int second);
+  void reset_attributes() override;
   // Shows new text at once (the client's own messages).
   void refresh_display() override;
   // Shows text received from the server within one frame interval: text
   // streaming in draws at most one frame per display refresh.
   void show_received();
   void clear_display() override;
-  void freeze_display() override { core.frozen = true; }
+  void freeze_display() override;
   void thaw_display() override;
   void colour_flash(std::string_view arguments) override;
 
@@ -62,14 +75,16 @@ class kest_ansi_display : public kest_embedded_window, public text_target, priva
   void scroll_to_position(int position);
   void restore_position(int position) override { scroll.restore_position(position); }
   void reset_to_end() override { scroll.reset_to_end(); }
-  bool is_following() const { return scroll.following; }
+  bool is_following() const { return scroll.following(); }
   // Where the thumb stands, or will once a held-back update is shown.
   int scroll_bar_position() const override;
 
   void show_scroll_bar(bool shown);
+  bool scroll_bar_shown() const { return scroll_bar_shown_; }
   void set_framed(bool on);
   void set_wrap(bool on);
   void set_display_font(const wxFont& font);
+  void set_options(const display_options& options);
   void init_display_colours(const wxFont& font);
   // Popup windows: the first line at the top, never held.
   void make_top_anchored();
@@ -78,13 +93,18 @@ class kest_ansi_display : public kest_embedded_window, public text_target, priva
   kest_ansi_scrollbar* scroll_bar = nullptr;
   display_core core;
   scroll_model scroll;
-  bool scroll_bar_shown = true;
-  bool framed = true;
+
+ private:
+  text_stream incoming_;
+
+ public:
   // Told when the display starts or stops following the newest text (the
   // status bar's scroll lock shows it).
   std::function<void(kest_ansi_display&)> on_following_changed;
 
  private:
+  bool scroll_bar_shown_ = true;
+  bool framed_ = true;
   void repaint() override;
   void set_scroll_bar(int position, int thumb, int range) override;
   void following_changed() override;
@@ -123,8 +143,13 @@ class kest_main_window : public kest_ansi_display {
   // "//debugfill": generated lines and the report of what they cost.
   void debug_fill(random_generator& random);
 
-  bool scroll_bar_enabled = true;     // the "Main Scrollbar" option
+  // The "Main Scrollbar" option: the bar shows while it is on.
+  void enable_scroll_bar(bool on);
+
   // Places the panels that float over the text area after each layout; the
   // frame owns them and knows the settings that decide where they go.
   std::function<void()> place_overlays;
+
+ private:
+  bool scroll_bar_enabled_ = true;
 };

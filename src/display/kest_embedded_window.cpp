@@ -14,20 +14,41 @@
 #endif
 
 
-namespace {
-kest_embedded_window* tick_head = nullptr;
-std::function<void()> tick_wake;
+tick_list::~tick_list() {
+  for (kest_embedded_window* panel = head_; panel;) {
+    kest_embedded_window* next = panel->tick_link_;
+    panel->ticking_on_ = nullptr;
+    panel->tick_link_ = nullptr;
+    panel = next;
+  }
+}
 
-void unlink(kest_embedded_window* panel) {
-  for (kest_embedded_window** link = &tick_head; *link; link = &(*link)->tick_link) {
+void tick_list::add(kest_embedded_window* panel) {
+  const bool first = head_ == nullptr;
+  panel->ticking_on_ = this;
+  panel->tick_link_ = head_;
+  head_ = panel;
+  if (first && wake_) wake_();
+}
+
+void tick_list::remove(kest_embedded_window* panel) {
+  for (kest_embedded_window** link = &head_; *link; link = &(*link)->tick_link_) {
     if (*link == panel) {
-      *link = panel->tick_link;
+      *link = panel->tick_link_;
       break;
     }
   }
-  panel->tick_link = nullptr;
+  panel->ticking_on_ = nullptr;
+  panel->tick_link_ = nullptr;
 }
-}  // namespace
+
+void tick_list::tick_all(int elapsed_ms) {
+  for (kest_embedded_window* panel = head_; panel;) {
+    kest_embedded_window* next = panel->tick_link_;
+    if (!panel->tick(elapsed_ms)) remove(panel);
+    panel = next;
+  }
+}
 
 kest_embedded_window::kest_embedded_window(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                                            long style, const wxString& name)
@@ -54,14 +75,10 @@ kest_embedded_window::kest_embedded_window(wxWindow* parent, wxWindowID id, cons
 
 kest_embedded_window::~kest_embedded_window() {
   // A panel never outlives its place on the list.
-  if (on_tick_list()) unlink(this);
+  if (ticking_on_) ticking_on_->remove(this);
 }
 
-bool kest_embedded_window::on_tick_list() const {
-  for (const kest_embedded_window* p = tick_head; p; p = p->tick_link)
-    if (p == this) return true;
-  return false;
-}
+bool kest_embedded_window::on_tick_list() const { return ticking_on_ != nullptr; }
 
 void kest_embedded_window::set_buffer_size(int width, int height, bool& size_changed) {
   const wxSize current = GetSize();
@@ -211,66 +228,62 @@ void kest_embedded_window::redraw_soon() {
 }
 
 void kest_embedded_window::start_ticking() {
-  if (on_tick_list()) return;
-  const bool first = tick_head == nullptr;
-  tick_link = tick_head;
-  tick_head = this;
-  if (first && tick_wake) tick_wake();
+  if (ticking_on_) return;
+  // Without a host among its parents (a panel alone in a bare window) the
+  // panel has no ticks to join.
+  for (wxWindow* w = GetParent(); w; w = w->GetParent()) {
+    if (auto* host = dynamic_cast<tick_host*>(w)) {
+      host->ticks().add(this);
+      return;
+    }
+  }
 }
 
 void kest_embedded_window::start_countdown(int steps, int step) {
-  if (steps_left == 0) {
-    drawn_step = 0;
-    elapsed_ms = 0;
-    steps_left = steps;
-    step_ms = step;
+  if (steps_left_ == 0) {
+    drawn_step_ = 0;
+    elapsed_ms_ = 0;
+    steps_left_ = steps;
+    step_ms_ = step;
     start_ticking();
-  } else if (steps_left < steps) {
-    drawn_step = 0;
-    steps_left = steps;
-    elapsed_ms = 0;
-    step_ms = step;
+  } else if (steps_left_ < steps) {
+    drawn_step_ = 0;
+    steps_left_ = steps;
+    elapsed_ms_ = 0;
+    step_ms_ = step;
   }
 }
 
 void kest_embedded_window::flash() {
-  drawn_step = 0;
-  steps_left = 16;
-  elapsed_ms = 0;
-  step_ms = 200;
+  drawn_step_ = 0;
+  steps_left_ = 16;
+  elapsed_ms_ = 0;
+  step_ms_ = 200;
   start_ticking();
-  drawn_step = steps_left;
+  drawn_step_ = steps_left_;
   redraw_now();
 }
 
 void kest_embedded_window::count_step(int elapsed) {
-  elapsed_ms += elapsed;
-  if (elapsed_ms >= step_ms) {
-    elapsed_ms = elapsed >= step_ms ? 0 : elapsed_ms - step_ms;
-    --steps_left;
+  elapsed_ms_ += elapsed;
+  if (elapsed_ms_ >= step_ms_) {
+    elapsed_ms_ = elapsed >= step_ms_ ? 0 : elapsed_ms_ - step_ms_;
+    --steps_left_;
   }
+}
+
+bool kest_embedded_window::show_step() {
+  if (steps_left_ == drawn_step_) return false;
+  drawn_step_ = steps_left_;
+  redraw_now();
+  return true;
 }
 
 bool kest_embedded_window::countdown_tick(int elapsed) {
   count_step(elapsed);
-  if (steps_left != drawn_step) {
-    drawn_step = steps_left;
-    redraw_now();
-  }
-  return steps_left > 0;
+  show_step();
+  return steps_left_ > 0;
 }
-
-void tick_all(int elapsed_ms) {
-  for (kest_embedded_window* panel = tick_head; panel;) {
-    kest_embedded_window* next = panel->tick_link;
-    if (!panel->tick(elapsed_ms)) unlink(panel);
-    panel = next;
-  }
-}
-
-bool panels_ticking() { return tick_head != nullptr; }
-
-void set_tick_wake(std::function<void()> wake) { tick_wake = std::move(wake); }
 
 bool redirect_focus(wxWindow* window) {
   if (!window) return false;

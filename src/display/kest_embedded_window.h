@@ -1,7 +1,8 @@
 // The base of every drawn panel: a child window that paints itself from a
 // private back buffer, is sized only by its owner, and animates through the
-// tick list driven by the main frame's 20 ms timer (which runs fast only
-// while some panel is on that list or something else needs it).
+// tick list of the window that hosts it (the main frame, whose 20 ms timer
+// runs fast only while some panel is on that list or something else needs
+// it).
 #pragma once
 
 #include <wx/bitmap.h>
@@ -14,6 +15,45 @@
 #include <memory>
 
 class server_buffer;
+class kest_embedded_window;
+
+// The panels with an animation or countdown running. The window that drives
+// the ticks owns it; a panel joins the list of the nearest window among its
+// parents that is a tick_host.
+class tick_list {
+ public:
+  tick_list() = default;
+  tick_list(const tick_list&) = delete;
+  tick_list& operator=(const tick_list&) = delete;
+  // Panels still on the list are let go: the owner goes before its child
+  // windows do.
+  ~tick_list();
+
+  // Advances every ticking panel by `elapsed_ms`, newest first.
+  void tick_all(int elapsed_ms);
+  // Whether any panel is on the list (an animation or countdown runs).
+  bool ticking() const { return head_ != nullptr; }
+  // Called when a panel joins an empty list: the owner of the timer
+  // switches to fast ticks.
+  void set_wake(std::function<void()> wake) { wake_ = std::move(wake); }
+
+ private:
+  friend class kest_embedded_window;
+  void add(kest_embedded_window* panel);
+  void remove(kest_embedded_window* panel);
+  kest_embedded_window* head_ = nullptr;
+  std::function<void()> wake_;
+};
+
+// A window whose panels (its children, their children, the windows that
+// float on it) tick on its list.
+class tick_host {
+ public:
+  virtual tick_list& ticks() = 0;
+
+ protected:
+  ~tick_host() = default;
+};
 
 class kest_embedded_window : public wxWindow {
  public:
@@ -47,12 +87,16 @@ class kest_embedded_window : public wxWindow {
   // A frame is waiting for its interval.
   bool frame_waiting() const { return frame_timer_.IsRunning(); }
   void start_ticking();
+  // Counts `steps` steps of `step_ms` each; a countdown already running is
+  // only ever lengthened.
   void start_countdown(int steps, int step_ms);
+  // The steps the running countdown or flash has left; 0 when none runs.
+  int steps_left() const { return steps_left_; }
   // Blinks the panel's outline: sixteen 200 ms phases, cutting short any
   // countdown that was running.
   void flash();
   // While flashing: the outline is white on odd phases, black on even ones.
-  bool flashing() const { return steps_left > 0; }
+  bool flashing() const { return steps_left_ > 0; }
   bool on_tick_list() const;
 
   // The last frame drawn (read back from the display server when it is
@@ -70,24 +114,31 @@ class kest_embedded_window : public wxWindow {
   void release_frames();
   bool holds_frame() const;
 
-  kest_embedded_window* tick_link = nullptr;
-  int drawn_step = 0;
-  int steps_left = 0;
-  int elapsed_ms = 0;
-  int step_ms = 200;
-
  protected:
   // The standard tick: counts one step at most per call, redraws when the
   // step changed, and wants more ticks while steps are left.
   bool countdown_tick(int elapsed);
   // Steps 1 and 2 of the countdown alone, for panels that redraw themselves.
   void count_step(int elapsed);
+  // Redraws when the countdown stepped since the last frame that showed
+  // it; true when it did.
+  bool show_step();
   // A panel whose own drawing is a few strokes beside its child windows
   // draws straight onto the screen, clipped to what the children leave,
   // instead of copying a back buffer the children mostly cover.
   virtual bool paints_directly() const { return false; }
 
  private:
+  friend class tick_list;
+  // The list the panel ticks on while it is on one, and the next panel there.
+  tick_list* ticking_on_ = nullptr;
+  kest_embedded_window* tick_link_ = nullptr;
+  // The countdown: steps left, the step last drawn, and the time counted
+  // into the current step of step_ms_.
+  int steps_left_ = 0;
+  int drawn_step_ = 0;
+  int elapsed_ms_ = 0;
+  int step_ms_ = 200;
   std::chrono::steady_clock::time_point last_frame_{};
   wxTimer frame_timer_;
   void set_buffer_size(int width, int height, bool& size_changed);
@@ -99,14 +150,6 @@ class kest_embedded_window : public wxWindow {
   std::unique_ptr<server_buffer> server_;  // while the panel wants its buffer in the server
   bool drawn_in_server_ = false;
 };
-
-// Advances every ticking panel by `elapsed_ms`, newest first.
-void tick_all(int elapsed_ms);
-// Whether any panel is on the tick list (an animation or countdown runs).
-bool panels_ticking();
-// Called when a panel joins an empty tick list: the owner of the timer
-// switches to fast ticks.
-void set_tick_wake(std::function<void()> wake);
 
 // Sends the keyboard focus from a clicked display panel to the input line.
 // Returns false when the focus should stay where the toolkit put it (scroll
@@ -148,6 +191,8 @@ class kest_transparent_window {
     show_group(shown);
   }
 
+ protected:
+  // Where the group stands, set by place_group and set_group_visible.
   int x = 0;
   int y = 0;
   int width = 10;

@@ -23,8 +23,10 @@ bool selected(const text_selection& s, int line, int column) {
 
 }  // namespace
 
-kest_textctrl::kest_textctrl(wxWindow* parent, const wxFont& font)
-    : kest_embedded_window(parent, wxID_ANY, wxDefaultPosition, wxSize(1, 1), 0, "text control"), font_(font) {
+kest_textctrl::kest_textctrl(kest_ansi_display* owner, const wxFont& font)
+    : kest_embedded_window(owner, wxID_ANY, wxDefaultPosition, wxSize(1, 1), 0, "text control"),
+      owner_(owner),
+      font_(font) {
   measure_font();
   store.wrap_width = -1;
   // Streaming text draws a new frame up to 30 times a second.
@@ -51,7 +53,7 @@ void kest_textctrl::measure_font() {
     widths[size_t(c)] = dc.GetTextExtent(wxString::From8BitData(s, 1)).x;
   }
   int line_height = dc.GetTextExtent("f").y;
-  if (compact_mode) --line_height;
+  if (compact_mode_) --line_height;
   store.set_metrics(widths, line_height);
 }
 
@@ -129,33 +131,25 @@ void kest_textctrl::draw_line(wxDC& dc, int n, int y) {
 bool kest_textctrl::tick(int elapsed) {
   count_step(elapsed);
   if (!flashes.empty()) store.set_background_colour(flashes.compute(store.base_background()));
-  if (drag_speed != 0 && steps_left % 4 == 1 && owner) {
-    if (steps_left < 4) {
-      steps_left = 4;
-      step_ms = 15;
-      drawn_step = 0;
-      elapsed_ms = 0;
-    }
+  if (drag_speed != 0 && steps_left() % 4 == 1 && owner_) {
+    if (steps_left() < 4) start_countdown(4, 15);
     const wxSize size = GetSize();
-    owner->hold();
+    owner_->hold();
     if (drag_speed < 0) {
-      owner->line_up(-drag_speed);
+      owner_->line_up(-drag_speed);
       const text_position p = hit_test(store, 0, 0);
       store.selection.cursor_line = p.line;
       store.selection.cursor_column = p.column;
     } else {
-      owner->line_down(drag_speed);
+      owner_->line_down(drag_speed);
       const text_position p = hit_test(store, 0, 4 * size.y);
       store.selection.cursor_line = p.line;
       store.selection.cursor_column = p.column;
     }
     publish_selection();
   }
-  if (steps_left != drawn_step) {
-    drawn_step = steps_left;
-    redraw_now();
-  }
-  return steps_left > 0;
+  show_step();
+  return steps_left() > 0;
 }
 
 void kest_textctrl::colour_flash(std::string_view arguments) {
@@ -163,10 +157,7 @@ void kest_textctrl::colour_flash(std::string_view arguments) {
   if (total <= 0) return;
   store.set_background_colour(flashes.compute(store.base_background()));
   start_countdown(total, 15);
-  if (steps_left != drawn_step) {
-    drawn_step = steps_left;
-    redraw_now();
-  }
+  show_step();
 }
 
 void kest_textctrl::clear_selection() {
@@ -204,7 +195,7 @@ void kest_textctrl::publish_selection() {
 }
 
 bool kest_textctrl::click_link(const text_position& at) {
-  if (!url_hotlinking) return false;
+  if (!url_hotlinking_) return false;
   const std::string text = store.line_text(at.line);
   const link_span link = find_link(text, at.column);
   if (!link.found()) return false;
@@ -229,14 +220,14 @@ void kest_textctrl::on_mouse(wxMouseEvent& event) {
     return;
   }
   if (event.GetEventType() == wxEVT_MOUSEWHEEL) {
-    if (!owner || event.GetWheelRotation() == 0) return;
-    owner->hold();
-    if (event.GetWheelRotation() > 0) owner->line_up(3);
-    else owner->line_down(3);
+    if (!owner_ || event.GetWheelRotation() == 0) return;
+    owner_->hold();
+    if (event.GetWheelRotation() > 0) owner_->line_up(3);
+    else owner_->line_down(3);
     return;
   }
   if (event.RightIsDown() || event.MiddleIsDown()) {
-    if (owner) owner->follow();
+    if (owner_) owner_->follow();
     return;
   }
   if (!event.LeftIsDown() && !left_up) return;
@@ -270,8 +261,8 @@ void kest_textctrl::on_mouse(wxMouseEvent& event) {
       edge = hit_test(store, 0, 2 * h);
       s.cursor_line = edge.line;
       s.cursor_column = edge.column;
-    } else if ((s.anchor_line != s.cursor_line || s.anchor_column != s.cursor_column) && owner) {
-      owner->hold();
+    } else if ((s.anchor_line != s.cursor_line || s.anchor_column != s.cursor_column) && owner_) {
+      owner_->hold();
     }
   } else if (left_up && s.selecting) {
     s.selecting = false;

@@ -17,7 +17,9 @@ class kest_ansi_display;
 
 class kest_textctrl : public kest_embedded_window {
  public:
-  kest_textctrl(wxWindow* parent, const wxFont& font);
+  // A child of the display that owns it; scrolling by wheel or drag moves
+  // the owner's view.
+  kest_textctrl(kest_ansi_display* owner, const wxFont& font);
 
   void layout(bool size_changed) override;
   bool tick(int elapsed_ms) override;
@@ -36,18 +38,26 @@ class kest_textctrl : public kest_embedded_window {
   void use_painter(std::unique_ptr<text_painter> painter) { painter_ = std::move(painter); }
   const text_painter& painter() const { return *painter_; }
 
+  // Compact mode: one pixel less per line, from the next font change on.
+  void set_compact_mode(bool on) { compact_mode_ = on; }
+  // Whether clicking a link opens it.
+  void set_url_hotlinking(bool on) { url_hotlinking_ = on; }
+  bool url_hotlinking() const { return url_hotlinking_; }
+
   text_store store;
   colour_flash_list flashes;
-  kest_ansi_display* owner = nullptr;
-  bool compact_mode = false;    // one pixel less per line
-  bool url_hotlinking = true;   // clicking a link opens it
   // Where a clicked link's address goes; the owner opens it later, so the
   // click never waits on the desktop's browser.
   std::function<void(std::string_view address)> open_link;
+
+ private:
+  kest_ansi_display* const owner_;
+  bool compact_mode_ = false;
+  bool url_hotlinking_ = true;
+  // Lines scrolled per drag step while a selection is dragged past an edge.
   int drag_speed = 0;
   bool link_click = false;
 
- private:
   void measure_font();
   void draw_line(wxDC& dc, int n, int y);
   void on_mouse(wxMouseEvent& event);

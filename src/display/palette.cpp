@@ -24,10 +24,6 @@ constexpr std::array<std::array<rgb, 24>, 4> palettes = {{
      rgb(0x400040), rgb(0x800080), rgb(0xFF00FF), rgb(0x404040), rgb(0xFFFFFF), rgb(0x808080)},
 }};
 
-// One process-wide choice, read at every resolve; only the GUI thread
-// touches it.
-palette_id selected = palette_id::standard;
-
 // Palette rows by colour code; the class names share the order.
 int colour_row(int code) {
   switch (code) {
@@ -45,10 +41,6 @@ int colour_row(int code) {
 }  // namespace
 
 const std::array<rgb, 24>& palette(palette_id id) { return palettes[static_cast<int>(id) & 3]; }
-
-palette_id current_palette() { return selected; }
-
-void select_palette(palette_id id) { selected = id; }
 
 const char* palette_name(palette_id id) {
   switch (id) {

@@ -24,7 +24,7 @@ int scroll_model::view_from_scroll_position(int position) {
 void scroll_model::catch_up() {
   const int64_t dropped = store_.dropped_lines();
   if (dropped == seen_dropped_) return;
-  scroll_position = int(std::max<int64_t>(scroll_position - (dropped - seen_dropped_), 0));
+  scroll_position_ = int(std::max<int64_t>(scroll_position_ - (dropped - seen_dropped_), 0));
   seen_dropped_ = dropped;
 }
 
@@ -39,8 +39,8 @@ void scroll_model::update_scroll_bar() {
 }
 
 void scroll_model::follow() {
-  if (following) return;
-  following = true;
+  if (following_) return;
+  following_ = true;
   store_.held = false;
   reset_to_end();
   events_.repaint();
@@ -48,9 +48,9 @@ void scroll_model::follow() {
 }
 
 void scroll_model::hold() {
-  if (!following) return;
-  if (lockable) {
-    following = false;
+  if (!following_) return;
+  if (lockable_) {
+    following_ = false;
     store_.held = true;
     reset_to_end();
   }
@@ -59,22 +59,22 @@ void scroll_model::hold() {
 }
 
 void scroll_model::reset_to_end() {
-  scroll_position = end_position();
-  set_view_line(scroll_position);
+  scroll_position_ = end_position();
+  set_view_line(scroll_position_);
   update_scroll_bar();
 }
 
 void scroll_model::scroll_by(int delta) {
   catch_up();
-  scroll_position += delta;
+  scroll_position_ += delta;
   const int lowest = store_.top_anchored ? 0 : store_.visible_lines() - 1;
-  scroll_position = std::max(scroll_position, lowest);
+  scroll_position_ = std::max(scroll_position_, lowest);
   const int end = end_position();
-  if (scroll_position >= end) {
-    scroll_position = end;
+  if (scroll_position_ >= end) {
+    scroll_position_ = end;
     follow();
   }
-  set_view_line(scroll_position);
+  set_view_line(scroll_position_);
   update_scroll_bar();
 }
 
@@ -87,16 +87,16 @@ void scroll_model::scroll_to_position(int position) {
   const int visible = store_.visible_lines();
   const int limit = store_.top_anchored ? store_.last_line() + visible : store_.last_line();
   if (limit <= visible) {
-    scroll_position = position;
+    scroll_position_ = position;
     follow();
     return;
   }
-  scroll_position = view_from_scroll_position(position);
-  if (scroll_position >= limit) {
+  scroll_position_ = view_from_scroll_position(position);
+  if (scroll_position_ >= limit) {
     follow();
-  } else if (following) {
-    if (lockable) {
-      following = false;
+  } else if (following_) {
+    if (lockable_) {
+      following_ = false;
       store_.held = true;
     }
     events_.repaint();
@@ -106,6 +106,6 @@ void scroll_model::scroll_to_position(int position) {
 
 void scroll_model::restore_position(int position) {
   events_.repaint();
-  scroll_position = view_from_scroll_position(position);
+  scroll_position_ = view_from_scroll_position(position);
   update_scroll_bar();
 }

@@ -19,9 +19,12 @@ class scroll_model {
  public:
   scroll_model(text_store& store, scroll_events& events) : store_(store), events_(events) {}
 
-  bool following = true;
-  bool lockable = true;  // false for popup displays: never held
-  int scroll_position = 0;
+  // Following the newest line, or held by the player.
+  bool following() const { return following_; }
+  // Where the thumb stands, in the scroll bar's units.
+  int scroll_position() const { return scroll_position_; }
+  // For popup displays: the view is never held.
+  void never_hold() { lockable_ = false; }
 
   void follow();
   void hold();
@@ -43,6 +46,9 @@ class scroll_model {
   int half_page() const;
 
  private:
+  bool following_ = true;
+  bool lockable_ = true;
+  int scroll_position_ = 0;
   // Moves the held place up by the lines the store dropped since.
   void catch_up();
   text_store& store_;

@@ -1,8 +1,11 @@
 #include "display/text_font.h"
 
-wxFont& shared_text_font() {
-  static wxFont font(10, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false);
-  return font;
+wxFont default_text_font() { return wxFont(10, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false); }
+
+void adopt_stored_font(wxFont& font, const std::string& description, int point_size) {
+  wxFont stored;
+  if (!description.empty() && stored.SetNativeFontInfo(wxString::FromUTF8(description))) font = stored;
+  font.SetPointSize(point_size);
 }
 
 void adopt_font_choice(wxFont& font, const wxFont& chosen) {

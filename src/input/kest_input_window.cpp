@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "display/kest_ansi_display.h"
-#include "display/text_font.h"
 #include "input/input_keys.h"
 
 namespace {
@@ -71,7 +70,7 @@ kest_line_edit::kest_line_edit(wxWindow* parent, input_host& host, kest_ansi_dis
                  wxTE_MULTILINE | wxTE_RICH2 | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxBORDER_NONE),
       host_(host),
       main_(main) {
-  SetFont(shared_text_font());
+  SetFont(host_.text_font());
   restore_style();
   Bind(wxEVT_KEY_DOWN, &kest_line_edit::on_key_down, this);
   Bind(wxEVT_CHAR, &kest_line_edit::on_char, this);
@@ -83,7 +82,7 @@ kest_line_edit::kest_line_edit(wxWindow* parent, input_host& host, kest_ansi_dis
 void kest_line_edit::restore_style() {
   SetBackgroundColour(*wxBLACK);
   SetForegroundColour(*wxWHITE);
-  SetDefaultStyle(wxTextAttr(*wxWHITE, *wxBLACK, shared_text_font()));
+  SetDefaultStyle(wxTextAttr(*wxWHITE, *wxBLACK, host_.text_font()));
 }
 
 void kest_line_edit::show_input() {
@@ -94,7 +93,7 @@ void kest_line_edit::show_input() {
 void kest_line_edit::hide_input() {
   SetBackgroundColour(*wxBLACK);
   SetForegroundColour(*wxBLACK);
-  SetDefaultStyle(wxTextAttr(*wxBLACK, *wxBLACK, shared_text_font()));
+  SetDefaultStyle(wxTextAttr(*wxBLACK, *wxBLACK, host_.text_font()));
   hidden_ = true;
 }
 
@@ -440,7 +439,7 @@ void kest_input_window::draw(wxDC& dc) {
   dc.Clear();
   // Filled one-pixel rectangles: the toolkit would antialias lines.
   // A flash blinks every edge: white on odd counts, black on even.
-  const wxColour flash = steps_left % 2 ? *wxWHITE : *wxBLACK;
+  const wxColour flash = steps_left() % 2 ? *wxWHITE : *wxBLACK;
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.SetBrush(wxBrush(flashing() ? flash : *wxWHITE));
   dc.DrawRectangle(0, 0, w, 1);

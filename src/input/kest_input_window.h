@@ -27,6 +27,8 @@ class input_host : public command_sink, public session_view {
   virtual void print_notice(std::string_view text) = 0;
   // The channel window's current display; null while there is none.
   virtual kest_ansi_display* channel_display() = 0;
+  // The font the text panels share; the input line writes in it.
+  virtual const wxFont& text_font() const = 0;
 
  protected:
   ~input_host() = default;
@@ -37,12 +39,12 @@ class kest_line_edit : public wxTextCtrl {
   // `main` is the display the scrolling keys move.
   kest_line_edit(wxWindow* parent, input_host& host, kest_ansi_display& main);
 
-  // Normal mode: white on black in the shared text font.
+  // Normal mode: white on black in the host's text font.
   void show_input();
   // Password mode: black on black, and nothing typed reaches the history.
   void hide_input();
   bool hidden() const { return hidden_; }
-  // White on black with the shared font as the default style; the mode stays.
+  // White on black with the host's font as the default style; the mode stays.
   void restore_style();
   void set_input_font(const wxFont& font);
   // The "//history" listing, printed in the main window.
@@ -58,12 +60,14 @@ class kest_line_edit : public wxTextCtrl {
   // formatting along.
   static void normalise_clipboard();
 
+ private:
   command_history history;
+  // Whether a key is down and which key (with or without control) went
+  // down last: a key held down repeats.
   int key_held = 0;
   int previous_control = -1;
   int previous_key = -1;
 
- private:
   void on_key_down(wxKeyEvent& event);
   void on_char(wxKeyEvent& event);
   void on_key_up(wxKeyEvent& event);

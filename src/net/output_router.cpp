@@ -1,14 +1,21 @@
 #include "net/output_router.h"
 
+#include <utility>
+
 void output_router::route_text(const char* run, int length) {
   if (channel_diversion_ && channels_) {
-    channels_->channel_text(run, length);
-    if (!channels_->takes_channel_text_alone()) main_.parse_stream(run, length);
+    channels_->channel_text(run, length, &pipeline_);
+    if (!channels_->takes_channel_text_alone()) main_text_ |= main_.parse_stream(run, length, &pipeline_);
     return;
   }
   // Without a channel window, channel text is shown in the main window.
-  if (channel_diversion_) return main_.parse_stream(run, length);
-  current_->parse_stream(run, length);
+  text_target& target = channel_diversion_ ? main_ : *current_;
+  if (target.parse_stream(run, length, &pipeline_) && &target == &main_) main_text_ = true;
+}
+
+bool output_router::end_block() {
+  pipeline_.end_block();
+  return std::exchange(main_text_, false);
 }
 
 void output_router::no_such_popup() {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/text_target.h"
+#include "text/text_pipeline.h"
 
 // The tabbed channel window as the router uses it.
 class channel_sink {
@@ -14,7 +15,7 @@ class channel_sink {
   // Gets or makes the channel of that name and sends what follows there.
   virtual void divert_channel(std::string_view name) = 0;
   virtual void end_diversion() = 0;
-  virtual void channel_text(const char* run, int length) = 0;
+  virtual void channel_text(const char* run, int length, text_pipeline* pipeline) = 0;
   // True when channel text is shown in the channel window only (the window
   // is enabled and duplication into the main window is off).
   virtual bool takes_channel_text_alone() const = 0;
@@ -33,7 +34,13 @@ class output_router {
   // window.
   void set_channels(channel_sink* channels) { channels_ = channels; }
 
+  // Server text, through the text pipeline to the display it is for.
   void route_text(const char* run, int length);
+  // The end of a block of server bytes: partial lines (a prompt) are drawn.
+  // Returns whether the main window took text since the last end.
+  bool end_block();
+  // Where line observers are added.
+  text_pipeline& pipeline() { return pipeline_; }
   // "divert": the popup's content is replaced by what follows.
   void divert_to(std::string_view name);
   // "undivert": the popup shows what came, where its scroll bar stood.
@@ -60,8 +67,10 @@ class output_router {
  private:
   void no_such_popup();
 
+  text_pipeline pipeline_;
   text_target& main_;
   text_target* current_;
+  bool main_text_ = false;
   popup_finder find_popup_;
   channel_sink* channels_ = nullptr;
   bool channel_diversion_ = false;

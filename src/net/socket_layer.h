@@ -1,12 +1,15 @@
 // The one connection to the game server: a fixed receive buffer and send
-// queue, a connect that never blocks the caller, then non-blocking polling
-// from the GUI thread's tick.
+// queue and the identification line, over a transport (plain TCP unless
+// another is given) that connects without blocking the caller and is then
+// polled without blocking from the GUI thread.
 #pragma once
 
 #include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "net/transport.h"
 
 constexpr int net_buffer_size = 10000;
 constexpr const char* client_version = "0.988-w32-pl1";
@@ -23,13 +26,20 @@ bool net_startup();
 
 class server_link {
  public:
-  enum class state { closed, connecting, connected, failed };
+  using state = transport::state;
+  using failure = transport::failure;
   using clock = std::chrono::steady_clock;
 
-  server_link() = default;
+  // Over plain TCP.
+  server_link();
+  explicit server_link(std::unique_ptr<transport> carrier);
   server_link(const server_link&) = delete;
   server_link& operator=(const server_link&) = delete;
-  ~server_link() { close(); }
+  ~server_link();
+
+  // Closes what the link had open and carries the next attempt over
+  // `carrier` instead.
+  void use_transport(std::unique_ptr<transport> carrier);
 
   // Starts connecting to `host` (dotted IPv4 when it starts with a digit,
   // else a name, first IPv4 answer) and queues the identification line after
@@ -40,13 +50,11 @@ class server_link {
   bool open(const std::string& host, int port, std::string_view identifier);
   // Advances an attempt: connected, still connecting, or failed (refused,
   // unknown host, or no answer within the timeout).
-  state progress();
-  state current() const { return state_; }
-  bool connecting() const { return state_ == state::connecting; }
-  bool connected() const { return state_ == state::connected; }
-  // Why the last attempt failed.
-  enum class failure { none, bad_port, bad_address, no_socket, name_not_found, refused, timed_out, other };
-  failure why_failed() const { return failure_; }
+  state progress() { return transport_->progress(); }
+  state current() const { return transport_->current(); }
+  bool connecting() const { return current() == state::connecting; }
+  bool connected() const { return current() == state::connected; }
+  failure why_failed() const { return transport_->why_failed(); }
   // What the player is told of a failed attempt: "Unable to connect to
   // server.", then the host and port tried and what went wrong.
   std::string failure_message() const;
@@ -57,7 +65,8 @@ class server_link {
   // then loses its newline). Nothing is sent until the next poll.
   void send_line(std::string_view text);
   // One zero-timeout readiness check of a connected link: at most one
-  // receive into the free end of the receive buffer and one send of the
+  // receive into the free end of the receive buffer (also when the
+  // transport holds bytes it has already taken in) and one send of the
   // queue. A disconnect message when the connection is gone, else null.
   const char* poll();
   // Moves up to `max` bytes from the front of the receive buffer to `dest`.
@@ -65,24 +74,19 @@ class server_link {
   void reset_buffers();
   void close();
 
-  int socket() const { return socket_; }
+  // The descriptor to watch for incoming bytes, -1 without a connection.
+  int socket() const { return transport_->descriptor(); }
+  // Bytes the transport holds that the descriptor will not announce again:
+  // the next poll takes them.
+  int held_by_transport() const { return connected() ? transport_->buffered() : 0; }
   int receive_count() const { return receive_count_; }
   int send_count() const { return send_count_; }
   std::string_view send_queue() const { return {send_bytes_, size_t(send_count_)}; }
 
  private:
-  struct resolution;
-  bool start_handshake(unsigned long address);
-  state fail(failure why, int error = 0);
-
-  int socket_ = -1;
+  std::unique_ptr<transport> transport_;
   std::string host_;
   int port_ = 0;
-  failure failure_ = failure::none;
-  int failure_errno_ = 0;
-  state state_ = state::closed;
-  std::shared_ptr<resolution> resolving_;
-  clock::time_point deadline_{};
   std::chrono::milliseconds timeout_{30000};
   char receive_bytes_[net_buffer_size];
   int receive_count_ = 0;

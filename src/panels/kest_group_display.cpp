@@ -66,7 +66,7 @@ void kest_group_display::bar(wxDC& dc, const group_bar& b, int value, int maximu
   const int F = group_fill(W, value, maximum);
   const wxColour mark = horizontal ? wxColour(128, 128, 128) : wxColour(64, 64, 64);
   if (horizontal) hline(dc, x + 1, x - 1 + W, y + H / 2 - 1, mark);
-  if (mode == group_place::embedded) {
+  if (mode_ == group_place::embedded) {
     // Filled from the right, towards the text it stands over.
     const int s = x + W - F;
     fill_rect(dc, s, y + 1, F, H - 2, fill);
@@ -113,7 +113,7 @@ void kest_group_display::draw(wxDC& dc) {
     if (p.separator_y) hline(dc, 2, w - 2, *p.separator_y, separator);
     const wxString name = latin1(m.name);
     const wxSize extent = dc.GetTextExtent(name);
-    const group_row_layout r = layout_group_row(1, p.y, w - 2, p.height, m.kind, mode, setting, extent.x, extent.y);
+    const group_row_layout r = layout_group_row(1, p.y, w - 2, p.height, m.kind, mode_, setting, extent.x, extent.y);
     dc.DrawText(name, r.name_x, r.name_y);
     bar(dc, r.hp, m.hp, m.max_hp, wxColour(160, 0, 0), wxColour(255, 64, 128), r.horizontal_style);
     if (r.mana) bar(dc, *r.mana, m.mana, m.max_mana, wxColour(0, 64, 160), wxColour(64, 128, 255), r.horizontal_style);

@@ -32,12 +32,15 @@ class kest_group_display : public kest_embedded_window {
   void layout(bool) override { redraw_now(); }
   void draw(wxDC& dc) override;
 
-  // Set by the frame: column or embedded.
-  group_place mode = group_place::none;
+  // Where the frame puts the panel: a column of its own or embedded over
+  // the main window; rows are laid out for it from the next frame on.
+  void set_place(group_place place) { mode_ = place; }
+  group_place place() const { return mode_; }
   const std::vector<member_status>& members() const { return members_; }
   const group_rows& rows() const { return rows_; }
 
  private:
+  group_place mode_ = group_place::none;
   void on_mouse(wxMouseEvent& event);
   void bar(wxDC& dc, const group_bar& b, int value, int maximum, const wxColour& fill, const wxColour& edge,
            bool horizontal);

@@ -67,10 +67,11 @@ void kest_sky_bar::draw(wxDC& dc) {
 
 // ---- the bar ---------------------------------------------------------------------------
 
-kest_status_bar::kest_status_bar(wxWindow* parent, wxWindowID id, const wxFont& font, status_bar_hooks hooks)
+kest_status_bar::kest_status_bar(wxWindow* parent, wxWindowID id, const wxFont& font, status_bar_hooks hooks,
+                                 random_generator& random)
     : kest_status_display_base(parent, id, "main status bar"), font_(font), hooks_(std::move(hooks)) {
-  edge_mask = all_edges;
-  sky_bar = new kest_sky_bar(this, wxID_ANY, "sky bar");
+  set_edges(all_edges);
+  sky_bar = new kest_sky_bar(this, wxID_ANY, "sky bar", random);
   for (auto kind : {wxEVT_MOTION, wxEVT_ENTER_WINDOW, wxEVT_LEFT_DOWN})
     Bind(kind, &kest_status_bar::on_mouse, this);
   reset_status_bar();

@@ -16,7 +16,7 @@
 
 class kest_sky_bar : public kest_embedded_window {
  public:
-  kest_sky_bar(wxWindow* parent, wxWindowID id, const wxString& name, random_generator& random = shared_random);
+  kest_sky_bar(wxWindow* parent, wxWindowID id, const wxString& name, random_generator& random);
   void set_sky(const sky_state& s);
   virtual void reset_sky();
   void layout(bool) override { redraw_now(); }
@@ -41,7 +41,9 @@ struct status_bar_hooks {
 
 class kest_status_bar : public kest_status_display_base {
  public:
-  kest_status_bar(wxWindow* parent, wxWindowID id, const wxFont& font, status_bar_hooks hooks);
+  // The sky's stars are drawn from `random`.
+  kest_status_bar(wxWindow* parent, wxWindowID id, const wxFont& font, status_bar_hooks hooks,
+                  random_generator& random);
 
   virtual void reset_status_bar();
   // The latency of a "bkpong", in milliseconds.

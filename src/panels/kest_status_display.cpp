@@ -13,18 +13,18 @@ kest_status_display_base::kest_status_display_base(wxWindow* parent, wxWindowID 
 }
 
 void kest_status_display_base::draw_edges(wxDC& dc, int w, int h) {
-  if (edge_mask == 0) return;
+  if (edge_mask_ == 0) return;
   const bool flash = flashing();
-  const wxColour flash_colour = steps_left % 2 ? *wxWHITE : *wxBLACK;
+  const wxColour flash_colour = steps_left() % 2 ? *wxWHITE : *wxBLACK;
   const wxColour white = flash ? flash_colour : *wxWHITE;
   const wxColour grey = flash ? flash_colour : wxColour(128, 128, 128);
-  if ((edge_mask & 1) || flash) hline(dc, 0, w, 0, white);
-  if (edge_mask & 4) hline(dc, 0, w, h - 1, white);
-  if (edge_mask & 2) {
+  if ((edge_mask_ & 1) || flash) hline(dc, 0, w, 0, white);
+  if (edge_mask_ & 4) hline(dc, 0, w, h - 1, white);
+  if (edge_mask_ & 2) {
     vline(dc, w - 1, 0, h, white);
     vline(dc, w - 2, 0, h, white);
   }
-  if (edge_mask & 8) {
+  if (edge_mask_ & 8) {
     vline(dc, 0, 0, h, white);
     vline(dc, 1, 0, h, grey);
   }
@@ -44,21 +44,21 @@ void kest_status_display::set_hp(std::string_view payload) {
 }
 
 void kest_status_display::set_xpp(std::string_view payload) {
-  if (model_.read_xpp(payload) && model_.shown.experience) redraw_now();
+  if (model_.read_xpp(payload) && model_.shown().experience) redraw_now();
 }
 
 void kest_status_display::set_enemy(std::string_view payload) {
-  const bool enemy_before = model_.shown.enemy;
+  const bool enemy_before = model_.shown().enemy;
   const auto effect = model_.read_enemyhp(payload, settings_ ? settings_() : status_parts{});
   // Shown first: a hidden panel draws nothing.
   if (effect.visible) Show(*effect.visible);
   // Without the enemy bar the others get its room.
-  if (model_.shown.enemy != enemy_before) layout(true);
+  if (model_.shown().enemy != enemy_before) layout(true);
   else if (effect.redraw) redraw_now();
 }
 
 void kest_status_display::set_shown(const status_parts& shown) {
-  model_.shown = shown;
+  model_.show_parts(shown);
   layout(true);
 }
 
@@ -72,7 +72,7 @@ void kest_status_display::layout(bool) {
   wxMemoryDC dc(scratch);
   dc.SetFont(font_);
   const wxSize size = GetClientSize();
-  geometry_ = layout_status_display(size.x, size.y, model_.shown, measure_with(dc));
+  geometry_ = layout_status_display(size.x, size.y, model_.shown(), measure_with(dc));
   redraw_now();
 }
 
@@ -103,7 +103,7 @@ void kest_status_display::draw(wxDC& dc) {
   for (const status_text& t : status_texts(model_, geometry_)) dc.DrawText(latin1(t.text), t.x, t.y);
   const status_geometry& g = geometry_;
   const int W = g.bar_width, H = g.bar_height;
-  if (model_.shown.bars) {
+  if (model_.shown().bars) {
     const point_values& p = model_.points();
     gauge(dc, g.hp_x - 1, g.lower_bar_y - 1, point_fill(W, p.hp, p.max_hp), wxColour(128, 0, 0), wxColour(255, 32, 32));
     gauge(dc, g.mana_x - 1, g.lower_bar_y - 1, point_fill(W, p.mana, p.max_mana), wxColour(0, 64, 160),
@@ -111,10 +111,10 @@ void kest_status_display::draw(wxDC& dc) {
     gauge(dc, g.move_x - 1, g.lower_bar_y - 1, point_fill(W, p.move, p.max_move), wxColour(160, 160, 0),
           wxColour(255, 255, 64));
   }
-  if (model_.shown.enemy)
+  if (model_.shown().enemy)
     gauge(dc, g.hp_x - 1, g.upper_bar_y - 1, enemy_fill(W, model_.enemy_percent()), wxColour(128, 64, 32),
           wxColour(255, 128, 64));
-  if (model_.shown.experience) {
+  if (model_.shown().experience) {
     const int x = g.experience_x - 1, y = g.upper_bar_y - 1;
     vline(dc, x, y, y + H + 2, *wxWHITE);
     vline(dc, x + W + 1, y, y + H + 2, *wxWHITE);
@@ -134,7 +134,7 @@ void kest_status_display::draw(wxDC& dc) {
 }
 
 void kest_status_display::on_mouse(wxMouseEvent& event) {
-  const auto tip = status_tooltip(model_.shown, geometry_, event.GetX(), event.GetY());
+  const auto tip = status_tooltip(model_.shown(), geometry_, event.GetX(), event.GetY());
   if (tip) SetToolTip(latin1(*tip));
   else UnsetToolTip();
   event.Skip();

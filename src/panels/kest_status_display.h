@@ -17,11 +17,15 @@ class kest_status_display_base : public kest_embedded_window {
   kest_status_display_base(wxWindow* parent, wxWindowID id, const wxString& name);
   bool tick(int elapsed) override { return countdown_tick(elapsed); }
 
-  int edge_mask = 0;
+  // Which frame edges are drawn (the bits above); from the next frame on.
+  void set_edges(int mask) { edge_mask_ = mask; }
 
  protected:
   // The frame, white with a grey inner left column, or the flash colour.
   void draw_edges(wxDC& dc, int w, int h);
+
+ private:
+  int edge_mask_ = 0;
 };
 
 class kest_status_display : public kest_status_display_base {

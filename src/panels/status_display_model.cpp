@@ -41,7 +41,7 @@ status_display_model::effect status_display_model::read_enemyhp(std::string_view
     enemy_percent_ = -1;
     enemy_name_ = no_enemy_name;
     if (settings.enemy) out.redraw = true;
-    else shown.enemy = false;
+    else shown_.enemy = false;
   } else {
     payload_words words(payload);
     const int percent = leading_number(words.next());
@@ -189,16 +189,16 @@ std::vector<status_text> status_texts(const status_display_model& m, const statu
   std::vector<status_text> out;
   const int W = g.bar_width;
   if (g.label_style < label_style_none) {
-    if (m.shown.bars) {
+    if (m.shown().bars) {
       out.push_back({g.hp_x + W + 1, g.lower_text_y, hp_text(m.points(), g.label_style)});
       out.push_back({g.mana_x + W + 1, g.lower_text_y, mana_text(m.points(), g.label_style)});
       out.push_back({g.move_x + W + 1, g.lower_text_y, move_text(m.points(), g.label_style)});
     }
-    if (m.shown.experience)
-      out.push_back({g.experience_x + W + 1, m.shown.enemy ? g.upper_text_y : g.lower_text_y,
+    if (m.shown().experience)
+      out.push_back({g.experience_x + W + 1, m.shown().enemy ? g.upper_text_y : g.lower_text_y,
                      experience_text(m.experience()[0], g.label_style)});
   }
-  if (m.shown.enemy) out.push_back({g.hp_x + W + 1, g.upper_text_y, " " + m.enemy_name()});
+  if (m.shown().enemy) out.push_back({g.hp_x + W + 1, g.upper_text_y, " " + m.enemy_name()});
   return out;
 }
 

@@ -63,10 +63,12 @@ class status_display_model {
   const std::string& enemy_name() const { return enemy_name_; }
   int enemy_percent() const { return enemy_percent_; }
 
-  // The parts drawn now; copied from the settings by the frame.
-  status_parts shown;
+  // The parts drawn now, copied from the player's settings.
+  const status_parts& shown() const { return shown_; }
+  void show_parts(const status_parts& parts) { shown_ = parts; }
 
  private:
+  status_parts shown_;
   point_values points_;
   point_values complete_;
   std::array<int, experience_slots> experience_{};

@@ -55,7 +55,7 @@ kest_channel_button::kest_channel_button(wxWindow* parent, kest_channel_window& 
   SetName("channel tab");
   take_mouse(this, [this] { window_.tab_clicked(this->channel); });
   if (channel >= 0) {
-    paging = new kest_channel_paging_button(this, [this] { window_.tab_page_clicked(this->channel); });
+    paging_ = new kest_channel_paging_button(this, [this] { window_.tab_page_clicked(this->channel); });
   }
 }
 
@@ -74,11 +74,11 @@ void kest_channel_button::place_tab(const tab_rect& r, const tab_rect& p) {
   // A tab that stays where it is is left alone: the row moves only the tabs
   // whose place changed.
   if (GetRect() != wxRect(r.x, r.y, r.width, r.height)) place_panel(r.x, r.y, r.width, r.height);
-  if (paging) {
-    if (paging->GetRect() != wxRect(p.x, p.y, p.width, p.height)) paging->place_panel(p.x, p.y, p.width, p.height);
+  if (paging_) {
+    if (paging_->GetRect() != wxRect(p.x, p.y, p.width, p.height)) paging_->place_panel(p.x, p.y, p.width, p.height);
     const channel_entry* e = window_.channels().entry(channel);
     const int page = e ? e->page : 0;
-    if (paging->state() != page) paging->set_state(page);
+    if (paging_->state() != page) paging_->set_state(page);
   }
 }
 
@@ -125,21 +125,21 @@ void kest_channel_button::rebuild_images() {
 
 kest_channel_display::kest_channel_display(wxWindow* parent, const wxFont& font, const wxString& name,
                                            kest_channel_button* tab)
-    : kest_ansi_display(parent, wxID_ANY, font, name), tab(tab) {}
+    : kest_ansi_display(parent, wxID_ANY, font, name), tab_(tab) {}
 
 void kest_channel_display::draw(wxDC& dc) {
   const wxSize size = GetSize();
-  const int w = size.x - (scroll_bar_shown ? scroll_bar->GetSize().x : 0);
+  const int w = size.x - (scroll_bar_shown() ? scroll_bar->GetSize().x : 0);
   const int h = size.y;
-  wxColour outer = scroll.following ? wxColour(255, 255, 255) : wxColour(255, 0, 0);
-  wxColour inner = scroll.following ? wxColour(128, 128, 128) : wxColour(192, 0, 0);
-  if (flashing()) outer = inner = steps_left % 2 ? *wxWHITE : *wxBLACK;
+  wxColour outer = scroll.following() ? wxColour(255, 255, 255) : wxColour(255, 0, 0);
+  wxColour inner = scroll.following() ? wxColour(128, 128, 128) : wxColour(192, 0, 0);
+  if (flashing()) outer = inner = steps_left() % 2 ? *wxWHITE : *wxBLACK;
   crisp_drawing(dc);
   fill_rect(dc, 0, 0, size.x, h, *wxBLACK);
   int a = -10, b = -10;
-  if (tab) {
-    a = tab->GetPosition().x - GetPosition().x;
-    b = a + tab->GetSize().x;
+  if (tab_) {
+    a = tab_->GetPosition().x - GetPosition().x;
+    b = a + tab_->GetSize().x;
   }
   const joined_top_lines top = top_lines_under_tab(a, b, w);
   for (const line_span& s : top.outer) hline(dc, s.from, s.to, 0, outer);
@@ -188,6 +188,7 @@ void kest_channel_window::make_parts(int channel) {
   tab->set_label(e->name);
   auto* display = new kest_channel_display(frame, font_, wxString::From8BitData(e->name.c_str()), tab);
   display->init_display_colours(font_);
+  display->set_options(options_);
   display->Hide();
   if (all) {
     tab->SetToolTip("Display of all channels combined.");
@@ -213,15 +214,11 @@ void kest_channel_window::divert_channel(std::string_view name) {
   show_group(shown);
 }
 
-void kest_channel_window::channel_text(const char* run, int length) {
+void kest_channel_window::channel_text(const char* run, int length, text_pipeline* pipeline) {
   std::vector<int> newly;
   for (int id : list_.take_text(&newly)) {
     kest_channel_display* d = parts_.at(id).display;
-    if (!d->listed) {
-      d->listed = true;
-      took_text_.push_back(id);
-    }
-    d->parse_stream(run, length);
+    if (d->parse_stream(run, length, pipeline) && d->list_for_block()) took_text_.push_back(id);
   }
   for (int id : newly) update_tab(id);
 }
@@ -247,18 +244,15 @@ void kest_channel_window::clear_channels() {
 // Only the displays that took text are visited: with many channels a block
 // of text touches one or two of them.
 void kest_channel_window::mark_blocks_start() {
-  for (int id : took_text_) {
-    if (kest_channel_display* d = display(id)) {
-      d->core.text_received = false;
-      d->listed = false;
-    }
-  }
+  for (int id : took_text_)
+    if (kest_channel_display* d = display(id)) d->unlist();
   took_text_.clear();
 }
 
+// Every listed display took text in this block.
 void kest_channel_window::mark_blocks_end() {
   for (int id : took_text_)
-    if (kest_channel_display* d = display(id); d && d->core.text_received) d->show_received();
+    if (kest_channel_display* d = display(id)) d->show_received();
 }
 
 kest_ansi_display* kest_channel_window::current_display() {
@@ -276,6 +270,12 @@ void kest_channel_window::set_channel_font(const wxFont& font) {
   placeholder_tab_->set_label_font(font);
   measure_tabs();
   layout_group();
+}
+
+void kest_channel_window::set_display_options(const display_options& options) {
+  options_ = options;
+  for (auto& [id, p] : parts_) p.display->set_options(options);
+  placeholder_display_->set_options(options);
 }
 
 void kest_channel_window::show_group(bool on) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "buttons/kest_button.h"
@@ -47,10 +48,12 @@ class kest_channel_button : public kest_button {
   void place_tab(const tab_rect& r, const tab_rect& paging);
   void set_look(tab_look look);
 
-  kest_channel_paging_button* paging = nullptr;
+  // The button that switches the channel's page; none on the placeholder.
+  kest_channel_paging_button* paging_button() const { return paging_; }
   const int channel;
 
  private:
+  kest_channel_paging_button* paging_ = nullptr;
   kest_channel_window& window_;
   wxFont font_;
 };
@@ -61,9 +64,15 @@ class kest_channel_display : public kest_ansi_display {
   kest_channel_display(wxWindow* parent, const wxFont& font, const wxString& name, kest_channel_button* tab);
   void draw(wxDC& dc) override;
 
-  kest_channel_button* tab;
-  // On the window's list of displays that took text in this block.
-  bool listed = false;
+  // Puts the display on the window's list of those that took text in this
+  // block: true the first time in a block.
+  bool list_for_block() { return !std::exchange(listed_, true); }
+  // A new block: off the list again.
+  void unlist() { listed_ = false; }
+
+ private:
+  kest_channel_button* const tab_;
+  bool listed_ = false;
 };
 
 class kest_channel_window : public kest_transparent_window, public channel_sink {
@@ -74,7 +83,7 @@ class kest_channel_window : public kest_transparent_window, public channel_sink 
   // ---- the router's side
   void divert_channel(std::string_view name) override;
   void end_diversion() override { list_.end_diversion(); }
-  void channel_text(const char* run, int length) override;
+  void channel_text(const char* run, int length, text_pipeline* pipeline) override;
   bool takes_channel_text_alone() const override { return text_alone ? text_alone() : false; }
   // Whether channel text stays out of the main window (the frame's settings).
   std::function<bool()> text_alone;
@@ -87,6 +96,8 @@ class kest_channel_window : public kest_transparent_window, public channel_sink 
   // The shown channel's display, or the placeholder's.
   kest_ansi_display* current_display();
   void set_channel_font(const wxFont& font);
+  // Every channel's display, those made later included.
+  void set_display_options(const display_options& options);
 
   void show_group(bool shown) override;
   void layout_group() override;
@@ -123,6 +134,7 @@ class kest_channel_window : public kest_transparent_window, public channel_sink 
   channel_list list_;
   std::map<int, parts> parts_;
   wxFont font_;
+  display_options options_;
   wxSize text_size_{1, 1};
   channel_tab_layout layout_;
   std::vector<int> row_;  // the channels whose tabs the row shows, left to right

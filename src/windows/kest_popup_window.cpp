@@ -30,9 +30,9 @@ popup_area all_work_areas() {
 kest_popup_window::kest_popup_window(wxWindow* parent, const wxString& title, const wxFont& font,
                                      const wxPoint& at)
     : kest_frame(parent, wxID_ANY, title, at, wxDefaultSize,
-                 wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT) {
+                 wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT),
+      display(new kest_ansi_display(this, wxID_ANY, font, "popup window " + title + " display")) {
   SetName("popup window " + title);
-  display = new kest_ansi_display(this, wxID_ANY, font, GetName() + " display");
   display->init_display_colours(font);
   Bind(wxEVT_SIZE, [this](wxSizeEvent&) {
     const wxSize client = GetClientSize();
@@ -40,7 +40,7 @@ kest_popup_window::kest_popup_window(wxWindow* parent, const wxString& title, co
   });
   // The close box hides the window and tells the server; it never destroys it.
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
-    if (button) button->close_window();
+    if (button_) button_->close_window();
     else Hide();
   });
   Bind(wxEVT_CHAR_HOOK, &kest_popup_window::on_key, this);
@@ -60,18 +60,18 @@ kest_popup_window::kest_popup_window(wxWindow* parent, const wxString& title, co
 }
 
 kest_popup_window::~kest_popup_window() {
-  if (button) button->forget_window(this);
+  if (button_) button_->forget_window(this);
 }
 
-popup_size kest_popup_window::character_size(int32_t columns_, int32_t rows_) const {
+popup_size kest_popup_window::character_size(int32_t columns, int32_t rows) const {
   const auto& widths = display->text->store.width_table();
   int widest = 0;
   for (int c = 32; c <= 126; ++c) widest = std::max(widest, widths[size_t(c)]);
-  return popup_client_size(columns_, rows_, widest, display->text->store.line_height(), work_area_of(GetParent()));
+  return popup_client_size(columns, rows, widest, display->text->store.line_height(), work_area_of(GetParent()));
 }
 
-void kest_popup_window::size_from_characters(int32_t columns_, int32_t rows_) {
-  const popup_size size = character_size(columns_, rows_);
+void kest_popup_window::size_from_characters(int32_t columns, int32_t rows) {
+  const popup_size size = character_size(columns, rows);
   SetClientSize(size.width, size.height);
 }
 
@@ -102,9 +102,9 @@ bool kest_popup_window::Show(bool show) {
 void kest_popup_window::on_key(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
   if (key == WXK_ESCAPE && !event.HasAnyModifiers()) {
-    if (button) button->close_window();
+    if (button_) button_->close_window();
     else Hide();
-    if (button) redirect_focus(button);
+    if (button_) redirect_focus(button_);
     return;
   }
   switch (key) {
@@ -122,12 +122,13 @@ void kest_popup_window::on_key(wxKeyEvent& event) {
       break;
   }
   if (event.ControlDown() && (key == 'C' || key == WXK_INSERT)) return event.Skip();
-  if (!button || button->dropped()) return event.Skip();
-  button->manager().host().type_into_input(event);
+  if (!button_ || button_->dropped()) return event.Skip();
+  button_->manager().host().type_into_input(event);
 }
 
 kest_popup_button::kest_popup_button(wxWindow* frame, kest_popup_window* window, kest_popup_manager& manager)
-    : kest_button(frame, wxID_ANY), window(window), manager_(manager) {
+    : kest_button(frame, wxID_ANY), window_(window), manager_(manager) {
+  window_->button_ = this;
   SetName("popup button");
   set_toggle_mode(true);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { toggle_window(); });
@@ -141,17 +142,17 @@ void kest_popup_button::set_name(std::string_view name) {
 void kest_popup_button::drop() {
   dropped_ = true;
   Hide();
-  if (window) window->Hide();
+  if (window_) window_->Hide();
 }
 
 // Buttons are deleted after the event that dropped them or with the frame,
 // never inside a handler of their window: the window goes at once.
 kest_popup_button::~kest_popup_button() {
-  if (!window) return;
-  window->button = nullptr;
-  window->Hide();
-  delete window;
-  window = nullptr;
+  if (!window_) return;
+  window_->button_ = nullptr;
+  window_->Hide();
+  delete window_;
+  window_ = nullptr;
 }
 
 void kest_popup_button::close_window() {
@@ -160,12 +161,12 @@ void kest_popup_button::close_window() {
   if (dropped_) return;
   manager_.set_windows_menu_check(name_, false);
   set_state(0);
-  if (window) window->Hide();
+  if (window_) window_->Hide();
 }
 
 void kest_popup_button::toggle_window() {
-  if (!window || dropped_) return;
-  if (window->IsShown()) {
+  if (!window_ || dropped_) return;
+  if (window_->IsShown()) {
     manager_.set_windows_menu_check(name_, false);
     set_state(0);
     close_window();
@@ -174,10 +175,10 @@ void kest_popup_button::toggle_window() {
     set_state(1);
     // The open command may be a client command that ends the session and
     // with it every popup window: this one is then not shown.
-    const std::string open_command = window->open_command();
+    const std::string open_command = window_->open_command();
     manager_.host().process_command("bklwindow open " + name_, false);
     if (!dropped_ && !open_command.empty()) manager_.host().process_command(open_command, false);
-    if (!dropped_ && window) window->Show(true);
+    if (!dropped_ && window_) window_->Show(true);
   }
   redirect_focus(this);
 }
@@ -199,14 +200,14 @@ kest_popup_window* kest_popup_manager::create_popup(std::string_view payload) {
   const popup_placement first = place_new_popup(record.x, record.y, record.width, record.height,
                                                 work_area_of(frame_), all_work_areas());
   auto* window = new kest_popup_window(frame_, latin1(d->title), font_, wxPoint(first.x, first.y));
-  window->columns = d->columns;
-  window->rows = d->rows;
+  window->set_definition_size(d->columns, d->rows);
   const popup_size characters = window->character_size(d->columns, d->rows);
   const popup_placement place = place_new_popup(record.x, record.y, record.width, record.height,
                                                 work_area_of(frame_), all_work_areas(), characters);
   if (place.outer_size_from_record) window->SetSize(place.outer_width, place.outer_height);
   else window->SetClientSize(characters.width, characters.height);
   window->set_open_command(d->open_command);
+  window->display->set_options(options_);
   window->display->make_top_anchored();
   window->display->set_framed(false);
   window->Move(place.x, place.y);
@@ -215,7 +216,6 @@ kest_popup_window* kest_popup_manager::create_popup(std::string_view payload) {
   if (d->nowrap) window->display->set_wrap(false);
 
   auto* b = new kest_popup_button(frame_, window, *this);
-  window->button = b;
   b->set_name(d->name);
   const int key = next_key_++;
   buttons_[key] = b;
@@ -235,7 +235,7 @@ kest_popup_button* kest_popup_manager::button(int key) const {
 kest_popup_window* kest_popup_manager::find_popup(std::string_view name) const {
   const std::optional<int> key = order_.find(name);
   kest_popup_button* b = key ? button(*key) : nullptr;
-  return b ? b->window : nullptr;
+  return b ? b->window() : nullptr;
 }
 
 kest_ansi_display* kest_popup_manager::find_popup_display(std::string_view name) const {
@@ -262,7 +262,7 @@ bool kest_popup_manager::menu_command(int id) {
 std::vector<kest_popup_window*> kest_popup_manager::windows() const {
   std::vector<kest_popup_window*> out;
   for (int key : order_.every())
-    if (kest_popup_button* b = button(key); b && b->window) out.push_back(b->window);
+    if (kest_popup_button* b = button(key); b && b->window()) out.push_back(b->window());
   return out;
 }
 
@@ -292,10 +292,9 @@ void kest_popup_manager::layout_group() {
     ++placements_;
     now.push_back(b);
   }
-  for (kest_popup_button* b : in_view_) b->in_view = false;
-  for (kest_popup_button* b : now) b->in_view = true;
+  // A short row: a search of it costs less than marking its buttons.
   for (kest_popup_button* b : in_view_)
-    if (!b->in_view) b->Hide();
+    if (std::find(now.begin(), now.end(), b) == now.end()) b->Hide();
   for (kest_popup_button* b : now)
     if (b->IsShown() != shown) b->Show(shown);
   in_view_ = std::move(now);
@@ -314,13 +313,18 @@ void kest_popup_manager::set_popup_font(const wxFont& font) {
   for (kest_popup_window* w : windows()) w->display->set_display_font(font);
 }
 
+void kest_popup_manager::set_display_options(const display_options& options) {
+  options_ = options;
+  for (kest_popup_window* w : windows()) w->display->set_options(options);
+}
+
 void kest_popup_manager::save_positions() {
   for (int key : order_.every()) {
     kest_popup_button* b = button(key);
-    if (!b || !b->window) continue;
+    if (!b || !b->window()) continue;
     popup_record record = host_.find_popup_geometry(popup_record_name(b->name()));
-    const wxPoint at = b->window->GetPosition();
-    const wxSize size = b->window->GetSize();
+    const wxPoint at = b->window()->GetPosition();
+    const wxSize size = b->window()->GetSize();
     record.x = at.x;
     record.y = at.y;
     record.width = size.x;
@@ -332,10 +336,10 @@ void kest_popup_manager::save_positions() {
 void kest_popup_manager::reset_positions() {
   for (int key : order_.every()) {
     kest_popup_button* b = button(key);
-    if (!b || !b->window) continue;
+    if (!b || !b->window()) continue;
     popup_record record = host_.find_popup_geometry(popup_record_name(b->name()));
-    b->window->Move(0, 0);
-    b->window->size_from_characters(b->window->columns, b->window->rows);
+    b->window()->Move(0, 0);
+    b->window()->size_from_definition();
     record.x = record.y = record.width = record.height = 0;
     host_.store_popup_geometry(record);
   }
@@ -345,7 +349,7 @@ void kest_popup_manager::destroy_popups() {
   save_positions();
   for (int key : order_.every()) {
     kest_popup_button* b = button(key);
-    if (b && b->window) host_.forget_display(*b->window->display);
+    if (b && b->window()) host_.forget_display(*b->window()->display);
   }
   drop_buttons();
   reset_windows_menu();

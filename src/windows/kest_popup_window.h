@@ -57,13 +57,25 @@ class kest_popup_window : public kest_frame {
   // keyboard from the window that has it.
   bool Show(bool show = true) override;
 
-  kest_ansi_display* display;
-  kest_popup_button* button = nullptr;  // not owned
-  int32_t columns = 0;  // the definition's character size
-  int32_t rows = 0;
+  // Made with the window and gone with it.
+  kest_ansi_display* const display;
+  // The button that owns the window; none once it is gone.
+  kest_popup_button* button() const { return button_; }
+  // The character size of the window's definition, which a position reset
+  // sizes it to again.
+  void set_definition_size(int32_t columns, int32_t rows) {
+    columns_ = columns;
+    rows_ = rows;
+  }
+  void size_from_definition() { size_from_characters(columns_, rows_); }
 
  private:
+  friend class kest_popup_button;  // which sets and clears button_
   void on_key(wxKeyEvent& event);
+
+  kest_popup_button* button_ = nullptr;  // not owned
+  int32_t columns_ = 0;
+  int32_t rows_ = 0;
 
   std::string open_command_;
   bool wanted_shown_ = false;
@@ -81,8 +93,10 @@ class kest_popup_button : public kest_button {
   void toggle_window();
   void close_window();
   void forget_window(kest_popup_window* w) {
-    if (window == w) window = nullptr;
+    if (window_ == w) window_ = nullptr;
   }
+  // The window the button opens and closes; none once it is gone.
+  kest_popup_window* window() const { return window_; }
   // The window's whole name; the label shows at most 400 characters of it.
   const std::string& name() const { return name_; }
   void set_name(std::string_view name);
@@ -92,10 +106,8 @@ class kest_popup_button : public kest_button {
   bool dropped() const { return dropped_; }
   kest_popup_manager& manager() { return manager_; }
 
-  kest_popup_window* window;  // owned
-  bool in_view = false;       // placed in the row where the frame shows it
-
  private:
+  kest_popup_window* window_;  // owned
   kest_popup_manager& manager_;
   std::string name_;
   bool dropped_ = false;
@@ -122,6 +134,8 @@ class kest_popup_manager : public kest_transparent_window {
   void refresh_group() override;
   void flash_buttons();
   void set_popup_font(const wxFont& font);
+  // Every popup window's display, those made later included.
+  void set_display_options(const display_options& options);
   void save_positions();
   void reset_positions();
   // Every window goes, its place saved first; the menu is emptied.
@@ -149,6 +163,7 @@ class kest_popup_manager : public kest_transparent_window {
   wxFrame* frame_;
   popup_host& host_;
   wxFont font_;
+  display_options options_;
   popup_order order_;
   windows_menu_items menu_items_;
   std::map<int, kest_popup_button*> buttons_;

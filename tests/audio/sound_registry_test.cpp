@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "audio/audio_mixer.h"
@@ -479,17 +480,15 @@ TEST_F(SoundRegistryTest, VersionNameThatIsNotAFileIsLeftAlone) {
   const fs::path versions = dir / "sound_version.cfg";
   for (not_a_file_kind k : not_a_file_kinds()) {
     SCOPED_TRACE(name_of(k));
-    settings_file_notices().clear();
     ASSERT_TRUE(make_not_a_file(k, versions));
     open();
-    EXPECT_EQ(settings_file_notices().size(), 1u);
+    EXPECT_EQ(registry->take_notices().size(), 1u);
     EXPECT_FALSE(registry->save_sound_versions());
     EXPECT_TRUE(is_kind(k, versions));
     registry.reset();
     downloader.reset();
     fs::remove(versions);
   }
-  settings_file_notices().clear();
 }
 
 TEST(SoundRegistryNoDirectory, NothingIsReadOrWritten) {
@@ -568,6 +567,96 @@ TEST_F(SoundRegistryTest, EndingWithADecodeInFlightWaitsForTheWorker) {
   EXPECT_GE(at_end.second, 1);
   handoff.run_pending();
   EXPECT_EQ(plays(), 0u);
+}
+
+// The window's hand-off as the main frame arranges it: the queue its
+// workers post to is declared before them, so it goes after them, and the
+// end stops the decode worker, then the download worker, before any of its
+// members goes. Downloads end and decodes are handed over from the workers'
+// own threads while this thread drains the queue as the window's tick does;
+// then it all ends with a download still in flight.
+TEST(FrameHandoff, WorkersPostWhileTheWindowDrainsThenItEndsWithADownloadInFlight) {
+  const fs::path dir = fs::temp_directory_path() / ("varnholm-handoff-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  http_test_server server;
+  server.set_file("/soundpack/door.ogg", effect_a());
+  server.set_file("/soundpack/bell.ogg", effect_b());
+  http_test_server::response held;
+  held.body = effect_a();
+  held.gated = true;
+  server.set("/soundpack/gate.ogg", held);
+  audio_mixer mixer;
+  mixer.run_without_output();
+  std::mutex wake_mutex;
+  std::condition_variable woken;
+
+  struct frame_workers {
+    handoff_queue handoff;
+    std::unique_ptr<sound_registry> registry;
+    std::unique_ptr<http_downloader> downloader;
+    ~frame_workers() {
+      handoff.set_wake(nullptr);
+      if (registry) registry->stop_decoding();
+      downloader.reset();
+    }
+  };
+  auto frame = std::make_unique<frame_workers>();
+  frame_workers& f = *frame;
+  f.handoff.set_wake([&] {
+    std::lock_guard lock(wake_mutex);
+    woken.notify_all();
+  });
+  download_options o;
+  o.base_url = server.base_url();
+  o.directory = dir.string();
+  o.temporary_folder = "soundpack";
+  f.downloader = std::make_unique<http_downloader>(o);
+  f.registry = std::make_unique<sound_registry>(
+      dir.string(), mixer,
+      [&f](const std::string& path, std::function<void(bool)> done) {
+        f.downloader->request_download(path, [&f, done = std::move(done)](bool failed) {
+          f.handoff.post([done, failed] { done(failed); });
+        });
+      },
+      [&f](std::function<void()> task) { f.handoff.post(std::move(task)); });
+
+  const char* const names[] = {"door", "bell"};
+  auto state = [&](const char* name) {
+    const sound_entry* e = f.registry->find_entry(std::string("soundpack/") + name + ".ogg");
+    return e ? e->state.load() : sound_state::fresh;
+  };
+  // The window's tick: waits for a worker to post, then runs what came.
+  auto hand_over = [&] {
+    {
+      std::unique_lock lock(wake_mutex);
+      if (!woken.wait_for(lock, std::chrono::seconds(20), [&] { return !f.handoff.empty(); })) return false;
+    }
+    f.handoff.run_pending();
+    return true;
+  };
+  for (const char* name : names) f.registry->play_sound_tag(name);
+  // Each effect is looked for, downloaded, then asked for again and
+  // decoded: each step ends on a worker and reaches the registry through
+  // the queue.
+  while (mixer.active_count() < 2) {
+    ASSERT_TRUE(hand_over()) << "nothing was handed over";
+    for (const char* name : names)
+      if (state(name) == sound_state::fetched) f.registry->play_sound_tag(name);
+  }
+  for (const char* name : names) EXPECT_EQ(state(name), sound_state::loaded) << name;
+
+  // No file: the decode worker says so, and the download starts from there.
+  f.registry->play_sound_tag("gate");
+  ASSERT_TRUE(hand_over());
+  for (int i = 0; i < 20000 && server.request_count("/soundpack/gate.ogg") == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(server.request_count("/soundpack/gate.ogg"), 1u);
+  frame.reset();
+  server.release();
+  mixer.audio_stop();
+  EXPECT_FALSE(fs::exists(dir / "soundpack/gate.ogg"));
+  fs::remove_all(dir);
 }
 
 }  // namespace

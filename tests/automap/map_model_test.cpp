@@ -194,13 +194,11 @@ TEST(MapDecoder, NeverReadsPastThePayload) {
 // ---- The model --------------------------------------------------------------
 
 struct counting_model {
-  random_generator rng;
   map_model model;
   int repaints = 0;
   int redraws = 0;
 
-  explicit counting_model(int cell_size = 11, uint32_t seed = 1) : model(cell_size, rng) {
-    rng.seed(seed);
+  explicit counting_model(int cell_size = 11, uint32_t seed = 1) : model(cell_size, seed) {
     model.set_hooks({[this] { ++repaints; }, [this] { ++redraws; }});
   }
   // Steps until the model stops animating; returns the number of steps that

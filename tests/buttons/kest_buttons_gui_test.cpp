@@ -29,18 +29,16 @@ struct counting_clicks : click_sink {
 class button_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    frame = new wxFrame(nullptr, wxID_ANY, "buttons", wxPoint(0, 0), wxSize(600, 500));
+    frame = new ticking_frame("buttons", wxSize(600, 500));
     frame->Show();
     hooks.send = [this](std::string_view command, bool echo) { sent.push_back({std::string(command), echo}); };
     hooks.logged_in = [this] { return logged_in; };
     hooks.after_click = [this](wxWindow*) { ++after_clicks; };
     hooks.clicks = &clicks;
-    pump_for(50);
+    ASSERT_TRUE(display_caught_up());
   }
   void TearDown() override {
-    for (int i = 0; i < 100; ++i) tick_all(200);
-    frame->Destroy();
-    pump_for(20);
+    EXPECT_TRUE(destroy_and_wait(frame));
   }
   // Presses the left button over the middle of a window and lets go there.
   void press_and_release(wxWindow* w) { click_at(w); }
@@ -50,7 +48,7 @@ class button_test : public ::testing::Test {
     bool echo;
     bool operator==(const sent_line&) const = default;
   };
-  wxFrame* frame = nullptr;
+  ticking_frame* frame = nullptr;
   button_hooks hooks;
   counting_clicks clicks;
   std::vector<sent_line> sent;
@@ -111,15 +109,13 @@ TEST_F(button_test, LeavingWithTheButtonHeldShowsTheNormalImage) {
   b->place_panel(20, 20, 97, 26);
   b->configure("Enter the tower", "northeast", true);
   wxUIActionSimulator sim;
-  sim.MouseMove(b->ClientToScreen(wxPoint(40, 13)));
-  pump_for(60);
-  sim.MouseDown();
+  ASSERT_TRUE(move_pointer(sim, b->ClientToScreen(wxPoint(40, 13))));
+  ASSERT_TRUE(press_pointer(sim));
   ASSERT_TRUE(pump_until([&] { return b->current_image() == button_image::pressed_hover; }));
   EXPECT_EQ(sent.size(), 1u) << "the command goes at the press";
   sim.MouseMove(frame->ClientToScreen(wxPoint(400, 300)));
   EXPECT_TRUE(pump_until([&] { return b->current_image() == button_image::normal; }));
-  sim.MouseUp();
-  pump_for(60);
+  ASSERT_TRUE(release_pointer(sim));
   EXPECT_EQ(sent.size(), 1u);
 }
 
@@ -133,14 +129,14 @@ TEST_F(button_test, EverySecondPressOfADoublePressCounts) {
     b->set_label("who");
     int presses = 0;
     b->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++presses; });
+    ASSERT_TRUE(display_caught_up()) << "the button is on screen before the pointer presses it";
     wxUIActionSimulator sim;
-    sim.MouseMove(b->ClientToScreen(wxPoint(40, 13)));
-    pump_for(60);
+    ASSERT_TRUE(move_pointer(sim, b->ClientToScreen(wxPoint(40, 13))));
     sim.MouseDblClick(which);
     EXPECT_TRUE(pump_until([&] { return presses == 2; })) << "button " << int(which) << ": " << presses;
     EXPECT_EQ(b->current_image(), button_image::hover) << "toggled down and up again, button " << int(which);
     b->Destroy();
-    pump_for(20);
+    ASSERT_TRUE(display_caught_up());
   }
 }
 
@@ -151,18 +147,18 @@ TEST_F(button_test, FlashBlinksTheOutlineSixteenSteps) {
   b->flash();
   std::vector<bool> white;
   for (int step = 16; step > 0; --step) {
-    EXPECT_EQ(b->steps_left, step);
+    EXPECT_EQ(b->steps_left(), step);
     white.push_back(pixel_of(b->back_buffer(), 40, 0) == *wxWHITE);
     EXPECT_EQ(pixel_of(b->back_buffer(), 40, 0), step % 2 ? *wxWHITE : *wxBLACK) << step;
-    tick_all(200);
+    frame->ticks().tick_all(200);
   }
   EXPECT_FALSE(b->flashing());
   EXPECT_FALSE(b->on_tick_list());
   EXPECT_EQ(pixel_of(b->back_buffer(), 40, 0), pixel_of(b->image(button_image::normal), 40, 0)) << "no outline left";
   b->flash();
-  tick_all(200);
+  frame->ticks().tick_all(200);
   b->flash();
-  EXPECT_EQ(b->steps_left, 16) << "a second flash starts again";
+  EXPECT_EQ(b->steps_left(), 16) << "a second flash starts again";
 }
 
 TEST_F(button_test, HintTagsPlaceTheColumn) {

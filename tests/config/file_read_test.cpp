@@ -24,10 +24,8 @@ class file_read_test : public ::testing::Test {
     std::string tmpl = (fs::temp_directory_path() / "varnholm-read-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
     root_ = tmpl;
-    settings_file_notices().clear();
   }
   ~file_read_test() override {
-    settings_file_notices().clear();
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
@@ -80,17 +78,18 @@ TEST_F(file_read_test, OversizedFileIsSetAsideAndWhatIsNotAFileStays) {
   std::ofstream(path) << "123456789";
   std::string out;
   bool moved = false;
-  EXPECT_EQ(read_or_set_aside(path.string(), out, moved, 8), file_read_result::too_large);
+  std::vector<std::string> notices;
+  EXPECT_EQ(read_or_set_aside(path.string(), out, moved, notices, 8), file_read_result::too_large);
   EXPECT_TRUE(moved);
   EXPECT_FALSE(fs::exists(path)) << "the name is free for a new file";
   EXPECT_EQ(content(root_ / "varnholm.cfg.bad.2"), "123456789");
   EXPECT_EQ(content(root_ / "varnholm.cfg.bad"), "an earlier copy");
 
   ASSERT_TRUE(make_not_a_file(not_a_file_kind::pipe, path));
-  EXPECT_EQ(read_or_set_aside(path.string(), out, moved, 8), file_read_result::not_a_file);
+  EXPECT_EQ(read_or_set_aside(path.string(), out, moved, notices, 8), file_read_result::not_a_file);
   EXPECT_FALSE(moved);
   EXPECT_TRUE(is_kind(not_a_file_kind::pipe, path));
-  EXPECT_EQ(settings_file_notices(),
+  EXPECT_EQ(notices,
             (std::vector<std::string>{"'" + path.string() + "' was too large to read; it was moved to '" +
                                           path.string() + ".bad.2' and a new one is written.",
                                       "'" + path.string() + "' is not a file; it is left as it is and not written over."}));

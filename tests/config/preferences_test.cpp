@@ -21,6 +21,7 @@
 #include "config/file_read.h"
 #include "config/file_replace.h"
 #include "config/key_value_store.h"
+#include "support/member_count.h"
 #include "support/not_a_file.h"
 
 namespace fs = std::filesystem;
@@ -207,6 +208,37 @@ TEST_F(PrefSave, OneProfileWithOnePopupIsWrittenByteForByte) {
   EXPECT_EQ(again.current()->name, "Aldric");
   EXPECT_EQ(again.current()->font, "Mono & Sans 10");
   EXPECT_EQ(again.config_file_bytes(), one_profile_file);
+}
+
+// Every field of a profile, each away from its default, comes back from
+// the file as it was saved: a setting some list leaves out is not written,
+// not read or not accepted, and fails here. The values are set through the
+// accessors' list of names, apart from the settings table.
+TEST_F(PrefSave, EveryFieldOfAProfileSurvivesSaveAndLoad) {
+  load();
+  prefs.select_profile("Aldric");
+  profile& p = *prefs.current();
+  const profile defaults;
+  size_t integers = 0;
+  // A value next to the default lies within every accepted range.
+#define VARNHOLM_AWAY(key)                                  \
+  p.key = defaults.key == 0 ? 1 : defaults.key - 1;         \
+  ++integers;
+  VARNHOLM_PROFILE_INTEGER_KEYS(VARNHOLM_AWAY)
+#undef VARNHOLM_AWAY
+  ASSERT_EQ(integers + 3, member_count<profile>()) << "a field is set neither here nor as name, font or popups";
+  p.font = "Serif Bold 13";
+  p.popups = {{"Chat", 10, -20, 300, 200}, {"Tells", 0, 5, 120, 90}};
+  ASSERT_TRUE(prefs.save(kv));
+
+  const preferences back = reloaded();
+  ASSERT_NE(back.current(), nullptr);
+  const profile& q = *back.current();
+  EXPECT_EQ(q.name, "Aldric");
+#define VARNHOLM_SAME(key) EXPECT_EQ(q.key, p.key) << #key;
+  VARNHOLM_PROFILE_INTEGER_KEYS(VARNHOLM_SAME)
+#undef VARNHOLM_SAME
+  EXPECT_TRUE(q == p) << "the font or a popup record changed";
 }
 
 TEST_F(PrefSave, FirstStartThenLoginSavesTheNamedProfile) {
@@ -432,21 +464,19 @@ TEST_F(PrefLoad, UnreadableFileLoadsDefaultsAndIsNotOverwritten) {
 TEST_F(PrefLoad, WhatIsNotAFileLoadsDefaultsIsToldAndIsNotOverwritten) {
   for (not_a_file_kind k : not_a_file_kinds()) {
     SCOPED_TRACE(name_of(k));
-    settings_file_notices().clear();
     ASSERT_TRUE(make_not_a_file(k, cfg_path()));
     preferences p;
     p.use_random(rng);
     p.load(kv, resolver());
     ASSERT_EQ(p.profiles().size(), 1u);
     EXPECT_EQ(p.current()->font_size, 10);
-    EXPECT_EQ(settings_file_notices(),
+    EXPECT_EQ(p.take_notices(),
               std::vector<std::string>{"'" + cfg_path() + "' is not a file; it is left as it is and not written over."});
     EXPECT_FALSE(p.save(kv));
     EXPECT_TRUE(is_kind(k, cfg_path()));
     EXPECT_EQ(dir_entries(), std::vector<std::string>{"varnholm.cfg"});
     fs::remove(cfg_path());
   }
-  settings_file_notices().clear();
 }
 
 TEST_F(PrefLoad, LoadingAgainReplacesEverything) {

@@ -51,11 +51,10 @@ class display_core_test : public ::testing::Test {
     widths.fill(8);
     store.set_metrics(widths, 10);
     store.set_panel_size(8000, 100);
-    select_palette(palette_id::standard);
   }
-  ~display_core_test() override { select_palette(palette_id::standard); }
 
-  void parse(const std::string& bytes) { core.parse_stream(bytes.data(), int(bytes.size())); }
+  // Server text reaches the display through its text stream.
+  void parse(const std::string& bytes) { incoming.feed(bytes.data(), int(bytes.size()), nullptr); }
 
   std::vector<run> runs() {
     std::vector<run> out;
@@ -92,6 +91,7 @@ class display_core_test : public ::testing::Test {
 
   text_store store;
   display_core core{store};
+  text_stream incoming{core, "test"};
 };
 
 // ---- attributes
@@ -121,7 +121,8 @@ TEST_P(sgr_test, the_same_when_split_anywhere) {
   auto check = [&](const std::vector<std::string>& pieces, const std::string& how) {
     text_store s;
     display_core d{s};
-    for (const std::string& p : pieces) d.parse_stream(p.data(), int(p.size()));
+    text_stream ds{d, "test"};
+    for (const std::string& p : pieces) ds.feed(p.data(), int(p.size()), nullptr);
     EXPECT_EQ(d.flags(), c.flags) << how;
     EXPECT_EQ(d.colour_code(), c.code) << how;
     EXPECT_EQ(s.text_colour().value, c.colour) << how;
@@ -196,13 +197,13 @@ TEST_F(display_core_test, reset_applies_even_when_the_pair_is_unchanged) {
 
 TEST_F(display_core_test, palette_is_read_at_each_resolve) {
   parse(esc + "[31ma");
-  select_palette(palette_id::zmud);
+  core.set_palette(palette_id::zmud);
   parse("b");
   EXPECT_EQ(store.text_colour().value, normal_red) << "nothing resolved since the switch";
   parse(esc + "[1mc");
   EXPECT_EQ(store.text_colour().value, 0xFF0000u);
   core.invalidate_attributes();
-  select_palette(palette_id::gmud);
+  core.set_palette(palette_id::gmud);
   core.resolve_attributes();
   EXPECT_EQ(store.text_colour().value, 0xFF0000u);
   parse(esc + "[37m");
@@ -240,7 +241,8 @@ TEST_P(text_bytes_test, the_same_when_split_anywhere) {
   auto shown = [](const std::vector<std::string>& pieces) {
     text_store s;
     display_core d{s};
-    for (const std::string& p : pieces) d.parse_stream(p.data(), int(p.size()));
+    text_stream ds{d, "test"};
+    for (const std::string& p : pieces) ds.feed(p.data(), int(p.size()), nullptr);
     d.commit_run();
     std::string out;
     d.for_each_run([&](const render_run& r) { out += std::string(r.text); });
@@ -330,7 +332,8 @@ TEST_F(display_core_test, chunked_stream_gives_the_same_lines_and_runs) {
   const std::vector<std::string> whole_wrapped = lines();
 
   display_core bytewise(other_store);
-  for (const char c : stream) bytewise.parse_stream(&c, 1);
+  text_stream bytewise_stream(bytewise, "test");
+  for (const char c : stream) bytewise_stream.feed(&c, 1, nullptr);
   bytewise.commit_run();
   std::vector<run> byte_runs;
   bytewise.for_each_run(
@@ -379,9 +382,10 @@ TEST_F(display_core_test, reset_flood_holds_no_more_than_ordinary_text) {
     s.set_metrics(widths, 10);
     s.set_panel_size(8000, 400);  // 40 lines to the screen
     display_core c(s);
+    text_stream cs(c, "test");
     std::string bytes;
     for (int i = 0; i < 1000; ++i) bytes += unit;
-    for (int n = 0; n < count / 1000; ++n) c.parse_stream(bytes.data(), int(bytes.size()));
+    for (int n = 0; n < count / 1000; ++n) cs.feed(bytes.data(), int(bytes.size()), nullptr);
     c.commit_run();
     return s.memory_use().total() + c.render_list_bytes();
   };
@@ -401,12 +405,9 @@ TEST_F(display_core_test, reset_flood_holds_no_more_than_ordinary_text) {
 }
 
 TEST_F(display_core_test, text_received_only_for_bytes) {
-  parse("");
-  EXPECT_FALSE(core.text_received);
+  EXPECT_FALSE(incoming.feed("", 0, nullptr));
   core.display_text("client");
-  EXPECT_FALSE(core.text_received);
-  parse("\x07");
-  EXPECT_TRUE(core.text_received);
+  EXPECT_TRUE(incoming.feed("\x07", 1, nullptr));
 }
 
 // ---- render list
@@ -473,6 +474,7 @@ TEST_F(display_core_test, clear_drops_runs_and_text_starts_white_again) {
   store.clear_store();
   EXPECT_EQ(core.run_count(), 0u);
   EXPECT_TRUE(runs().empty());
+  incoming.set_style(reset_style);
   core.reset_attributes();
   parse("new");
   EXPECT_EQ((committed_runs()), (std::vector<run>{{"new", normal_white, 0, 0x37}}));
@@ -548,10 +550,11 @@ TEST(RenderListLimit, HistoryStaysBoundedAndRebuildsTheNewestLines) {
   s.set_panel_size(80, 50);
   s.set_line_limit(20);
   display_core c(s);
+  text_stream cs(c, "test");
   size_t after_100 = 0;
   for (int i = 0; i < 1000; ++i) {
     const std::string bytes = std::string(999, char('a' + i % 26)) + " ";
-    c.parse_stream(bytes.data(), int(bytes.size()));
+    cs.feed(bytes.data(), int(bytes.size()), nullptr);
     if (i == 99) after_100 = s.memory_use().total() + c.render_list_bytes();
   }
   const size_t after_1000 = s.memory_use().total() + c.render_list_bytes();

@@ -66,10 +66,9 @@ class log_export_test : public ::testing::Test {
     if (had_tz_) setenv("TZ", saved_tz_.c_str(), 1);
     else unsetenv("TZ");
     tzset();
-    select_palette(palette_id::standard);
   }
 
-  void parse(const std::string& bytes) { core.parse_stream(bytes.data(), int(bytes.size())); }
+  void parse(const std::string& bytes) { incoming.feed(bytes.data(), int(bytes.size()), nullptr); }
 
   template <typename Write>
   std::string written(Write write) {
@@ -90,6 +89,7 @@ class log_export_test : public ::testing::Test {
 
   text_store store;
   display_core core{store};
+  text_stream incoming{core, "test"};
 
  private:
   std::string saved_tz_;
@@ -137,7 +137,7 @@ TEST_F(log_export_test, class_is_colour_and_intensity_alone) {
 }
 
 TEST_F(log_export_test, style_rules_ignore_the_selected_palette) {
-  select_palette(palette_id::zmud);
+  core.set_palette(palette_id::zmud);
   core.reset_attributes();
   parse("zmud");
   EXPECT_EQ(html(), html_head + "<span class=\"white\">zmud</span>" + html_tail);

@@ -43,7 +43,7 @@ TEST_F(scroll_fixture, PageUpWhileFollowingHoldsAndMovesHalfAPage) {
   EXPECT_EQ(store.view_line, 100);
   model.hold();
   model.page_up();
-  EXPECT_FALSE(model.following);
+  EXPECT_FALSE(model.following());
   EXPECT_TRUE(store.held);
   EXPECT_EQ(store.view_line, 98);
   EXPECT_EQ(events.position, 98 - 5);
@@ -59,7 +59,7 @@ TEST_F(scroll_fixture, HeldViewStaysWhileTextArrivesAndFollowsAgainAtTheEnd) {
   store.append_text("more\nand more\n");
   EXPECT_EQ(store.view_line, 98) << "new lines do not move a held view";
   model.scroll_by(1000);
-  EXPECT_TRUE(model.following);
+  EXPECT_TRUE(model.following());
   EXPECT_FALSE(store.held);
   EXPECT_EQ(store.view_line, store.last_line());
 }
@@ -86,29 +86,29 @@ TEST_F(scroll_fixture, ScrollingNeverGoesAboveTheFirstPage) {
   fill(100, 5);
   model.hold();
   model.scroll_by(-1000);
-  EXPECT_EQ(model.scroll_position, 4);
+  EXPECT_EQ(model.scroll_position(), 4);
   EXPECT_EQ(store.view_line, 4);
 }
 
 TEST_F(scroll_fixture, ScrollBarThumbHoldsOrFollows) {
   fill(100, 5);
   model.scroll_to_position(50);
-  EXPECT_FALSE(model.following);
+  EXPECT_FALSE(model.following());
   EXPECT_EQ(store.view_line, 55);
   model.scroll_to_position(95);  // the thumb at the bottom
-  EXPECT_TRUE(model.following);
+  EXPECT_TRUE(model.following());
 }
 
 TEST_F(scroll_fixture, NotLockableDisplayMovesButNeverHolds) {
   fill(100, 5);
-  model.lockable = false;
+  model.never_hold();
   model.hold();
-  EXPECT_TRUE(model.following);
+  EXPECT_TRUE(model.following());
   model.scroll_by(-10);
-  EXPECT_TRUE(model.following);
+  EXPECT_TRUE(model.following());
   EXPECT_EQ(store.view_line, 90);
   model.scroll_to_position(20);
-  EXPECT_TRUE(model.following);
+  EXPECT_TRUE(model.following());
   EXPECT_EQ(store.view_line, 25);
 }
 

@@ -27,24 +27,21 @@ TEST_F(frame_test, CompassClickWalksAndHoverLightsTheExit) {
   wxUIActionSimulator sim;
   // Straight above the centre: north.
   sim.MouseMove(view->ClientToScreen(wxPoint(v / 2, v / 2 - 50)));
-  ASSERT_TRUE(pump_until([&] { return view->compass_shown && view->hovered == 7; }));
+  ASSERT_TRUE(pump_until([&] { return view->compass_shown() && view->hovered() == 7; }));
   EXPECT_GT(count_pixels(view->back_buffer(), wxColour(0, 255, 0)), 20) << "north exists: a green outline";
   EXPECT_EQ(count_pixels(view->back_buffer(), wxColour(255, 64, 64)), 0);
-  sim.MouseClick();
-  pump_for(300);
+  ASSERT_TRUE(click_pointer(sim));
   EXPECT_EQ(received(), "north\n");
   // The down arrow in the bottom right corner.
   sim.MouseMove(view->ClientToScreen(wxPoint(84 * v / 100 + 2, 84 * v / 100 + 2)));
-  ASSERT_TRUE(pump_until([&] { return view->hovered == 9; }));
+  ASSERT_TRUE(pump_until([&] { return view->hovered() == 9; }));
   EXPECT_GT(count_pixels(view->back_buffer(), wxColour(255, 64, 64)), 20) << "no way down: a red outline";
-  sim.MouseClick();
-  pump_for(300);
+  ASSERT_TRUE(click_pointer(sim));
   EXPECT_EQ(received(), "down\n");
   // The player's own room is no direction.
   sim.MouseMove(view->ClientToScreen(wxPoint(v / 2, v / 2)));
-  ASSERT_TRUE(pump_until([&] { return view->hovered == 0; }));
-  sim.MouseClick();
-  pump_for(150);
+  ASSERT_TRUE(pump_until([&] { return view->hovered() == 0; }));
+  ASSERT_TRUE(click_pointer(sim));
   EXPECT_EQ(received(), "");
 }
 
@@ -53,11 +50,9 @@ TEST_F(frame_test, MapIgnoresTheMouseBeforeLogin) {
   kest_automap_renderer* view = frame->map().automap()->renderer;
   const int v = frame->map().automap()->model.view_size();
   wxUIActionSimulator sim;
-  sim.MouseMove(view->ClientToScreen(wxPoint(v / 2, 10)));
-  pump_for(100);
-  sim.MouseClick();
-  pump_for(100);
-  EXPECT_FALSE(view->compass_shown);
+  ASSERT_TRUE(move_pointer(sim, view->ClientToScreen(wxPoint(v / 2, 10))));
+  ASSERT_TRUE(click_pointer(sim));
+  EXPECT_FALSE(view->compass_shown());
   EXPECT_EQ(received(), "");
 }
 
@@ -106,10 +101,10 @@ TEST_F(frame_test, ConfigTagSwitchesAndFlashesTheMap) {
   server.send(";sconfig;automap flash;econfig;");
   ASSERT_TRUE(pump_until([&] { return frame->map().automap()->flashing(); }));
   EXPECT_TRUE(frame->map().automap()->IsShown());
-  EXPECT_EQ(frame->map().automap()->steps_left, 16);
+  EXPECT_EQ(frame->map().automap()->steps_left(), 16);
   const wxImage even = frame->map().automap()->back_buffer().ConvertToImage();
   EXPECT_EQ(wxColour(even.GetRed(5, 0), even.GetGreen(5, 0), even.GetBlue(5, 0)), *wxBLACK) << "phase 16: black";
-  ASSERT_TRUE(pump_until([&] { return frame->map().automap()->steps_left == 15; }));
+  ASSERT_TRUE(pump_until([&] { return frame->map().automap()->steps_left() == 15; }));
   const wxImage odd = frame->map().automap()->back_buffer().ConvertToImage();
   EXPECT_EQ(wxColour(odd.GetRed(5, 0), odd.GetGreen(5, 0), odd.GetBlue(5, 0)), *wxWHITE) << "phase 15: white";
 }
@@ -160,8 +155,8 @@ TEST_F(frame_test, MapStaysOnScreenWhenThePanelRedrawsItsFrame) {
 
   frame->map().automap()->flash();
   EXPECT_TRUE(map_shown()) << "as the flash starts";
-  const int step = frame->map().automap()->steps_left;
-  ASSERT_TRUE(pump_until([&] { return frame->map().automap()->steps_left != step; }));
+  const int step = frame->map().automap()->steps_left();
+  ASSERT_TRUE(pump_until([&] { return frame->map().automap()->steps_left() != step; }));
   EXPECT_TRUE(map_shown()) << "at the next flash step";
 }
 
@@ -185,11 +180,11 @@ TEST_F(frame_test, EmbeddedMapStaysOnScreenWhileTextArrives) {
   for (int i = 0; i < 60; ++i) lines += "A line of text long enough to run beneath the map on the right side " + std::to_string(i) + "\n";
   server.send(lines + "marker line\n");
   ASSERT_TRUE(pump_until([&] { return shown().find("marker line") != std::string::npos; }));
-  pump_for(50);
+  ASSERT_TRUE(display_caught_up());
   EXPECT_TRUE(map_shown()) << "the map view after text";
   EXPECT_TRUE(frame_line_shown()) << "the map's frame after text";
   frame->process_command("look", true);  // the local echo redraws the text too
-  pump_for(50);
+  ASSERT_TRUE(display_caught_up());
   EXPECT_TRUE(map_shown()) << "the map view after the echo";
   EXPECT_TRUE(frame_line_shown()) << "the map's frame after the echo";
 }

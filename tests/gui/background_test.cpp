@@ -170,14 +170,12 @@ TEST_F(BackgroundFrame, LeftPressStrictlyInsideTheLogoOpensTheWebSite) {
   const std::string page = http_base(web_site_address()) + "/?bk";
   for (const auto& c : cases) {
     opened_urls.clear();
-    sim.MouseMove(frame->ClientToScreen(wxPoint(c.x, c.y)));
-    pump_for(30);
-    sim.MouseClick();
+    ASSERT_TRUE(move_pointer(sim, frame->ClientToScreen(wxPoint(c.x, c.y))));
+    ASSERT_TRUE(click_pointer(sim));
     if (c.opens) {
       ASSERT_TRUE(pump_until([] { return !opened_urls.empty(); })) << c.x << "," << c.y;
       EXPECT_EQ(opened_urls, std::vector<std::string>{page});
     } else {
-      pump_for(60);
       EXPECT_TRUE(opened_urls.empty()) << c.x << "," << c.y;
     }
   }
@@ -186,15 +184,11 @@ TEST_F(BackgroundFrame, LeftPressStrictlyInsideTheLogoOpensTheWebSite) {
   // Dragging across the logo with the button held opens nothing more: only
   // the press counts.
   opened_urls.clear();
-  sim.MouseMove(frame->ClientToScreen(wxPoint(r.x + r.width + 30, r.y + 5)));
-  pump_for(30);
-  sim.MouseDown();
-  for (int x = r.x + r.width + 20; x > r.x; x -= 20) {
-    sim.MouseMove(frame->ClientToScreen(wxPoint(x, r.y + 5)));
-    pump_for(15);
-  }
-  sim.MouseUp();
-  pump_for(60);
+  ASSERT_TRUE(move_pointer(sim, frame->ClientToScreen(wxPoint(r.x + r.width + 30, r.y + 5))));
+  ASSERT_TRUE(press_pointer(sim));
+  for (int x = r.x + r.width + 20; x > r.x; x -= 20)
+    EXPECT_TRUE(move_pointer(sim, frame->ClientToScreen(wxPoint(x, r.y + 5))));
+  ASSERT_TRUE(release_pointer(sim));
   EXPECT_TRUE(opened_urls.empty());
 }
 

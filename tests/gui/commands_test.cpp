@@ -165,7 +165,7 @@ TEST_F(frame_test, LoginTitleUsesTheFirstLine) {
   ASSERT_TRUE(pump_until([&] { return frame->is_logged_in(); }));
   EXPECT_EQ(frame->GetTitle(), "Varnholm - Player Aldric");
   server.send(";tLOGIN;");
-  pump_for(50);
+  server_caught_up();
   EXPECT_EQ(frame->GetTitle(), "Varnholm - Player Aldric");
 }
 
@@ -293,8 +293,7 @@ TEST_F(frame_test, QuestionsOpenWhenTheServerClosesGoAndTheirButtonsSendNothing)
     EXPECT_FALSE(frame->session().connecting());
     EXPECT_FALSE(frame->session().connected());
     EXPECT_EQ(frame->quit_countdown(), 0);
-    frame->Destroy();
-    pump_for(20);
+    ASSERT_TRUE(destroy_and_wait(frame));
     reset_globals();
   }
 }
@@ -327,7 +326,6 @@ TEST_F(frame_test, SettingsNameThatIsNotAFileIsToldAtStart) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   ASSERT_EQ(::mkfifo((dir + "/varnholm.cfg").c_str(), 0600), 0);
-  settings_file_notices().clear();
   memory_key_value_store kv;
   prefs.load(kv, [&](const std::string&) { return std::optional<std::string>(dir); });
   open_frame(refused_port());
@@ -335,7 +333,7 @@ TEST_F(frame_test, SettingsNameThatIsNotAFileIsToldAtStart) {
   EXPECT_NE(shown().find("'" + dir + "/varnholm.cfg' is not a file; it is left as it is and not written over."),
             std::string::npos)
       << shown();
-  EXPECT_TRUE(settings_file_notices().empty()) << "told once";
+  EXPECT_TRUE(prefs.take_notices().empty()) << "told once";
   std::filesystem::remove_all(dir);
 }
 

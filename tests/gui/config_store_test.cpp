@@ -105,20 +105,18 @@ TEST_F(config_store_test, WhatIsNotAFileStartsEmptyAndIsNotWrittenOver) {
   const fs::path path = root_ / "Varnholm.conf";
   for (not_a_file_kind k : not_a_file_kinds()) {
     SCOPED_TRACE(name_of(k));
-    settings_file_notices().clear();
     ASSERT_TRUE(make_not_a_file(k, path));
     {
       kest_config_store store(path.string());
       EXPECT_FALSE(store.read_text("uuid"));
       store.write_text("uuid", "0123");
       EXPECT_FALSE(store.flush());
+      EXPECT_EQ(store.take_notices().size(), 1u);
     }
-    EXPECT_EQ(settings_file_notices().size(), 1u);
     EXPECT_TRUE(is_kind(k, path));
     EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
     fs::remove(path);
   }
-  settings_file_notices().clear();
 }
 
 // Vote entries are server text in ISO-8859-1: their bytes come back as they

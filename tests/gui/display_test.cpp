@@ -36,16 +36,13 @@ class display_test : public ::testing::Test {
  protected:
   void SetUp() override {
     frame = new wxFrame(nullptr, wxID_ANY, "display test", wxPoint(0, 0), wxSize(640, 320));
-    display = new kest_ansi_display(frame, wxID_ANY, shared_text_font(), "test display");
-    display->init_display_colours(shared_text_font());
+    display = new kest_ansi_display(frame, wxID_ANY, default_text_font(), "test display");
+    display->init_display_colours(default_text_font());
     frame->Show();
     display->place_panel(0, 0, 600, 300);
-    pump_for(50);
+    ASSERT_TRUE(display_caught_up());
   }
-  void TearDown() override {
-    frame->Destroy();
-    pump_for(20);
-  }
+  void TearDown() override { EXPECT_TRUE(destroy_and_wait(frame)); }
   // Text shows within one frame interval.
   void show(const std::string& bytes) {
     display->parse_stream(bytes.data(), int(bytes.size()));
@@ -118,13 +115,10 @@ TEST_F(display_test, MouseSelectionIsHighlightedAndCopied) {
   const int panel_h = display->text->GetSize().y;
   const int y = panel_h - 2 * lh - 1 + lh / 2;  // line 0, above the open last line
   wxUIActionSimulator sim;
-  sim.MouseMove(display->text->ClientToScreen(wxPoint(1 + cw / 2, y)));
-  pump_for(30);
-  sim.MouseDown();
-  pump_for(30);
-  sim.MouseMove(display->text->ClientToScreen(wxPoint(1 + 4 * cw + cw / 2, y)));
-  pump_for(30);
-  sim.MouseUp();
+  ASSERT_TRUE(move_pointer(sim, display->text->ClientToScreen(wxPoint(1 + cw / 2, y))));
+  ASSERT_TRUE(press_pointer(sim));
+  EXPECT_TRUE(move_pointer(sim, display->text->ClientToScreen(wxPoint(1 + 4 * cw + cw / 2, y))));
+  ASSERT_TRUE(release_pointer(sim));
   ASSERT_TRUE(pump_until([&] { return store.selection.active && !store.selection.selecting; }));
   EXPECT_EQ(display->text->selection_text(), "HELLO");
   EXPECT_GT(count_pixels(display->text->back_buffer(), wxColour(64, 64, 64)), 5 * cw);
@@ -152,7 +146,7 @@ TEST_F(display_test, FrozenDisplayShowsNothingUntilThawed) {
   show("\x1b[1m\x1b[33mhidden\n");
   EXPECT_EQ(display->text->store.line_text(0), "before") << "a frozen display keeps its old view";
   display->thaw_display();
-  pump_for(50);
+  ASSERT_TRUE(display_caught_up());
   EXPECT_EQ(display->text->store.line_text(0), "hidden");
   EXPECT_GT(count_pixels(display->text->back_buffer(), wxColour(0xFF, 0xFF, 0x55)), 10);
 }

@@ -15,16 +15,14 @@
 
 class frame_test : public ::testing::Test {
  protected:
-  // Every test starts from default settings (its own) and the default
-  // shared font, and leaves the font so, whatever it changed or however it
-  // failed.
+  // Every test starts from default settings of its own, whatever an
+  // earlier test changed or however it failed.
   void SetUp() override { reset_globals(); }
   void reset_globals() {
     prefs = preferences();
     // The test output device is not paced: a running stream busies a core
     // for as long as it runs. Tests of sound switch it on themselves.
     prefs.system_audio_enable = 0;
-    shared_text_font() = wxFont(10, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false);
   }
   void open_frame(int port) {
     setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
@@ -40,10 +38,7 @@ class frame_test : public ::testing::Test {
   }
   void TearDown() override {
     if (main_frame) {
-      main_frame->Destroy();
-      pump_for(20);
-      // The frame holds the fixture's preferences until it is gone.
-      pump_until([] { return main_frame == nullptr; });
+      EXPECT_TRUE(destroy_and_wait(main_frame));
     }
     unsetenv("VARNHOLM_SERVER");
     reset_globals();
@@ -52,6 +47,16 @@ class frame_test : public ::testing::Test {
   void log_in(const char* name) {
     server.send(std::string(";slogin;") + name + ";elogin;");
     ASSERT_TRUE(pump_until([&] { return frame->is_logged_in(); }));
+  }
+  // Returns once the frame has handled everything the server sent so far: a
+  // marker line goes after it, and what came before is handled once the
+  // marker shows. The proof a test needs before it checks that something
+  // did not happen.
+  void server_caught_up() {
+    static int markers = 0;
+    const std::string marker = "#server-marker-" + std::to_string(++markers) + "#";
+    server.send(marker + "\n");
+    EXPECT_TRUE(pump_until([&] { return shown().find(marker) != std::string::npos; }, 5000)) << marker;
   }
   // What the server receives within a moment of the client's next ticks.
   // Everything the client sent up to now: a marker line goes after it, and

@@ -302,6 +302,5 @@ TEST(InputWindow, FramesTheEditor) {
   EXPECT_EQ(at(100, 20), *wxBLACK);
   input->SetFocus();
   EXPECT_TRUE(pump_until([&] { return wxWindow::FindFocus() == input->editor; }));
-  frame->Destroy();
-  pump_for(20);
+  EXPECT_TRUE(destroy_and_wait(frame));
 }

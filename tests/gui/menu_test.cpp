@@ -145,6 +145,54 @@ TEST_F(frame_test, MenuBarHoldsEveryItemWithItsLabelIdAndKind) {
   EXPECT_FALSE(bar->IsEnabled(id_not_connected));
 }
 
+// The items of the menus that show settings, in the order the player sees
+// them: "-" a separator, "Title>" a submenu followed by its items.
+TEST_F(frame_test, SettingMenusKeepTheirOrder) {
+  open_frame(refused_port());
+  wxMenuBar* bar = frame->GetMenuBar();
+  auto listing = [](wxMenu* menu) {
+    std::vector<std::string> out;
+    auto walk = [&out](auto& self, wxMenu* m) -> void {
+      for (wxMenuItem* item : m->GetMenuItems()) {
+        if (item->IsSeparator()) {
+          out.emplace_back("-");
+        } else if (wxMenu* sub = item->GetSubMenu()) {
+          out.push_back(item->GetItemLabel().utf8_string() + ">");
+          self(self, sub);
+        } else {
+          out.push_back(item->GetItemLabel().utf8_string());
+        }
+      }
+    };
+    walk(walk, menu);
+    return out;
+  };
+  const std::vector<std::string> preferences = {
+      "Layout>", "Embedded", "Left Top", "Left Bottom", "Group Display>", "Off", "Vertical", "Horizontal",
+      "&Status Bar", "S&ky Bar", "HP Bar", "Enemy HP Bar", "E&xp Bar", "Show &Color Flash Events", "-",
+      "Tabbed &Channel Window", "D&uplicate Channel Sends in Main Window", "-", "&Popup Buttons",
+      "&Function Key Buttons", "&Direction Buttons", "&Hint Buttons", "-", "Select &Last Command",
+      "&Enable Local Echo", "Command Separator", "Move Using &Number Pad", "-", "Main Scrollbar",
+      "Locking Scrollback", "Scrollback &Limit...", "Enable URL Linking", "-", "Enable Sounds", "-",
+      "Use Default Preferences"};
+  const std::vector<std::string> colours = {"Red", "Brown", "Yellow", "YGreen", "Green",
+                                            "Cyan", "Blue", "Purple", "Grey"};
+  std::vector<std::string> themes = {"Button Colors>"};
+  themes.insert(themes.end(), colours.begin(), colours.end());
+  themes.push_back("Background Colors>");
+  themes.insert(themes.end(), colours.begin(), colours.end());
+  for (const char* label : {"Background Styles>", "None", "Solid", "Maze1", "Maze2", "Bubbles",
+                            "Default Color/Background", "-", "Font Colors>", "Default", "ZMud Font Colors",
+                            "GMud Font Colors", "Bright Font Colors", "Bigger Font", "Smaller Font",
+                            "Change &Font", "Compact Font"})
+    themes.emplace_back(label);
+  const std::vector<std::string> maps = {"&Online Maps", "-", "&Automap", "Docked Map", "-", "Big Map",
+                                         "Medium Map", "Small Map", "-", "Increase Map Size", "Decrease Map Size"};
+  EXPECT_EQ(listing(bar->GetMenu(size_t(bar->FindMenu("Preferences")))), preferences);
+  EXPECT_EQ(listing(bar->GetMenu(size_t(bar->FindMenu("Themes")))), themes);
+  EXPECT_EQ(listing(bar->GetMenu(size_t(bar->FindMenu("Maps")))), maps);
+}
+
 TEST_F(frame_test, MarksFollowTheSettings) {
   open_frame(refused_port());
   wxMenuBar* bar = frame->GetMenuBar();
@@ -178,7 +226,7 @@ TEST_F(frame_test, TogglesChangeSettingAndMark) {
     EXPECT_EQ(frame->settings().*c.field, before ? 0 : 1) << c.id;
     EXPECT_EQ(bar->IsChecked(c.id), before == 0) << c.id;
   }
-  EXPECT_FALSE(frame->main_window()->text->url_hotlinking);
+  EXPECT_FALSE(frame->main_window()->text->url_hotlinking());
   EXPECT_FALSE(frame->main_window()->scroll_bar->IsShown());
   click(frame, id_layout_left_top);
   EXPECT_EQ(frame->settings().current_layout, 1);
@@ -203,17 +251,18 @@ TEST_F(frame_test, AutomapOffDisablesTheMapSizeItemsAndDockingSwitchesItOn) {
 TEST_F(frame_test, FontColoursSwitchThePaletteAndSaySo) {
   open_frame(refused_port());
   click(frame, id_font_zmud);
-  EXPECT_EQ(current_palette(), palette_id::zmud);
+  EXPECT_EQ(frame->main_window()->core.current_palette(), palette_id::zmud);
   EXPECT_EQ(frame->settings().font_colors_setting, 2);
   EXPECT_NE(shown().find("Future text will now use ZMud-style ansi colors.\n"), std::string::npos);
   click(frame, id_font_default);
-  EXPECT_EQ(current_palette(), palette_id::standard);
+  EXPECT_EQ(frame->main_window()->core.current_palette(), palette_id::standard);
 }
 
 TEST_F(frame_test, FontSizeStepsStopAtThree) {
   open_frame(refused_port());
-  wxFont& font = shared_text_font();
-  font.SetPointSize(4);
+  const wxFont& font = frame->text_font();
+  prefs.set_font_size(4);
+  ASSERT_EQ(font.GetPointSize(), 4);
   click(frame, id_smaller_font);
   EXPECT_EQ(font.GetPointSize(), 3);
   click(frame, id_smaller_font);
@@ -238,7 +287,7 @@ TEST_F(frame_test, ChosenFontKeepsItsFace) {
     ASSERT_TRUE(chosen.SetNativeFontInfo(wxString(face) + " Bold 13"));
     ASSERT_EQ(chosen.GetFaceName(), face) << "the test needs this face installed";
     frame->use_chosen_font(chosen);
-    const wxFont& font = shared_text_font();
+    const wxFont& font = frame->text_font();
     EXPECT_EQ(font.GetFaceName(), face);
     EXPECT_EQ(font.GetPointSize(), 13);
     EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_BOLD);

@@ -1,8 +1,11 @@
 // The main frame against a real TCP server on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 #include <thread>
 #include <wx/uiaction.h>
 
@@ -12,6 +15,7 @@
 #include "display/kest_ansi_display.h"
 #include "gui/gui_support.h"
 #include "net/socket_layer.h"
+#include "support/holding_transport.h"
 #include "support/loopback.h"
 #include "gui/frame_fixture.h"
 
@@ -59,7 +63,7 @@ TEST_F(frame_test, PasswordModeFollowsTheServerUntilLogin) {
   ASSERT_TRUE(pump_until([&] { return !frame->input()->hidden(); }));
   log_in("Aldric");
   server.send("\xff\xfe\x01");
-  pump_for(100);
+  server_caught_up();
   EXPECT_FALSE(frame->input()->hidden()) << "after login the server cannot hide typing";
 }
 
@@ -98,6 +102,35 @@ TEST_F(frame_test, WaitingBytesAreDrainedWithinTheTickInOrder) {
   ASSERT_TRUE(pump_until([&] { return shown().find("line 2199\n") != std::string::npos; }));
   const std::string text = shown();
   EXPECT_NE(text.find(sent), std::string::npos) << "nothing lost or reordered";
+}
+
+// A transport can take in more than it hands out (as one that decrypts
+// does); the socket then has nothing more to announce, and the window still
+// reads all of it.
+TEST_F(frame_test, TextHeldByTheTransportArrivesWithoutMoreOnTheSocket) {
+  setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+  frame = new kest_mw(prefs, "Varnholm", wxPoint(0, 0), wxSize(984, 728));
+  frame->session().link().use_transport(std::make_unique<holding_transport>(4));
+  frame->Show();
+  ASSERT_TRUE(pump_until([&] { return frame->session().started(); }));
+  ASSERT_TRUE(server.accept_client());
+  const std::string ident = "_Brack " + frame->session().uuid() + " 0.988-w32-pl1\n";
+  ASSERT_EQ(server.receive(ident.size()), ident);
+  ASSERT_TRUE(pump_until([&] { return frame->session().connected(); }));
+
+  // One tick takes everything the socket has into the transport and gets a
+  // few bytes of it; no tick follows.
+  frame->pause_ticks();
+  const std::string text = "Held back by the transport, shown all the same";
+  server.send(text + "\n");
+  pollfd p{frame->session().server_socket(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);
+  frame->poll_server();
+  ASSERT_GT(frame->session().link().held_by_transport(), 0);
+  ASSERT_EQ(::poll(&p, 1, 0), 0) << "the socket is empty";
+
+  ASSERT_TRUE(pump_until([&] { return shown().find(text) != std::string::npos; })) << shown();
+  EXPECT_EQ(frame->session().link().held_by_transport(), 0);
 }
 
 TEST_F(frame_test, ExitRequestTakesEffectOnTheFourthTick) {
@@ -147,9 +180,8 @@ TEST_F(frame_test, ClickedLinkIsOpenedOnTheNextTick) {
   const int y = text->GetSize().y - lh - 1 - (store.view_line - line) * lh + lh / 2;
   const int x = 1 + column * store.char_width('w') + 2;
   wxUIActionSimulator sim;
-  sim.MouseMove(text->ClientToScreen(wxPoint(x, y)));
-  pump_for(30);
-  sim.MouseClick();
+  ASSERT_TRUE(move_pointer(sim, text->ClientToScreen(wxPoint(x, y))));
+  ASSERT_TRUE(click_pointer(sim));
   ASSERT_TRUE(pump_until([] { return !opened_urls.empty(); }));
   EXPECT_EQ(opened_urls, std::vector<std::string>{"http://www.varnholm.example/news"});
   EXPECT_EQ(text->selection_text(), "www.varnholm.example/news") << "the full stop after the link is not part of it";
@@ -161,7 +193,7 @@ TEST_F(frame_test, ColourFlashEventFlashesTheBackground) {
   kest_textctrl* text = frame->main_window()->text;
   ASSERT_TRUE(pump_until([&] { return text->store.background_colour() != colours::black; }));
   EXPECT_GT(text->store.background_colour().red(), 0);
-  ASSERT_TRUE(pump_until([&] { return text->steps_left == 0; }));
+  ASSERT_TRUE(pump_until([&] { return text->steps_left() == 0; }));
   EXPECT_EQ(text->store.background_colour(), colours::black) << "back to the base background";
 }
 
@@ -177,7 +209,7 @@ TEST_F(frame_test, AHostThatNeverAnswersLeavesTheWindowAliveUntilTheAttemptTimes
 
   // The keyboard still reaches the input line while the attempt runs.
   frame->focus_input();
-  pump_for(50);
+  ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == frame->input()->editor; }));
   wxUIActionSimulator sim;
   sim.Text("north");
   ASSERT_TRUE(pump_until([&] { return frame->input()->editor->GetValue() == "north"; }));
@@ -251,4 +283,27 @@ TEST_F(frame_test, AFloodOfTextIsTakenInWholeAndInOrder) {
     at = text.find("line " + std::to_string(i) + " of the flood\n", at);
     ASSERT_NE(at, std::string::npos) << i;
   }
+}
+
+// An observer on the frame's text pipeline sees the server's lines before
+// the main window draws them, and a line it holds back is never drawn; a
+// prompt after it is drawn at once.
+TEST_F(frame_test, ALineHeldBackByAnObserverIsNeverDrawn) {
+  struct gag final : line_observer {
+    void on_line(styled_line& line) override {
+      seen.emplace_back(line.text());
+      if (line.content().find("whispers") != std::string_view::npos) line.hold();
+    }
+    std::vector<std::string> seen;
+  } observer;
+  connect();
+  frame->session().router().pipeline().add_observer(observer);
+  server.send("Aldric waves.\n\x1b[35mBrenna whispers a secret.\x1b[0m\nAfter the whisper\nHP 100> ");
+  const bool shown_all = pump_until([&] { return shown().find("HP 100> ") != std::string::npos; });
+  frame->session().router().pipeline().remove_observer(observer);
+  ASSERT_TRUE(shown_all) << shown();
+  EXPECT_EQ(observer.seen, (std::vector<std::string>{"Aldric waves.\n", "Brenna whispers a secret.\n", "After the whisper\n"}));
+  const std::string text = shown();
+  EXPECT_NE(text.find("Aldric waves.\nAfter the whisper\nHP 100> "), std::string::npos) << text;
+  EXPECT_EQ(text.find("whispers"), std::string::npos) << text;
 }

@@ -45,16 +45,13 @@ class probe_panel : public kest_embedded_window {
 class panel_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    frame = new wxFrame(nullptr, wxID_ANY, "panels", wxPoint(0, 0), wxSize(300, 200));
+    frame = new ticking_frame("panels", wxSize(300, 200));
     frame->Show();
   }
   void TearDown() override {
-    // Anything a test left ticking is drained so the next test starts clean.
-    for (int i = 0; i < 100; ++i) tick_all(20);
-    frame->Destroy();
-    pump_for(20);
+    EXPECT_TRUE(destroy_and_wait(frame));
   }
-  wxFrame* frame = nullptr;
+  ticking_frame* frame = nullptr;
 };
 
 }  // namespace
@@ -95,16 +92,49 @@ TEST_F(panel_test, TickListRunsNewestFirstAndDropsOnlyFinishedPanels) {
   b->start_ticking();
   c->start_ticking();
   c->start_ticking();  // already there: no second entry
-  tick_all(20);
+  frame->ticks().tick_all(20);
   EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
   EXPECT_FALSE(b->on_tick_list());
   order.clear();
-  tick_all(20);
+  frame->ticks().tick_all(20);
   EXPECT_EQ(order, (std::vector<int>{3, 1}));
   order.clear();
-  tick_all(20);
+  frame->ticks().tick_all(20);
   EXPECT_EQ(order, (std::vector<int>{1}));
   EXPECT_FALSE(a->on_tick_list());
+}
+
+// Each host drives its own panels: those inside it and those in a window
+// floating on it, never another host's. A host that goes first lets its
+// panels go, which then leave nothing behind when they are destroyed.
+TEST_F(panel_test, PanelsTickOnTheListOfTheirHost) {
+  std::vector<int> order;
+  auto* floating = new wxFrame(frame, wxID_ANY, "floating");
+  auto* other = new ticking_frame("other", wxSize(100, 100));
+  auto* mine = new probe_panel(frame, &order, 1, 100);
+  auto* on_float = new probe_panel(floating, &order, 2, 100);
+  auto* theirs = new probe_panel(other, &order, 3, 100);
+  int wakes = 0;
+  frame->ticks().set_wake([&] { ++wakes; });
+  mine->start_ticking();
+  on_float->start_ticking();
+  theirs->start_ticking();
+  EXPECT_EQ(wakes, 1) << "woken when the first panel joined";
+  frame->ticks().tick_all(20);
+  EXPECT_EQ(order, (std::vector<int>{2, 1}));
+  ASSERT_TRUE(other->ticks().ticking());
+  other->ticks().tick_all(20);
+  EXPECT_EQ(order, (std::vector<int>{2, 1, 3}));
+
+  auto* lone = new wxFrame(nullptr, wxID_ANY, "no host");
+  auto* alone = new probe_panel(lone, &order, 4, 100);
+  alone->start_ticking();
+  EXPECT_FALSE(alone->on_tick_list()) << "no host among its parents";
+  delete lone;
+
+  delete other;
+  EXPECT_EQ(order, (std::vector<int>{2, 1, 3}));
+  frame->ticks().set_wake(nullptr);
 }
 
 TEST_F(panel_test, PanelDestroyedWhileTickingLeavesTheList) {
@@ -114,24 +144,24 @@ TEST_F(panel_test, PanelDestroyedWhileTickingLeavesTheList) {
   a->start_ticking();
   b->start_ticking();
   delete b;
-  tick_all(20);
+  frame->ticks().tick_all(20);
   EXPECT_EQ(order, (std::vector<int>{1}));
   delete a;
-  tick_all(20);
+  frame->ticks().tick_all(20);
   EXPECT_EQ(order, (std::vector<int>{1}));
 }
 
 TEST_F(panel_test, CountdownTakesOneStepPerTickAndOnlyLengthens) {
   auto* p = new probe_panel(frame);
   p->start_countdown(20, 15);
-  EXPECT_EQ(p->steps_left, 20);
+  EXPECT_EQ(p->steps_left(), 20);
   EXPECT_TRUE(p->on_tick_list());
   p->start_countdown(15, 15);
-  EXPECT_EQ(p->steps_left, 20) << "a longer countdown is running";
+  EXPECT_EQ(p->steps_left(), 20) << "a longer countdown is running";
   for (int i = 0; i < 16; ++i) p->countdown(20);
-  EXPECT_EQ(p->steps_left, 4);
+  EXPECT_EQ(p->steps_left(), 4);
   p->start_countdown(15, 15);
-  EXPECT_EQ(p->steps_left, 15);
+  EXPECT_EQ(p->steps_left(), 15);
   int ticks = 1;
   while (p->countdown(20)) ++ticks;
   EXPECT_EQ(ticks, 15) << "with 20 ms ticks and 15 ms steps every tick is one step";
@@ -148,16 +178,16 @@ TEST(focus_rule, DisplayClickEndsOnTheInputLineButScrollBarKeepsIt) {
   prefs.system_audio_enable = 0;
   auto* mw = new kest_mw(prefs, "Varnholm", wxPoint(0, 0), wxSize(984, 728));
   mw->Show();
-  pump_for(100);
+  ASSERT_TRUE(pump_until([&] { return mw->IsShownOnScreen(); }));
+  ASSERT_TRUE(display_caught_up());
   EXPECT_TRUE(redirect_focus(mw->main_window()->text));
-  pump_for(50);
-  wxWindow* focus = wxWindow::FindFocus();
-  ASSERT_NE(focus, nullptr);
-  EXPECT_TRUE(focus == mw->input() || focus->GetParent() == mw->input());
+  auto on_input = [&] {
+    wxWindow* focus = wxWindow::FindFocus();
+    return focus && (focus == mw->input() || focus->GetParent() == mw->input());
+  };
+  EXPECT_TRUE(pump_until(on_input)) << "the focus ends on the input line";
   EXPECT_FALSE(redirect_focus(mw->main_window()->scroll_bar));
   EXPECT_FALSE(redirect_focus(nullptr));
-  mw->Destroy();
-  pump_for(20);
-  pump_until([] { return main_frame == nullptr; });
+  EXPECT_TRUE(destroy_and_wait(mw));
   unsetenv("VARNHOLM_SERVER");
 }

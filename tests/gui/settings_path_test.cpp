@@ -188,7 +188,7 @@ TEST_F(settings_path, ConfigFlashBlinksTheMainAndInputWindowOutlines) {
     server.send(std::string(";sconfig;") + r.payload + ";econfig;");
     ASSERT_TRUE(pump_until([&] { return r.panel->flashing(); }));
     EXPECT_EQ(top_edge(), *wxBLACK) << "count 16: black";
-    ASSERT_TRUE(pump_until([&] { return r.panel->steps_left == 15; }));
+    ASSERT_TRUE(pump_until([&] { return r.panel->steps_left() == 15; }));
     EXPECT_EQ(top_edge(), *wxWHITE) << "count 15: white";
   }
 }

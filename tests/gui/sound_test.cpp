@@ -86,7 +86,6 @@ class sound_frame : public frame_test {
   }
   void TearDown() override {
     frame_test::TearDown();
-    shared_mixer().audio_stop();
     fs::remove_all(dir);
   }
   const sound_entry* entry(const std::string& path) {
@@ -100,7 +99,7 @@ class sound_frame : public frame_test {
   // Sources stay in the mixer's list instead of playing out, so a test can
   // count what the frame made sound.
   void hold_sources() {
-    shared_mixer().run_without_output();
+    frame->sound().mixer().run_without_output();
     prefs.system_audio_enable = 1;
   }
   // Server text as a marker: everything the server sent before it has been
@@ -118,20 +117,20 @@ TEST_F(sound_frame, EnableSoundsOpensAndClosesTheOutput) {
   prefs.system_audio_enable = 1;
   open_frame(refused_port());
   wxMenuBar* bar = frame->GetMenuBar();
-  EXPECT_TRUE(shared_mixer().running());
+  EXPECT_TRUE(frame->sound().mixer().running());
   EXPECT_TRUE(bar->IsChecked(id_sounds));
 
   click(frame, id_sounds);
-  EXPECT_FALSE(shared_mixer().running());
+  EXPECT_FALSE(frame->sound().mixer().running());
   EXPECT_EQ(prefs.system_audio_enable, 0);
   EXPECT_FALSE(bar->IsChecked(id_sounds));
 
   click(frame, id_sounds);
-  EXPECT_TRUE(shared_mixer().running());
+  EXPECT_TRUE(frame->sound().mixer().running());
   EXPECT_EQ(prefs.system_audio_enable, 1);
   EXPECT_TRUE(bar->IsChecked(id_sounds));
   // A real stream: the callback runs.
-  EXPECT_TRUE(pump_until([] { return !shared_mixer().start_pending(); }));
+  EXPECT_TRUE(pump_until([&] { return !frame->sound().mixer().start_pending(); }));
 }
 
 // A start that fails leaves the switch off and the item unticked. The audio
@@ -142,11 +141,11 @@ TEST_F(sound_frame, FailedStartTurnsTheSwitchOff) {
   EXPECT_EXIT(
       {
         open_frame_without_a_card();
-        const bool ok = !shared_mixer().running() && prefs.system_audio_enable == 0 &&
+        const bool ok = !frame->sound().mixer().running() && prefs.system_audio_enable == 0 &&
                         !frame->GetMenuBar()->IsChecked(id_sounds);
         // Switching on again fails the same way.
         click(frame, id_sounds);
-        const bool again = !shared_mixer().running() && prefs.system_audio_enable == 0 &&
+        const bool again = !frame->sound().mixer().running() && prefs.system_audio_enable == 0 &&
                            !frame->GetMenuBar()->IsChecked(id_sounds);
         _exit(ok && again ? 0 : 1);
       },
@@ -195,11 +194,11 @@ TEST_F(sound_frame, MissingSoundIsFetchedFromTheDemoWebSiteAndPlaysNextTime) {
   ASSERT_TRUE(pump_until([&] { return state("soundpack/door.ogg") == sound_state::fetched; }, 10000))
       << int(state("soundpack/door.ogg"));
   // The request that started the download was silent.
-  EXPECT_EQ(shared_mixer().active_count(), 0u);
+  EXPECT_EQ(frame->sound().mixer().active_count(), 0u);
   EXPECT_GT(fs::file_size(dir / "soundpack/door.ogg"), 0u);
 
   server.send(";ssound;door;esound;");
-  ASSERT_TRUE(pump_until([] { return shared_mixer().active_count() == 1; }));
+  ASSERT_TRUE(pump_until([&] { return frame->sound().mixer().active_count() == 1; }));
   EXPECT_EQ(state("soundpack/door.ogg"), sound_state::loaded);
 
   // A folder in the name is a folder in the pack; "//soundtest" plays the
@@ -208,7 +207,7 @@ TEST_F(sound_frame, MissingSoundIsFetchedFromTheDemoWebSiteAndPlaysNextTime) {
   ASSERT_TRUE(pump_until([&] { return state("soundpack/town/bell.ogg") == sound_state::fetched; }, 10000));
   // The file is decoded off the window's thread and plays once handed over.
   frame->process_command("//soundtest town/bell", true);
-  ASSERT_TRUE(pump_until([] { return shared_mixer().active_count() == 2; }));
+  ASSERT_TRUE(pump_until([&] { return frame->sound().mixer().active_count() == 2; }));
   EXPECT_EQ(state("soundpack/town/bell.ogg"), sound_state::loaded);
 
   // A name the server has no file for: the site answers 404, nothing is
@@ -224,15 +223,15 @@ TEST_F(sound_frame, WallBumpAndClickMakeSoundOnlyWhileTheOutputRuns) {
   server.send(";swalkfail;3;ewalkfail;");
   wait_for_text("marker one");
   frame->sound().clicks().play_click();
-  EXPECT_EQ(shared_mixer().active_count(), 0u);
+  EXPECT_EQ(frame->sound().mixer().active_count(), 0u);
 
   hold_sources();
   frame->sound().clicks().play_click();
-  EXPECT_EQ(shared_mixer().active_count(), 1u);
+  EXPECT_EQ(frame->sound().mixer().active_count(), 1u);
   // After the first jolt has settled the next bump is taken.
   ASSERT_TRUE(pump_until([&] { return !frame->map().automap()->model.animating(); }));
   server.send(";swalkfail;0;ewalkfail;");
-  ASSERT_TRUE(pump_until([] { return shared_mixer().active_count() == 2; }));
+  ASSERT_TRUE(pump_until([&] { return frame->sound().mixer().active_count() == 2; }));
 }
 
 TEST_F(sound_frame, ExitWithADownloadRunningLeavesNoFile) {
@@ -260,6 +259,33 @@ TEST_F(sound_frame, ExitWithADownloadRunningLeavesNoFile) {
   ASSERT_TRUE(pump_until([&] { return !ref; }, 10000));
   frame = nullptr;
   for (const auto& f : fs::directory_iterator(dir / "soundpack")) ADD_FAILURE() << f.path();
+}
+
+// The frame destroyed outright (no exit sequence) while the site holds a
+// response open: the download worker ends with the frame, nothing it could
+// still post to is gone before it, and no file is left behind.
+TEST_F(sound_frame, DestroyingTheFrameWithADownloadInFlightEndsCleanly) {
+  http_test_server site;
+  http_test_server::response held;
+  held.body = std::string(200000, 'x');
+  held.gated = true;
+  site.set("/soundpack/door.ogg", held);
+  scoped_env web("VARNHOLM_WEB", site.base_url());
+  connect();
+  frame->use_loaded_preferences(dir.string());
+  hold_sources();
+  server.send(";ssound;door;esound;");
+  ASSERT_TRUE(pump_until([&] { return site.request_count("/soundpack/door.ogg") == 1; }, 10000));
+
+  wxWeakRef<kest_mw> ref(frame);
+  frame->Destroy();
+  ASSERT_TRUE(pump_until([&] { return !ref; }, 10000));
+  frame = nullptr;
+  EXPECT_EQ(main_frame, nullptr);
+  // The answer comes after the frame has gone: no one takes it.
+  site.release();
+  if (fs::exists(dir / "soundpack"))
+    for (const auto& f : fs::directory_iterator(dir / "soundpack")) ADD_FAILURE() << f.path();
 }
 
 TEST_F(sound_frame, VotemenuTagsReplaceTheMenuAndItsItemsOpenPages) {

@@ -246,7 +246,7 @@ TEST_F(status_panels_test, PanelsNeverOverlapInAnyLayout) {
   for (int layout : {0, 1, 2}) {
     SCOPED_TRACE(::testing::Message() << "layout " << layout);
     prefs.set_current_layout(layout);
-    pump_for(20);
+    ASSERT_TRUE(display_caught_up());
     const auto panels = visible_panels();
     std::vector<std::string> names;
     for (const auto& p : panels) names.push_back(p.first);
@@ -270,7 +270,7 @@ TEST_F(status_panels_test, PanelsNeverOverlapInAnyLayout) {
         EXPECT_FALSE(text.Intersects(p.second)) << p.first << " covers the main window";
     const bool embedded = frame->status().group_display()->GetParent() == frame->main_window()->text;
     EXPECT_EQ(embedded, layout == 0);
-    EXPECT_EQ(frame->status().group_display()->mode, layout == 0 ? group_place::embedded : group_place::column);
+    EXPECT_EQ(frame->status().group_display()->place(), layout == 0 ? group_place::embedded : group_place::column);
   }
 }
 
@@ -343,9 +343,8 @@ TEST_F(status_panels_test, ScrolledBackMainWindowShowsThePadlockWhichUnlocks) {
   ASSERT_FALSE(frame->main_window()->is_following());
   ASSERT_TRUE(pump_until(padlock_drawn));
   wxUIActionSimulator sim;
-  sim.MouseMove(bar->ClientToScreen(wxPoint(lock_x + 10, 10)));
-  pump_for(60);
-  sim.MouseClick();
+  ASSERT_TRUE(move_pointer(sim, bar->ClientToScreen(wxPoint(lock_x + 10, 10))));
+  ASSERT_TRUE(click_pointer(sim));
   ASSERT_TRUE(pump_until([&] { return frame->main_window()->is_following(); }));
   EXPECT_TRUE(pump_until([&] { return !padlock_drawn(); }));
 }
@@ -388,7 +387,7 @@ TEST_F(status_panels_test, SwitchesTakeEffectOnThePanels) {
   ASSERT_EQ(d->GetSize().y, 42);
   menu_click(frame, id_hp_bar);
   EXPECT_EQ(d->GetSize().y, 21);
-  EXPECT_FALSE(d->model().shown.bars);
+  EXPECT_FALSE(d->model().shown().bars);
   menu_click(frame, id_hp_bar);
   EXPECT_EQ(d->GetSize().y, 42);
   EXPECT_TRUE(d->IsShown());
@@ -462,14 +461,11 @@ TEST_F(status_panels_test, ButtonPressClicksOnceThroughTheSoundOutput) {
   kest_command_button* b = shown_hint_button();
   ASSERT_TRUE(b);
   // Sources stay in the mixer's list instead of playing out, to be counted.
-  shared_mixer().run_without_output();
+  frame->sound().mixer().run_without_output();
   prefs.system_audio_enable = 1;
-  struct stop_output {
-    ~stop_output() { shared_mixer().audio_stop(); }
-  } stop;
   click(b);
   EXPECT_EQ(received(), "read sign\n");
-  EXPECT_EQ(shared_mixer().active_count(), 1u) << "one click for one press and release";
+  EXPECT_EQ(frame->sound().mixer().active_count(), 1u) << "one click for one press and release";
 }
 
 TEST_F(status_panels_test, OfflineConnectButtonOpensANewSession) {

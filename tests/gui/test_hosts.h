@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/profile.h"
+#include "display/text_font.h"
 #include "input/kest_input_window.h"
 
 class recording_host : public input_host {
@@ -17,9 +18,11 @@ class recording_host : public input_host {
   void send_break() override { ++breaks; }
   void print_notice(std::string_view text) override { notices.emplace_back(text); }
   kest_ansi_display* channel_display() override { return nullptr; }
+  const wxFont& text_font() const override { return font; }
 
   bool logged_in = true;
   profile values;
+  wxFont font = default_text_font();
   std::vector<std::string> commands;
   std::vector<shortcut> actions;
   std::vector<std::string> notices;

@@ -54,16 +54,14 @@ class text_painter_test : public ::testing::Test {
  protected:
   void SetUp() override {
     frame = new wxFrame(nullptr, wxID_ANY, "painter test", wxPoint(0, 0), wxSize(640, 360));
-    display = new kest_ansi_display(frame, wxID_ANY, shared_text_font(), "painter display");
-    display->init_display_colours(shared_text_font());
+    display = new kest_ansi_display(frame, wxID_ANY, default_text_font(), "painter display");
+    display->init_display_colours(default_text_font());
     frame->Show();
     display->place_panel(0, 0, 620, 340);
-    pump_for(30);
+    ASSERT_TRUE(display_caught_up());
   }
   void TearDown() override {
-    select_palette(palette_id::standard);
-    frame->Destroy();
-    pump_for(20);
+    EXPECT_TRUE(destroy_and_wait(frame));
   }
 
   // The panel drawn by one painter, then by the other.
@@ -108,7 +106,7 @@ class text_painter_test : public ::testing::Test {
 
 TEST_F(text_painter_test, GlyphRunsMatchDrawTextInEveryPalette) {
   for (const palette_id id : {palette_id::standard, palette_id::bright, palette_id::zmud, palette_id::gmud}) {
-    select_palette(id);
+    display->core.set_palette(id);
     display->clear_display();
     show(coloured_sample());
     expect_same_pixels(palette_name(id));

@@ -8,7 +8,10 @@ namespace {
 
 // A display that writes down what it is asked to do.
 struct recording_target : text_target {
-  void parse_stream(const char* bytes, int length) override { log += std::string(bytes, size_t(length)); }
+  bool parse_stream(const char* bytes, int length, text_pipeline*) override {
+    log += std::string(bytes, size_t(length));
+    return length > 0;
+  }
   void display_text(std::string_view text) override { log += std::string(text); }
   void reset_attributes() override { log += "[reset]"; }
   void freeze_display() override { log += "[freeze]"; }
@@ -26,7 +29,7 @@ struct recording_target : text_target {
 struct recording_channels : channel_sink {
   void divert_channel(std::string_view name) override { log += "[to " + std::string(name) + "]"; }
   void end_diversion() override { log += "[done]"; }
-  void channel_text(const char* run, int length) override { log += std::string(run, size_t(length)); }
+  void channel_text(const char* run, int length, text_pipeline*) override { log += std::string(run, size_t(length)); }
   bool takes_channel_text_alone() const override { return alone; }
   std::string log;
   bool alone = false;
@@ -134,5 +137,33 @@ TEST_F(router_test, EndingEveryDiversionSendsTheNextTextToTheMainWindow) {
     EXPECT_EQ(channels.log, r.channel_log) << r.name;
     EXPECT_EQ(popup.log, r.popup_log) << r.name;
     EXPECT_EQ(&router.current(), &m) << r.name;
+  }
+}
+
+// The frame draws the main window after a read only when it took text: the
+// block's end says so, and starts counting afresh.
+TEST_F(router_test, TheEndOfABlockSaysWhetherTheMainWindowTookText) {
+  struct row {
+    const char* name;
+    void (*route)(output_router&);
+    bool alone;
+    bool main_took_text;
+  };
+  const row rows[] = {
+      {"main", [](output_router& r) { r.route_text("x", 1); }, false, true},
+      {"nothing", [](output_router&) {}, false, false},
+      {"popup", [](output_router& r) { r.append_to("who"); r.route_text("x", 1); }, false, false},
+      {"channel_and_main", [](output_router& r) { r.channel_divert("chat"); r.route_text("x", 1); }, false, true},
+      {"channel_alone", [](output_router& r) { r.channel_divert("chat"); r.route_text("x", 1); }, true, false},
+  };
+  for (const row& r : rows) {
+    recording_target m, popup;
+    recording_channels channels;
+    channels.alone = r.alone;
+    output_router router(m, [&](std::string_view) -> text_target* { return &popup; });
+    router.set_channels(&channels);
+    r.route(router);
+    EXPECT_EQ(router.end_block(), r.main_took_text) << r.name;
+    EXPECT_FALSE(router.end_block()) << r.name << ": the next block starts afresh";
   }
 }

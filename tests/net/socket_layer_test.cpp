@@ -1,11 +1,13 @@
 #include "net/socket_layer.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "support/holding_transport.h"
 #include "support/loopback.h"
 
 namespace {
@@ -114,6 +116,46 @@ TEST_F(connection, SendingToAVanishedPeerReportsInsteadOfKillingTheProcess) {
     m = poll_until(link, [] { return false; });
   }
   EXPECT_STREQ(m, msg_closed_by_host);
+}
+
+// A transport that has taken in more than it handed out (as a decrypting
+// one does) gets its bytes read although the socket has nothing more to say.
+TEST(SocketLayer, BytesHeldByTheTransportAreReadWithoutTheSocketStirring) {
+  ASSERT_TRUE(net_startup());
+  loopback_server server;
+  auto carrier = std::make_unique<holding_transport>(3);
+  const holding_transport& held = *carrier;
+  server_link link(std::move(carrier));
+  ASSERT_TRUE(link.open("127.0.0.1", server.port(), identifier));
+  ASSERT_EQ(finish(link), server_link::state::connected);
+  ASSERT_TRUE(server.accept_client());
+  const std::string ident = "_Brack " + identifier + " 0.988-w32-pl1\n";
+  ASSERT_EQ(poll_until(link, [&] { return link.send_count() == 0; }), nullptr);
+  ASSERT_EQ(server.receive(ident.size()), ident) << "writes go through the transport";
+
+  server.send("abcdefghij");
+  ASSERT_EQ(poll_until(link, [&] { return link.receive_count() > 0; }), nullptr);
+  EXPECT_EQ(link.receive_count(), 3);
+  EXPECT_EQ(held.buffered(), 7);
+  EXPECT_EQ(link.held_by_transport(), 7);
+  pollfd p{link.socket(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 0), 0) << "the socket has nothing more to read";
+
+  std::string got;
+  char chunk[net_buffer_size];
+  for (int i = 0; i < 10 && got.size() < 10; ++i) {
+    EXPECT_EQ(link.poll(), nullptr);
+    for (int n; (n = link.read(chunk, sizeof chunk)) > 0;) got.append(chunk, size_t(n));
+  }
+  EXPECT_EQ(got, "abcdefghij");
+  EXPECT_EQ(link.held_by_transport(), 0);
+
+  // The end of the connection comes through once the held bytes are out.
+  server.send("kl");
+  server.close_client();
+  EXPECT_STREQ(poll_until(link, [] { return false; }), msg_closed_by_host);
+  for (int n; (n = link.read(chunk, sizeof chunk)) > 0;) got.append(chunk, size_t(n));
+  EXPECT_EQ(got, "abcdefghijkl");
 }
 
 TEST(SocketLayer, RefusedPortAndUnknownHostFail) {

@@ -36,18 +36,17 @@ int lit_pixels(const wxBitmap& b, int x0, int y0, int w, int h) {
 class panels_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    frame = new wxFrame(nullptr, wxID_ANY, "panels", wxPoint(0, 0), wxSize(900, 500));
+    frame = new ticking_frame("panels", wxSize(900, 500));
     frame->Show();
     font = wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE));
-    pump_for(30);
+    ASSERT_TRUE(display_caught_up());
   }
   void TearDown() override {
-    for (int i = 0; i < 100; ++i) tick_all(200);
-    frame->Destroy();
-    pump_for(20);
+    EXPECT_TRUE(destroy_and_wait(frame));
   }
-  wxFrame* frame = nullptr;
+  ticking_frame* frame = nullptr;
   wxFont font;
+  random_generator random;
 };
 
 }  // namespace
@@ -55,7 +54,7 @@ class panels_test : public ::testing::Test {
 TEST_F(panels_test, HitPointBarsAfterTheTag) {
   const status_parts bars{true, false, false};
   auto* d = new kest_status_display(frame, wxID_ANY, font, [&] { return bars; });
-  d->edge_mask = all_edges;
+  d->set_edges(all_edges);
   d->Show();
   d->place_panel(0, 0, 800, 21);
   d->set_shown(bars);
@@ -94,7 +93,7 @@ TEST_F(panels_test, EnemyAndExperienceRows) {
   // The fight ends while the enemy bar is switched off: one row again.
   all.enemy = false;
   d->set_enemy("");
-  EXPECT_FALSE(d->model().shown.enemy);
+  EXPECT_FALSE(d->model().shown().enemy);
   EXPECT_EQ(d->geometry().bar_height, 21);
   EXPECT_EQ(count_in_row(d->back_buffer(), 21, wxColour(128, 64, 32)), 0) << "no enemy bar left";
   d->reset_status();
@@ -122,7 +121,7 @@ TEST_F(panels_test, EnemyNameWithALineFeedStaysOnItsRow) {
 
 TEST_F(panels_test, FlashBlinksTheFrame) {
   auto* d = new kest_status_display(frame, wxID_ANY, font, [] { return status_parts{true, false, false}; });
-  d->edge_mask = 4;  // the bottom edge only
+  d->set_edges(4);  // the bottom edge only
   d->Show();
   d->place_panel(0, 0, 400, 21);
   d->set_shown({true, false, false});
@@ -132,7 +131,7 @@ TEST_F(panels_test, FlashBlinksTheFrame) {
     // The top edge blinks too while the panel flashes.
     EXPECT_TRUE(pixel_of(d->back_buffer(), 200, 0) == (step % 2 ? *wxWHITE : *wxBLACK)) << step;
     EXPECT_TRUE(pixel_of(d->back_buffer(), 200, 20) == (step % 2 ? *wxWHITE : *wxBLACK)) << step;
-    tick_all(200);
+    frame->ticks().tick_all(200);
   }
   EXPECT_FALSE(d->flashing());
   EXPECT_TRUE(pixel_of(d->back_buffer(), 200, 0) == *wxBLACK);
@@ -141,7 +140,7 @@ TEST_F(panels_test, FlashBlinksTheFrame) {
 
 TEST_F(panels_test, SkyByDayAndTheDawnGlow) {
   bool following = true;
-  auto* bar = new kest_status_bar(frame, wxID_ANY, font, {[&] { return following; }, [&] { following = true; }, [] { return true; }});
+  auto* bar = new kest_status_bar(frame, wxID_ANY, font, {[&] { return following; }, [&] { following = true; }, [] { return true; }}, random);
   bar->Show();
   bar->place_panel(0, 100, 800, 21);
   EXPECT_EQ(bar->time_colour(), wxColour(191, 191, 191));
@@ -164,7 +163,7 @@ TEST_F(panels_test, SkyByDayAndTheDawnGlow) {
 
 TEST_F(panels_test, IconsPingAndPadlock) {
   bool following = true;
-  auto* bar = new kest_status_bar(frame, wxID_ANY, font, {[&] { return following; }, [&] { following = true; }, [] { return true; }});
+  auto* bar = new kest_status_bar(frame, wxID_ANY, font, {[&] { return following; }, [&] { following = true; }, [] { return true; }}, random);
   bar->Show();
   bar->place_panel(0, 100, 800, 21);
   EXPECT_EQ(lit_pixels(bar->back_buffer(), 2, 2, 17, 17), 0);
@@ -186,7 +185,7 @@ TEST_F(panels_test, GroupRowsHeightAndSeparator) {
   int setting = 1;
   bool bottom = false;
   auto* gd = new kest_group_display(frame, wxID_ANY, font, {[&] { return setting; }, [&] { return bottom; }});
-  gd->mode = group_place::column;
+  gd->set_place(group_place::column);
   gd->place_panel(10, 10, 160, 30);
   EXPECT_FALSE(gd->IsShown());
   gd->set_group("100 100 50 50 80 80 Ayla\n90 100 40 50 70 80 Borin\n10 20 5 10 8 8 -Cat-");
@@ -215,7 +214,7 @@ TEST_F(panels_test, GroupRowsHeightAndSeparator) {
 
 TEST_F(panels_test, AGroupTallerThanTheWindowIsCutAtTheWindow) {
   auto* gd = new kest_group_display(frame, wxID_ANY, font, {[] { return 1; }, [] { return false; }});
-  gd->mode = group_place::column;
+  gd->set_place(group_place::column);
   gd->place_panel(10, 0, 160, 30);
   std::string payload;
   const int members = 60;

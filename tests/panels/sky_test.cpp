@@ -147,6 +147,7 @@ TEST(Sky, StarFieldIsFixedBySeed) {
 
 TEST(Sky, HostileMinutesStayInside) {
   kest_bitmap image(40, 19);
-  for (int m : {-2147483647 - 1, -1, 1440, 99999, 2147483647}) paint_sky(image, {true, true, false, 0, m}, make_stars(shared_random));
+  random_generator random;
+  for (int m : {-2147483647 - 1, -1, 1440, 99999, 2147483647}) paint_sky(image, {true, true, false, 0, m}, make_stars(random));
   SUCCEED();
 }

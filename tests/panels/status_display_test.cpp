@@ -85,9 +85,9 @@ TEST(StatusDisplay, Enemy) {
   EXPECT_EQ(m.read_enemyhp("50 a moor  wolf", everything), (effect{false, true}));
   EXPECT_EQ(m.read_enemyhp("40 a moor  wolf", everything), (effect{true, true}));
   EXPECT_EQ(m.read_enemyhp("40 a moor  wolf", status_parts{}), (effect{false, false})) << "nothing switched on";
-  m.shown = everything;
+  m.show_parts(everything);
   EXPECT_EQ(m.read_enemyhp("", status_parts{true, true, false}), (effect{false, true}));
-  EXPECT_FALSE(m.shown.enemy) << "the enemy part is switched off with its setting";
+  EXPECT_FALSE(m.shown().enemy) << "the enemy part is switched off with its setting";
   EXPECT_EQ(m.enemy_name(), "(no enemy)");
   EXPECT_EQ(m.enemy_percent(), -1);
   EXPECT_EQ(m.read_enemyhp("", everything).redraw, true);
@@ -169,7 +169,7 @@ TEST(StatusDisplay, RowsAndEnemyPath) {
 
 TEST(StatusDisplay, TextsAndTooltips) {
   status_display_model m;
-  m.shown = everything;
+  m.show_parts(everything);
   m.read_hp("120 200 50 100 80 80");
   m.read_xpp("500");
   m.read_enemyhp("73 a moor wolf", everything);
@@ -193,12 +193,11 @@ TEST(StatusDisplay, TextsAndTooltips) {
       {20, 5, "Your current enemy's health."},
       {5, 5, std::nullopt},
   };
-  for (const auto& t : tips) EXPECT_EQ(status_tooltip(m.shown, g, t.x, t.y), t.tip) << t.x << "," << t.y;
+  for (const auto& t : tips) EXPECT_EQ(status_tooltip(m.shown(), g, t.x, t.y), t.tip) << t.x << "," << t.y;
   // Without the enemy the upper bars are the experience bar.
   const auto g1 = layout_status_display(800, 21, bars_and_exp, fixed_pitch());
   EXPECT_EQ(status_tooltip(bars_and_exp, g1, g1.experience_x + 1, 6),
             "Your accumulated experience towards your next level.");
-  m.shown.enemy = false;
-  m.shown.experience = false;
-  EXPECT_EQ(status_texts(m, layout_status_display(800, 21, m.shown, fixed_pitch(20))).size(), 0u) << "style 3: no text";
+  m.show_parts({m.shown().bars, false, false});
+  EXPECT_EQ(status_texts(m, layout_status_display(800, 21, m.shown(), fixed_pitch(20))).size(), 0u) << "style 3: no text";
 }

@@ -42,14 +42,13 @@ class channel_window_test : public ::testing::Test {
     window = std::make_unique<kest_channel_window>(frame, font);
     window->place_group(0, 0, 600, 300);
     window->set_group_visible(true);
-    pump_for(50);
+    ASSERT_TRUE(display_caught_up());
   }
   void TearDown() override {
     window.reset();
-    frame->Destroy();
-    pump_for(20);
+    EXPECT_TRUE(destroy_and_wait(frame));
   }
-  void text(std::string_view s) { window->channel_text(s.data(), int(s.size())); }
+  void text(std::string_view s) { window->channel_text(s.data(), int(s.size()), nullptr); }
   int id(std::string_view name) const {
     const channel_entry* e = window->channels().find(name);
     return e ? e->id : -1;
@@ -68,7 +67,7 @@ TEST_F(channel_window_test, FirstDiversionShowsAllSelectedAndTheChannelBesideIt)
   EXPECT_TRUE(window->placeholder_tab()->IsShown());
   EXPECT_TRUE(window->placeholder_display()->IsShown());
   window->divert_channel("gossip");
-  pump_for(50);
+  ASSERT_TRUE(display_caught_up());
   EXPECT_FALSE(window->placeholder_tab()->IsShown());
   ASSERT_TRUE(tab("(all)") && tab("gossip"));
   EXPECT_TRUE(display("(all)")->IsShown());
@@ -82,7 +81,7 @@ TEST_F(channel_window_test, FirstDiversionShowsAllSelectedAndTheChannelBesideIt)
 TEST_F(channel_window_test, UnreadTabTurnsRedAndAClickShowsItsText) {
   window->divert_channel("gossip");
   text("Maren says hello\n");
-  pump_for(50);
+  ASSERT_TRUE(display_caught_up());
   kest_channel_button* gossip = tab("gossip");
   EXPECT_GT(colours_of(gossip->back_buffer()).red_label, 0) << "unread: the label is red";
   EXPECT_EQ(colours_of(tab("(all)")->back_buffer()).red_label, 0) << "the shown tab is never marked";
@@ -97,14 +96,14 @@ TEST_F(channel_window_test, UnreadTabTurnsRedAndAClickShowsItsText) {
   EXPECT_NE(recorded_text(*display("gossip")).find("Maren says hello"), std::string::npos);
   // More text while "(all)" is not shown marks it unread.
   text("Tobin answers\n");
-  pump_for(50);
+  ASSERT_TRUE(display_caught_up());
   EXPECT_GT(colours_of(tab("(all)")->back_buffer()).red_label, 0);
 }
 
 TEST_F(channel_window_test, ClearingDropsTextUntilTheNextDiversion) {
   window->divert_channel("gossip");
   window->clear_channels();
-  pump_for(20);
+  ASSERT_TRUE(display_caught_up());
   EXPECT_TRUE(window->channels().empty());
   EXPECT_TRUE(window->placeholder_tab()->IsShown());
   text("lost\n");  // nothing to receive it
@@ -193,10 +192,10 @@ TEST_F(channel_window_test, NamesDifferingInCaseAreDifferentChannels) {
 
 TEST_F(channel_window_test, PagesAndThePlaceholder) {
   window->divert_channel("gossip");
-  pump_for(50);
+  ASSERT_TRUE(display_caught_up());
   // Both tabs to page 1 by their own small paging buttons.
-  click(tab("gossip")->paging);
-  click(tab("(all)")->paging);
+  click(tab("gossip")->paging_button());
+  click(tab("(all)")->paging_button());
   EXPECT_TRUE(window->placeholder_tab()->IsShown()) << "page 0 has no tabs left";
   EXPECT_TRUE(window->placeholder_display()->IsShown());
   EXPECT_EQ(window->current_display(), window->placeholder_display());
@@ -209,10 +208,10 @@ TEST_F(channel_window_test, PagesAndThePlaceholder) {
 
 TEST_F(channel_window_test, TheShownTabAndItsDisplayAreJoined) {
   window->divert_channel("gossip");
-  pump_for(50);
+  ASSERT_TRUE(display_caught_up());
   kest_channel_display* d = display("(all)");
   d->redraw_now();
-  pump_for(50);
+  ASSERT_TRUE(display_caught_up());
   // The frame is drawn on the window itself, not into the back buffer.
   const wxImage image = on_screen(d);
   const int under_tab = tab("(all)")->GetPosition().x + tab("(all)")->GetSize().x / 2;
@@ -266,13 +265,12 @@ class popup_test : public ::testing::Test {
     popups = std::make_unique<kest_popup_manager>(frame, host, font);
     popups->place_group(10, 400, 600, 46);
     popups->set_group_visible(true);
-    pump_for(50);
+    ASSERT_TRUE(display_caught_up());
   }
   void TearDown() override {
     popups->destroy_popups();
     popups.reset();
-    frame->Destroy();
-    pump_for(20);
+    EXPECT_TRUE(destroy_and_wait(frame));
   }
   wxMenu* windows_menu() const { return frame->GetMenuBar()->GetMenu(1); }
   std::vector<std::string> menu_labels() const {
@@ -293,7 +291,7 @@ class popup_test : public ::testing::Test {
 TEST_F(popup_test, DefinitionMakesAHiddenWindowOfItsCharacterSize) {
   kest_popup_window* w = popups->create_popup("who\nWho is here\n40 10\nwho\nnoscroll");
   ASSERT_NE(w, nullptr);
-  pump_for(50);
+  ASSERT_TRUE(display_caught_up());
   EXPECT_FALSE(w->IsShown());
   EXPECT_EQ(w->GetTitle(), "Who is here");
   const auto& widths = w->display->text->store.width_table();
@@ -301,7 +299,7 @@ TEST_F(popup_test, DefinitionMakesAHiddenWindowOfItsCharacterSize) {
   for (int c = 32; c <= 126; ++c) widest = std::max(widest, widths[size_t(c)]);
   const int lh = w->display->text->store.line_height();
   EXPECT_EQ(w->GetClientSize(), wxSize(40 * widest, 10 * lh + lh / 2));
-  EXPECT_FALSE(w->display->scroll_bar_shown);
+  EXPECT_FALSE(w->display->scroll_bar_shown());
   EXPECT_EQ(w->GetPosition(), wxPoint(0, 0));
   ASSERT_EQ(popups->row().size(), 1u);
   EXPECT_EQ(popups->row()[0]->label(), "who");
@@ -315,7 +313,7 @@ TEST_F(popup_test, DefinitionMakesAHiddenWindowOfItsCharacterSize) {
 TEST_F(popup_test, AButtonWhoseNameIsCutShowsItWholeAsTooltip) {
   ASSERT_TRUE(popups->create_popup("inventory\nYour pack\n30 8\ninventory\n"));
   ASSERT_TRUE(popups->create_popup("who\nWho is here\n40 10\nwho\n"));
-  pump_for(50);
+  ASSERT_TRUE(display_caught_up());
   for (kest_popup_button* b : popups->row()) {
     wxMemoryDC dc;
     dc.SetFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE));
@@ -339,7 +337,7 @@ TEST_F(popup_test, RepeatedOrShortDefinitionsAreIgnored) {
 TEST_F(popup_test, ButtonClickOpensAndClosesAndTellsTheServer) {
   kest_popup_window* w = popups->create_popup("inventory\nYour pack\n30 8\ninventory\n");
   ASSERT_NE(w, nullptr);
-  pump_for(50);
+  ASSERT_TRUE(display_caught_up());
   kest_popup_button* b = popups->row()[0];
   click(b);
   ASSERT_TRUE(pump_until([&] { return w->IsShown(); }));
@@ -366,7 +364,7 @@ TEST_F(popup_test, CountingOrderMenuOrderAndTheRow) {
   popups->create_popup("A\nA\n10 5\n\n");
   popups->create_popup("B\nB\n10 5\n\nmenuonly");
   popups->create_popup("C\nC\n10 5\n\n");
-  pump_for(50);
+  ASSERT_TRUE(display_caught_up());
   ASSERT_EQ(popups->row().size(), 2u);
   EXPECT_EQ(popups->row()[0]->label(), "C");
   EXPECT_EQ(popups->row()[1]->label(), "A");
@@ -450,7 +448,7 @@ TEST_F(popup_test, LowWindowKeepsATwentyFourPixelDisplay) {
   w->Show();
   w->SetClientSize(200, 10);
   ASSERT_TRUE(pump_until([&] { return w->GetClientSize().y == 10; }));
-  pump_for(20);
+  ASSERT_TRUE(display_caught_up());
   EXPECT_EQ(w->display->GetSize(), wxSize(200, 24));
 }
 
@@ -459,11 +457,11 @@ TEST_F(popup_test, StoredPlaceWinsAndResetForgetsIt) {
   kest_popup_window* w = popups->create_popup("who\nWho\n40 10\nwho\n");
   kest_popup_window* fresh = popups->create_popup("map\nMap\n20 5\n\n");
   popups->toggle_nth(1);  // "map" is open during the reset
-  pump_for(50);
+  ASSERT_TRUE(display_caught_up());
   EXPECT_EQ(w->GetSize(), wxSize(333, 222));
   const wxSize from_characters = fresh->GetClientSize();
   popups->reset_positions();
-  pump_for(50);
+  ASSERT_TRUE(display_caught_up());
   EXPECT_EQ(w->GetPosition(), wxPoint(0, 0));
   EXPECT_NE(w->GetSize(), wxSize(333, 222));
   EXPECT_EQ(fresh->GetClientSize(), from_characters);
@@ -477,10 +475,10 @@ TEST_F(popup_test, StoredPlaceWinsAndResetForgetsIt) {
 TEST_F(popup_test, DestroyingSavesForgetsTheDisplaysAndEmptiesTheMenu) {
   kest_popup_window* w = popups->create_popup("who\nWho\n40 10\nwho\n");
   w->Move(50, 60);
-  pump_for(50);
+  ASSERT_TRUE(display_caught_up());
   kest_ansi_display* d = w->display;
   popups->destroy_popups();
-  pump_for(20);
+  ASSERT_TRUE(display_caught_up());
   EXPECT_EQ(host.forgotten, std::vector<kest_ansi_display*>{d});
   EXPECT_TRUE(popups->row().empty());
   EXPECT_EQ(popups->find_popup("who"), nullptr);

@@ -239,8 +239,7 @@ TEST_F(windows_frame, PopupPlacesSurviveARestartThroughTheConfigurationFile) {
   std::stringstream file;
   file << in.rdbuf();
   EXPECT_NE(file.str().find("<name>who</name>"), std::string::npos) << file.str();
-  frame->Destroy();
-  pump_for(50);
+  ASSERT_TRUE(destroy_and_wait(frame));
   server.close_client();
 
   // A new run reads the file.
@@ -263,7 +262,7 @@ TEST_F(windows_frame, BiggerFontReachesPopupsAndChannelsAndPopupsKeepTheirSize) 
   kest_popup_window* w = frame->windows().popups()->find_popup("who");
   ASSERT_NE(w, nullptr);
   const wxSize before = w->GetSize();
-  const int size = shared_text_font().GetPointSize();
+  const int size = frame->text_font().GetPointSize();
   frame->perform({frame_action::font_size, 1});
   EXPECT_EQ(w->display->text->font().GetPointSize(), size + 1);
   EXPECT_EQ(w->GetSize(), before);
@@ -490,11 +489,11 @@ TEST_F(windows_frame, PopupsStayWithinTheScreenAndKeepNoFrameWhileHidden) {
   // Shown, the small one makes its frame and draws its text on the screen;
   // hidden again, it lets the frame go.
   kest_popup_window* w = frame->windows().popups()->find_popup("w40 10");
-  w->button->toggle_window();
+  w->button()->toggle_window();
   ASSERT_TRUE(pump_until([&] { return w->display->text->holds_frame(); }));
   ASSERT_TRUE(pump_until([&] { return drawn_pixels(on_screen(w->display->text)) > 20; }));
   EXPECT_GT(drawn_pixels(w->display->text->back_buffer().ConvertToImage()), 20);
-  w->button->toggle_window();
+  w->button()->toggle_window();
   EXPECT_FALSE(w->IsShown());
   EXPECT_FALSE(w->display->text->holds_frame());
 }
@@ -520,6 +519,38 @@ TEST_F(windows_frame, StoredPopupRecordsGetTheLimitsOfNewOnes) {
     EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(at)) << name << " at " << at.x << "," << at.y;
     w->display->text->redraw_now();
     EXPECT_FALSE(w->display->text->holds_frame());
+  }
+}
+
+// The palette and the scrollback limit reach every display the frame has,
+// and those made after the change: a channel's, its placeholder and a popup
+// window's.
+TEST_F(windows_frame, DisplayOptionsReachDisplaysMadeBeforeAndAfter) {
+  connect();
+  log_in("Aldric");
+  from_server(";swindow_create;inv\nInventory\n30 8\n\n;ewindow_create;;schdiv;gossip;echdiv;hello\n;tchudiv;");
+  prefs.set_font_colors_setting(int32_t(palette_id::zmud));
+  prefs.set_scrollback_lines(40);
+  from_server(";swindow_create;who\nWho\n30 8\n\n;ewindow_create;;schdiv;trade;echdiv;wares\n;tchudiv;");
+  const channel_entry* gossip = frame->windows().channel_window()->channels().find("gossip");
+  const channel_entry* trade = frame->windows().channel_window()->channels().find("trade");
+  ASSERT_TRUE(gossip && trade);
+  const struct {
+    const char* name;
+    kest_ansi_display* display;
+  } displays[] = {
+      {"main", frame->main_window()},
+      {"popup before", frame->windows().popups()->find_popup_display("inv")},
+      {"popup after", frame->windows().popups()->find_popup_display("who")},
+      {"channel before", frame->windows().channel_window()->display(gossip->id)},
+      {"channel after", frame->windows().channel_window()->display(trade->id)},
+      {"channel placeholder", frame->windows().channel_window()->placeholder_display()},
+  };
+  for (const auto& d : displays) {
+    SCOPED_TRACE(d.name);
+    ASSERT_NE(d.display, nullptr);
+    EXPECT_EQ(d.display->core.current_palette(), palette_id::zmud);
+    EXPECT_EQ(d.display->text->store.line_limit(), 40);
   }
 }
 
@@ -552,5 +583,5 @@ TEST_F(windows_frame, ScrollbackLimitFromThePreferencesReachesEveryDisplayAndKee
   EXPECT_EQ(store.line_text(store.view_line), held);
   // The scroll place moved with the lines, so a scroll goes on from where
   // the view stands.
-  EXPECT_EQ(main->scroll.scroll_position, store.view_line);
+  EXPECT_EQ(main->scroll.scroll_position(), store.view_line);
 }
