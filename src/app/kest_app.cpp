@@ -6,6 +6,10 @@
 #include "config/kest_config_store.h"
 #include "config/preferences.h"
 
+kest_app::kest_app() : prefs_(std::make_unique<preferences>()) {}
+
+kest_app::~kest_app() = default;
+
 bool kest_app::OnInit() {
   // On X11 the window class comes from the application name; the launcher
   // entry's StartupWMClass names it, whatever the program file is called.
@@ -18,11 +22,12 @@ bool kest_app::OnInit() {
   wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
 
   kest_config_store& store = static_cast<kest_config_store&>(kest_mw::platform_key_value_store());
-  shared_preferences.set_default_font(default_text_font().GetNativeFontInfoDesc().utf8_string());
-  shared_preferences.load(store);
+  preferences& prefs = *prefs_;
+  prefs.set_default_font(default_text_font().GetNativeFontInfoDesc().utf8_string());
+  prefs.load(store);
 
-  auto* frame = new kest_mw("Varnholm", wxDefaultPosition, wxSize(984, 728));
-  frame->use_loaded_preferences(shared_preferences.config_dir.value_or(""));
+  auto* frame = new kest_mw(prefs, "Varnholm", wxDefaultPosition, wxSize(984, 728));
+  frame->use_loaded_preferences(prefs.config_dir.value_or(""));
   frame->Show();
   SetTopWindow(frame);
   return true;

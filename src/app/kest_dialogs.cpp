@@ -42,8 +42,8 @@ wxDialog* make_dialog(kest_mw* mw, const char* title, const char* message, const
   dialog->Bind(wxEVT_SHOW, [mw, dialog, logoff](wxShowEvent& event) {
     event.Skip();
     if (event.IsShown()) logoff->SetFocus();
-    if (event.IsShown() && !mw->connected()) dialog->CallAfter([mw, dialog] {
-      if (!mw->connected()) dialog->Hide();
+    if (event.IsShown() && !mw->session().connected()) dialog->CallAfter([mw, dialog] {
+      if (!mw->session().connected()) dialog->Hide();
     });
   });
   return dialog;
@@ -56,7 +56,7 @@ wxDialog* make_quit_dialog(kest_mw* mw) {
   d->Bind(wxEVT_BUTTON, [mw, d](wxCommandEvent&) {
     // Once the session has ended these lines would reach a new one: the
     // empty first line alone reconnects.
-    if (mw->connected())
+    if (mw->session().connected())
       for (const char* line : {"", "recall", "quit -f", "recall", "quit -f"}) mw->process_command(line, false);
     d->Hide();
   }, wxID_OK);
@@ -70,14 +70,14 @@ wxDialog* make_quit_dialog(kest_mw* mw) {
 wxDialog* make_disconnect_dialog(kest_mw* mw) {
   wxDialog* d = make_dialog(mw, "Disconnect Warning", disconnect_message, "&Disconnect");
   d->Bind(wxEVT_BUTTON, [mw, d](wxCommandEvent&) {
-    if (mw->connected()) {
+    if (mw->session().connected()) {
       for (const char* line : {"", "recall", "quit", "recall"}) mw->process_command(line, false);
       mw->process_command("quit", true);
     }
     d->Hide();
   }, wxID_OK);
   d->Bind(wxEVT_BUTTON, [mw, d](wxCommandEvent&) {
-    if (mw->connected()) mw->process_command("//disconnect", false);
+    if (mw->session().connected()) mw->process_command("//disconnect", false);
     d->Hide();
   }, wxID_NO);
   return d;

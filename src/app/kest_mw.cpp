@@ -7,57 +7,82 @@
 #include <ctime>
 
 #include "app/frame_layout.h"
+#include "app/kest_area_map.h"
+#include "app/kest_area_sound.h"
+#include "app/kest_area_status.h"
+#include "app/kest_area_windows.h"
 #include "app/kest_dialogs.h"
 #include "automap/kest_automap.h"
 #include "display/kest_ansi_display.h"
 #include "input/kest_input_window.h"
-#include "common/words.h"
 #include "audio/sound_registry.h"
+#include "common/words.h"
+#include "config/file_read.h"
 #include "config/identifier.h"
 #include "config/preferences.h"
 #include "display/kest_textctrl.h"
 #include "net/socket_layer.h"
+#include "web/vote_menu.h"
 
 kest_mw* main_frame = nullptr;
 
-// Defined with the connection code: hands parser output to the frame.
-std::unique_ptr<stream_sink> make_stream_sink(kest_mw& mw);
+namespace {
+constexpr const char* frame_title = "Varnholm";
+}  // namespace
 
-kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
+kest_mw::kest_mw(preferences& prefs, const wxString& title, const wxPoint& pos, const wxSize& size)
     : kest_frame(nullptr, wxID_ANY, title, pos, size),
-      sink(make_stream_sink(*this)),
-      parser(*sink),
+      prefs_(prefs),
       main_timer(this, main_timer_id),
       ping_timer(this, ping_timer_id),
       save_timer(this, save_timer_id) {
   main_frame = this;
   random_.mix_in(uint32_t(std::time(nullptr)));
-  if (const profile* p = shared_preferences.current()) adopt_stored_font(text_font_, p->font, p->font_size);
-  // The stored identifier, or (without a settings store) a fresh one.
-  uuid_ = shared_preferences.uuid.empty() ? generate_identifier(random_) : shared_preferences.uuid;
+  if (const profile* p = prefs_.current()) adopt_stored_font(text_font_, p->font, p->font_size);
 
   SetBackgroundColour(*wxBLACK);
   bind_background_handlers();
   main_window_ = new kest_main_window(this, text_font_);
   main_window_->init_display_colours(text_font_);
-  main_window_->text->open_link = [this](std::string_view address) { set_pending_address(address); };
+  main_window_->open_links_with([this](std::string_view address) { set_pending_address(address); });
   main_window_->on_following_changed = [this](kest_ansi_display& display) { following_changed(&display); };
   main_window_->place_overlays = [this] { place_main_window_overlays(); };
-  router_.emplace(*main_window_, [this](std::string_view name) { return popup_target(name); });
   input_ = new kest_input_window(this, wxID_ANY, "main input window", *this, *main_window_);
-  automap_frame_ = new kest_automap_frame(this, "Varnholm Map", [this] { set_automap_shown(false); });
-  automap_ = new kest_automap_display(this, settings().automap_size, "main automap", *this, *this, text_font_);
-  create_status_panels();
-
-  create_text_windows();
-
-  create_audio();
+  session_ = std::make_unique<session_area>(prefs_, *main_window_, *input_, static_cast<session_host&>(*this), random_,
+                                            [this](std::string_view name) {
+                                              return windows_ ? windows_->popup_target(name) : nullptr;
+                                            });
+  map_area::hooks map_hooks;
+  map_hooks.exits_changed = [this](std::string_view dirs) { status_->apply_dirs(dirs); };
+  map_hooks.wall_bumped = [this] { sound_->play_wall_bump(); };
+  map_hooks.fight_over = [this] { status_->clear_enemy(); };
+  map_ = std::make_unique<map_area>(this, prefs_, *main_window_, *this, *this, text_font_, std::move(map_hooks));
+  // Sound before the buttons, which hold its clicks from the start.
+  sound_area::hooks sound_hooks;
+  sound_hooks.activity = [this] {
+    return player_activity{session_->is_logged_in(), session_->login_time(), session_->last_command_time()};
+  };
+  sound_hooks.config_dir = [this] { return config_dir_; };
+  sound_hooks.switched = [this] { update_menu_marks(); };
+  sound_hooks.settings_notices = [this] { print_settings_notices(); };
+  sound_ = std::make_unique<sound_area>(this, prefs_, *session_, handoff_, std::move(sound_hooks));
+  status_ = std::make_unique<status_area>(this, prefs_, *main_window_, *this, *this, sound_->clicks(), text_font_,
+                                          random_);
+  windows_ = std::make_unique<windows_area>(this, prefs_, session_->router(), *this, *this, text_font_,
+                                            [this](const wxKeyEvent& key) {
+                                              Raise();
+                                              focus_input();
+                                              input_->take_key(key);
+                                            });
+  areas_ = {map_.get(), status_.get(), session_.get(), windows_.get(), sound_.get()};
+  for (frame_area* area : areas_) area->register_tags(session_->tags());
+  build_command_pipeline();
   // Every setting change, from any path, comes back here to be applied.
-  shared_preferences.set_observer([this](int32_t profile::*field) { apply_setting_change(field); });
+  prefs_.set_observer([this](int32_t profile::*field) { apply_setting_change(field); });
 
   build_menus();
   apply_settings();
-  place_automap();
+  map_->place_automap();
   quit_dialog_ = make_quit_dialog(this);
   disconnect_dialog_ = make_disconnect_dialog(this);
 
@@ -72,7 +97,7 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
 
   Bind(wxEVT_CLOSE_WINDOW, &kest_mw::on_close, this);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { main_tick(); }, main_timer_id);
-  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { send_ping(); }, ping_timer_id);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { session_->send_ping(); }, ping_timer_id);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { periodic_save(); }, save_timer_id);
 
   // The frame passes the keyboard focus on to the input line, which owns
@@ -80,8 +105,8 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
   Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) { focus_input(); });
   focus_input();
 
-  latency.Start(0);
   ready = true;
+  session_->set_ready();
   // Panels that start an animation and workers that hand over results wake
   // the fast tick; the wake from another thread goes through the event queue.
   ticks_.set_wake([this] { wake_ticks(); });
@@ -93,13 +118,12 @@ kest_mw::kest_mw(const wxString& title, const wxPoint& pos, const wxSize& size)
 }
 
 kest_mw::~kest_mw() {
-  shared_preferences.set_observer(nullptr);
+  prefs_.set_observer(nullptr);
   ticks_.set_wake(nullptr);
   handoff_.set_wake(nullptr);
   // The decode and download workers reach the hand-off queue and the
   // frame: they end here, before any member goes.
-  if (audio_) close_audio();
-  socket_watch_.reset();
+  sound_->close();
   main_timer.Stop();
   ping_timer.Stop();
   save_timer.Stop();
@@ -113,23 +137,11 @@ void kest_mw::layout_frame() {
   frame_layout_input in{settings()};
   in.client = {client.x, client.y};
   in.last_nonzero = size_memory.last_nonzero();
-  in.logged_in = logged_in;
-  const wxSize map = automap_->own_size();
-  in.automap = {map.x, map.y};
-  in.group_height = group_display_height();
+  in.logged_in = is_logged_in();
+  map_->layout_input(in);
+  in.group_height = status_->group_display_height();
   const frame_layout layout = compute_frame_layout(in);
-  place_status_panels(layout);
-
-  place_text_windows(layout);
-
-  if (layout.floating_automap.placed) {
-    automap_frame_->SetClientSize(map);
-    automap_->place_panel(0, 0, map.x, map.y);
-  }
-  if (layout.docked_automap.placed && automap_->GetParent() == this) {
-    const panel_rect& r = layout.docked_automap.rect;
-    automap_->place_panel(r.x, r.y, r.width, r.height);
-  }
+  for (frame_area* area : areas_) area->place(layout);
   refresh_background(false);
   const panel_rect& m = layout.main_window.rect;
   main_window_->place_panel(m.x, m.y, m.width, m.height);
@@ -140,60 +152,26 @@ void kest_mw::layout_frame() {
 
 void kest_mw::place_main_window_overlays() {
   kest_textctrl* area = main_window_->text;
-  const bool map_here = automap_->GetParent() == area;
-  if (!map_here && !group_in_text_area()) return;
-  const wxSize text = area->GetSize();
-  const wxSize map = automap_->GetSize();
   main_window_overlay_input in{settings()};
+  const bool map_here = map_->overlay_input(in);
+  if (!map_here && !status_->group_in_text_area()) return;
+  const wxSize text = area->GetSize();
   in.text_area = {text.x, text.y};
-  in.logged_in = logged_in;
-  in.has_automap = true;
-  // Half of the default ten-pixel gap: the map sits as far from the edges
-  // as the other overlays.
-  in.automap_margin = 5;
-  in.automap = {map.x, map.y};
-  in.automap_in_text_area = map_here;
-  group_overlay_input(in);
+  in.logged_in = is_logged_in();
+  status_->group_overlay_input(in);
   const main_window_overlay overlay = compute_main_window_overlay(in);
-  if (overlay.automap.placed) {
-    const panel_rect& r = overlay.automap.rect;
-    automap_->place_panel(r.x, r.y, r.width, r.height);
-    automap_->Show(overlay.automap.shown);
-  }
-  place_group_overlay(overlay.group_display);
+  map_->place_overlay(overlay);
+  status_->place_group_overlay(overlay.group_display);
 }
 
-void kest_mw::place_automap() {
-  const profile& s = settings();
-  const bool on = s.automap_display != 0;
-  if (s.automap_docked) {
-    wxWindow* parent = s.current_layout == 0 ? static_cast<wxWindow*>(main_window_->text) : this;
-    if (automap_->GetParent() != parent) automap_->Reparent(parent);
-    automap_frame_->Hide();
-  } else {
-    if (automap_->GetParent() != automap_frame_) automap_->Reparent(automap_frame_);
-    const wxSize own = automap_->own_size();
-    automap_frame_->SetClientSize(own);
-    automap_->place_panel(0, 0, own.x, own.y);
-    automap_frame_->Show(on);
-    if (on) automap_frame_->Refresh();
-  }
-  automap_->Show(on);
-}
-
-void kest_mw::apply_automap_visibility() {
-  const profile& s = settings();
-  const bool on = s.automap_display != 0;
-  automap_frame_->Show(on && !s.automap_docked);
-  automap_->Show(on);
-}
-
-void kest_mw::focus_input() { input_->editor->SetFocus(); }
+void kest_mw::focus_input() { input_->SetFocus(); }
 
 void kest_mw::following_changed(kest_ansi_display* display) {
   // The status bar's padlock shows the main window's scroll lock.
-  if (display == main_window_) status_panels_following_changed();
+  if (display == main_window_ && status_) status_->following_changed();
 }
+
+kest_ansi_display* kest_mw::channel_display() { return windows_->channel_display(); }
 
 void kest_mw::main_tick() {
   if (!ready) return;
@@ -206,15 +184,21 @@ void kest_mw::main_tick() {
   handoff_.run_pending();
   poll_server();
   ticks_.tick_all(main_tick_ms);
-  for (int i = 0; i < ticks; ++i) audio_tick();
+  for (frame_area* area : areas_) area->tick(ticks);
   std::string address;
   if (pending_link.take(address)) open_in_browser(address);
   schedule_ticks();
 }
 
+void kest_mw::poll_server() {
+  session_->poll();
+  if (quit_countdown_ > 0 && --quit_countdown_ == 1) exit_sequence();
+}
+
 bool kest_mw::needs_ticks() const {
-  return !started_ || quit_countdown_ > 0 || link_.connecting() || link_.send_count() > 0 || ticks_.ticking() ||
-         pending_link.pending() || !handoff_.empty();
+  const server_link& link = session_->link();
+  return !session_->started() || quit_countdown_ > 0 || link.connecting() || link.send_count() > 0 ||
+         ticks_.ticking() || pending_link.pending() || !handoff_.empty();
 }
 
 void kest_mw::schedule_ticks() {
@@ -233,23 +217,83 @@ void kest_mw::wake_ticks() {
   main_timer.Start(main_tick_ms);
 }
 
+// ---- what the session tells the frame
+
+void kest_mw::player_named(std::string_view player) {
+  SetTitle(wxString("Varnholm - Player ") + wxString::From8BitData(player.data(), player.size()));
+  select_profile(std::string(player));
+}
+
+void kest_mw::session_connecting() {
+  for (frame_area* area : areas_) area->connecting();
+}
+
+void kest_mw::session_logged_in() {
+  input_->show_input();
+  for (frame_area* area : areas_) area->logged_in();
+  layout_frame();
+  Refresh();
+}
+
+void kest_mw::session_ended() {
+  // A question about leaving a session that has ended would act on the next
+  // one: it goes without sending anything.
+  quit_dialog_->Hide();
+  disconnect_dialog_->Hide();
+  SetTitle(frame_title);
+  for (frame_area* area : areas_) area->disconnected();
+  layout_frame();
+  Refresh();
+}
+
+void kest_mw::flash(flash_target target) {
+  switch (target) {
+    case flash_target::automap: map_->flash(); break;
+    case flash_target::main_window: main_window_->flash(); break;
+    case flash_target::input_window: input_->flash(); break;
+    case flash_target::hint_buttons:
+    case flash_target::status_display: status_->flash(target); break;
+    case flash_target::popup_buttons: windows_->flash_popup_buttons(); break;
+    case flash_target::none: break;
+  }
+}
+
+void kest_mw::ping_measured(long ms) { status_->add_ping(ms); }
+
+void kest_mw::block_start() { windows_->block_start(); }
+
+void kest_mw::block_end() { windows_->block_end(); }
+
+key_value_store* kest_mw::identifier_store() {
+  return preferences_loaded_ ? &platform_key_value_store() : nullptr;
+}
+
+void kest_mw::select_profile(const std::string& player) {
+  if (!prefs_.select_profile(player)) return;
+  // Another character's settings: every mark, panel and the font again.
+  const profile& s = settings();
+  adopt_stored_font(text_font_, s.font, s.font_size);
+  apply_settings();
+  replace_panels();
+  apply_font();
+}
+
+// ---- saving and leaving
+
 bool kest_mw::save_state() {
   if (!preferences_loaded_ || config_dir_.empty()) return true;
-  save_text_windows();
-
-  save_audio_state();
-
-  return shared_preferences.save(platform_key_value_store());
+  for (frame_area* area : areas_) area->save();
+  return prefs_.save(platform_key_value_store());
 }
 
 void kest_mw::periodic_save() {
   if (save_state() || save_failure_reported_) return;
   // Said once: the next saves try again quietly.
   save_failure_reported_ = true;
-  begin_notice();
-  print_main("\nYour settings could not be saved in '");
-  print_main(config_dir_);
-  print_main("'.\n");
+  session_->begin_notice();
+  session_->print_main("\nYour settings could not be saved in '");
+  session_->print_main(config_dir_);
+  session_->print_main("'.\n");
   main_window_->refresh_display();
 }
 
@@ -260,12 +304,12 @@ void kest_mw::exit_sequence() {
   if (!save_state()) std::fprintf(stderr, "Varnholm: your settings could not be saved in '%s'.\n", config_dir_.c_str());
   // Destroyed directly, not closed: no close event and no second question.
   main_timer.Stop();
-  close_audio();
+  sound_->close();
   Destroy();
 }
 
 void kest_mw::request_exit_confirmed() {
-  if (connected() && logged_in) {
+  if (session_->connected() && is_logged_in()) {
     process_command("quit -check", false);
     quit_dialog_->Show();
   } else {
@@ -274,7 +318,7 @@ void kest_mw::request_exit_confirmed() {
 }
 
 void kest_mw::request_disconnect_confirmed() {
-  if (connected() && logged_in) disconnect_dialog_->Show();
+  if (session_->connected() && is_logged_in()) disconnect_dialog_->Show();
 }
 
 void kest_mw::on_close(wxCloseEvent& event) {
@@ -293,15 +337,21 @@ void kest_mw::use_loaded_preferences(const std::string& config_dir) {
 }
 
 void kest_mw::print_settings_notices() {
-  std::vector<std::string> notices = shared_preferences.take_notices();
-  if (sound_registry* pack = sound_pack())
+  std::vector<std::string> notices = prefs_.take_notices();
+  if (sound_registry* pack = sound_->sound_pack())
     for (std::string& n : pack->take_notices()) notices.push_back(std::move(n));
   if (notices.empty()) return;
-  begin_notice();
+  session_->begin_notice();
   for (const std::string& n : notices) {
-    print_main("\n");
-    print_main(n);
-    print_main("\n");
+    session_->print_main("\n");
+    session_->print_main(n);
+    session_->print_main("\n");
   }
+  main_window_->refresh_display();
+}
+
+void kest_mw::print_notice(std::string_view text) {
+  session_->begin_notice();
+  session_->print_main(text);
   main_window_->refresh_display();
 }

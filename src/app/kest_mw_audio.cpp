@@ -1,17 +1,21 @@
 // Sound output, the sound tags and the vote menu in the frame.
+#include "app/kest_area_sound.h"
+
+#include <wx/frame.h>
 #include <wx/menu.h>
 
 #include <ctime>
 
-#include "app/kest_mw.h"
+#include "app/open_in_browser.h"
 #include "audio/audio_mixer.h"
 #include "audio/sound_registry.h"
 #include "audio/sound_switch.h"
 #include "buttons/click_sink.h"
 #include "common/environment.h"
+#include "common/handoff_queue.h"
 #include "config/preferences.h"
-#include "display/kest_ansi_display.h"
 #include "display/latin1.h"
+#include "net/tag_registry.h"
 #include "web/http_downloader.h"
 #include "web/vote_menu.h"
 
@@ -29,25 +33,23 @@ class mixer_clicks final : public click_sink {
 // Reminders go into the main window, like every client message.
 class main_window_reminders final : public reminder_sink {
  public:
-  explicit main_window_reminders(kest_mw& mw) : mw_(mw) {}
-  void set_attribute_codes(int first, int second) override {
-    mw_.main_window()->set_attribute_codes(first, second);
-  }
-  void print(std::string_view text) override { mw_.print_main(text); }
-  void refresh() override { mw_.main_window()->refresh_display(); }
+  explicit main_window_reminders(notice_printer& notices) : notices_(notices) {}
+  void set_attribute_codes(int first, int second) override { notices_.set_main_colours(first, second); }
+  void print(std::string_view text) override { notices_.print_main(text); }
+  void refresh() override { notices_.show_main(); }
 
  private:
-  kest_mw& mw_;
+  notice_printer& notices_;
 };
 
 }  // namespace
 
-struct frame_audio {
-  explicit frame_audio(kest_mw& mw) : sink(mw) {}
+struct sound_area::state {
+  state(preferences& prefs, notice_printer& notices) : sink(notices), reminders{prefs, sink, [this] { return clock(); }} {}
   // Playouts read the registry's buffers and a running transfer writes
   // into the pack: both end before the registry does. The decode worker
   // posts to the frame's hand-off queue: it ends before the frame's members.
-  ~frame_audio() { close(); }
+  ~state() { close(); }
   void close() {
     if (registry) registry->stop_decoding();
     downloader.reset();
@@ -60,7 +62,7 @@ struct frame_audio {
   mixer_clicks clicks{mixer};
   main_window_reminders sink;
   std::function<int64_t()> clock = [] { return int64_t(std::time(nullptr)); };
-  voting_reminders reminders{shared_preferences, sink, [this] { return clock(); }};
+  voting_reminders reminders;
   int ticks = 0;
   int checks = 0;
   // Declared before the downloader, whose completions point into it.
@@ -72,59 +74,51 @@ struct frame_audio {
   std::string reported_failure;
 };
 
-namespace {
-
 // A start that failed has turned the switch off; the player is told why,
 // once for each reason, in the main window.
-void report_sound_failure(kest_mw& mw, frame_audio& audio) {
-  const std::string& why = audio.mixer.start_failure();
-  if (why.empty() || why == audio.reported_failure) return;
-  audio.reported_failure = why;
-  mw.begin_notice();
-  mw.print_main("\nSounds are off: the sound output could not be opened (" + why + ").\n");
-  mw.main_window()->refresh_display();
+void sound_area::report_failure() {
+  const std::string& why = state_->mixer.start_failure();
+  if (why.empty() || why == state_->reported_failure) return;
+  state_->reported_failure = why;
+  notices_.begin_notice();
+  notices_.print_main("\nSounds are off: the sound output could not be opened (" + why + ").\n");
+  notices_.show_main();
 }
 
-}  // namespace
-
-void frame_audio_delete::operator()(frame_audio* audio) const { delete audio; }
-
-void kest_mw::create_audio() {
-  if (!audio_) audio_.reset(new frame_audio(*this));
-  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_vote_menu(e.GetId()); }, vote_for_all_id, voting_reminders_id);
+sound_area::sound_area(wxFrame* frame, preferences& prefs, notice_printer& notices, handoff_queue& handoff, hooks h)
+    : frame_(frame), prefs_(prefs), notices_(notices), handoff_(handoff), hooks_(std::move(h)) {
+  state_ = std::make_unique<state>(prefs, notices);
+  frame->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_vote_menu(e.GetId()); }, vote_for_all_id,
+              voting_reminders_id);
   // A start that fails leaves the switch off; the menu is built after this
   // and shows it.
-  if (shared_preferences.system_audio_enable == 1) {
-    start_audio_if_enabled(audio_->mixer, shared_preferences);
-    if (shared_preferences.system_audio_enable != 1) report_sound_failure(*this, *audio_);
+  if (prefs_.system_audio_enable == 1) {
+    start_audio_if_enabled(state_->mixer, prefs_);
+    if (prefs_.system_audio_enable != 1) report_failure();
   }
 }
 
-void kest_mw::switch_sound(int32_t value) {
-  if ((value != 0) != (shared_preferences.system_audio_enable != 0) &&
-      !toggle_sound(audio_->mixer, shared_preferences) && value != 0)
-    report_sound_failure(*this, *audio_);
-  update_menu_marks();
+sound_area::~sound_area() = default;
+
+void sound_area::switch_sound(int32_t value) {
+  if ((value != 0) != (prefs_.system_audio_enable != 0) && !toggle_sound(state_->mixer, prefs_) && value != 0)
+    report_failure();
+  hooks_.switched();
 }
 
-click_sink& kest_mw::clicks() {
-  // The buttons are built before the rest of sound and hold this from the
-  // start: the sound part is made with the first of them.
-  if (!audio_) audio_.reset(new frame_audio(*this));
-  return audio_->clicks;
-}
+click_sink& sound_area::clicks() { return state_->clicks; }
 
-audio_mixer& kest_mw::mixer() { return audio_->mixer; }
+audio_mixer& sound_area::mixer() { return state_->mixer; }
 
-void kest_mw::play_wall_bump() { audio_->mixer.play<kest_audio_wall_bump>(); }
+void sound_area::play_wall_bump() { state_->mixer.play<kest_audio_wall_bump>(); }
 
-sound_registry* kest_mw::sound_pack() { return audio_->registry.get(); }
+sound_registry* sound_area::sound_pack() { return state_->registry.get(); }
 
-sound_registry& kest_mw::open_sound_pack() {
-  frame_audio& a = *audio_;
+sound_registry& sound_area::open_sound_pack() {
+  state& a = *state_;
   if (a.registry) return *a.registry;
   std::optional<std::string> dir;
-  if (!config_dir_.empty()) dir = config_dir_;
+  if (const std::string config_dir = hooks_.config_dir(); !config_dir.empty()) dir = config_dir;
   if (dir) {
     download_options o;
     o.base_url = web_site_url();
@@ -135,53 +129,51 @@ sound_registry& kest_mw::open_sound_pack() {
   // The registry is told of a finished download or decode on the GUI
   // thread, on the tick after it ended.
   a.registry = std::make_unique<sound_registry>(
-      dir, audio_->mixer,
+      dir, state_->mixer,
       [this](const std::string& path, std::function<void(bool)> done) {
-        frame_audio& fa = *audio_;
+        state& fa = *state_;
         if (!fa.downloader || fa.closed) return;
         fa.downloader->request_download(path, [this, done = std::move(done)](bool failed) {
-          handoff().post([done, failed] { done(failed); });
+          handoff_.post([done, failed] { done(failed); });
         });
       },
-      [this](std::function<void()> task) { handoff().post(std::move(task)); });
-  print_settings_notices();
+      [this](std::function<void()> task) { handoff_.post(std::move(task)); });
+  hooks_.settings_notices();
   return *a.registry;
 }
 
-void kest_mw::audio_tag(const tag_route& route, std::string_view data) {
-  switch (route.kind) {
-    case tag_kind::sound:
-      if (shared_preferences.system_audio_enable == 1) open_sound_pack().play_sound_tag(data);
-      break;
-    case tag_kind::votemenu:
-      if (set_vote_entry(shared_preferences.votes, route.rest, data)) rebuild_vote_menu();
-      break;
-    default:
-      break;
+void sound_area::register_tags(tag_registry& tags) {
+  tags.on("sound", [this](const tag_call& t) {
+    if (prefs_.system_audio_enable == 1) open_sound_pack().play_sound_tag(t.payload);
+  });
+  tags.on_prefix("votemenu", [this](const tag_call& t) {
+    if (set_vote_entry(prefs_.votes, t.rest, t.payload)) rebuild_vote_menu();
+  });
+}
+
+void sound_area::tick(int ticks) {
+  for (int i = 0; i < ticks; ++i) {
+    // Sources that ended are destroyed here, on the GUI thread.
+    state_->mixer.collect_sources();
+    state& a = *state_;
+    if (++a.ticks < voting_reminders::ticks_per_check) continue;
+    a.ticks = 0;
+    ++a.checks;
+    a.reminders.voting_reminder_check(hooks_.activity());
   }
 }
 
-void kest_mw::audio_tick() {
-  // Sources that ended are destroyed here, on the GUI thread.
-  audio_->mixer.collect_sources();
-  frame_audio& a = *audio_;
-  if (++a.ticks < voting_reminders::ticks_per_check) return;
-  a.ticks = 0;
-  ++a.checks;
-  a.reminders.voting_reminder_check({logged_in, login_time_, last_command_time_});
+void sound_area::save() {
+  if (state_->registry) state_->registry->save_sound_versions();
 }
 
-void kest_mw::save_audio_state() {
-  if (audio_->registry) audio_->registry->save_sound_versions();
+void sound_area::close() {
+  state_->closed = true;
+  state_->close();
 }
 
-void kest_mw::close_audio() {
-  audio_->closed = true;
-  audio_->close();
-}
-
-wxMenu* kest_mw::make_vote_menu() {
-  const auto items = build_vote_menu(shared_preferences.votes, shared_preferences.voting_reminders);
+wxMenu* sound_area::make_vote_menu() {
+  const auto items = build_vote_menu(prefs_.votes, prefs_.voting_reminders);
   if (!items) return nullptr;
   auto* menu = new wxMenu;
   for (const vote_menu_item& item : *items) {
@@ -199,8 +191,8 @@ wxMenu* kest_mw::make_vote_menu() {
   return menu;
 }
 
-void kest_mw::rebuild_vote_menu() {
-  wxMenuBar* bar = GetMenuBar();
+void sound_area::rebuild_vote_menu() {
+  wxMenuBar* bar = frame_->GetMenuBar();
   if (!bar) return;
   const int at = bar->FindMenu(wxString(vote_menu_title.data(), vote_menu_title.size()));
   if (at == wxNOT_FOUND) return;
@@ -208,24 +200,23 @@ void kest_mw::rebuild_vote_menu() {
   if (wxMenu* menu = make_vote_menu()) bar->Insert(size_t(at), menu, wxString(vote_menu_title.data(), vote_menu_title.size()));
 }
 
-void kest_mw::on_vote_menu(int id) {
-  const int64_t now = audio_->clock();
+void sound_area::on_vote_menu(int id) {
+  const int64_t now = state_->clock();
   if (id == vote_for_all_id) {
-    for (const std::string& address : vote_for_all(shared_preferences, now)) open_in_browser(address);
+    for (const std::string& address : vote_for_all(prefs_, now)) open_in_browser(address);
   } else if (id >= vote_entry_first_id && id < vote_entry_first_id + int(preferences::vote_count)) {
-    if (auto address = vote_on_entry(shared_preferences, size_t(id - vote_entry_first_id), now))
-      open_in_browser(*address);
+    if (auto address = vote_on_entry(prefs_, size_t(id - vote_entry_first_id), now)) open_in_browser(*address);
   } else if (id == voting_reminders_id) {
-    const std::string text = toggle_voting_reminders(shared_preferences, now);
-    if (wxMenuBar* bar = GetMenuBar()) {
-      if (bar->FindItem(voting_reminders_id)) bar->Check(voting_reminders_id, shared_preferences.voting_reminders != 0);
+    const std::string text = toggle_voting_reminders(prefs_, now);
+    if (wxMenuBar* bar = frame_->GetMenuBar()) {
+      if (bar->FindItem(voting_reminders_id)) bar->Check(voting_reminders_id, prefs_.voting_reminders != 0);
     }
-    begin_notice();
-    print_main(text);
-    main_window_->refresh_display();
+    notices_.begin_notice();
+    notices_.print_main(text);
+    notices_.show_main();
   }
 }
 
-void kest_mw::set_vote_clock(std::function<int64_t()> clock) { audio_->clock = std::move(clock); }
+void sound_area::set_vote_clock(std::function<int64_t()> clock) { state_->clock = std::move(clock); }
 
-int kest_mw::voting_checks() const { return audio_->checks; }
+int sound_area::voting_checks() const { return state_->checks; }

@@ -22,6 +22,9 @@
 #include "config/settings_table.h"
 #include "config/themes.h"
 #include "display/kest_ansi_display.h"
+#include "app/kest_area_map.h"
+#include "app/kest_area_sound.h"
+#include "app/kest_area_windows.h"
 #include "automap/kest_automap.h"
 #include "input/input_keys.h"
 #include "input/kest_input_window.h"
@@ -54,8 +57,7 @@ kest_config_store& platform_store() {
 
 }  // namespace
 
-profile& kest_mw::settings() { return shared_preferences.settings(); }
-const profile& kest_mw::settings() const { return shared_preferences.settings(); }
+const profile& kest_mw::settings() const { return prefs_.settings(); }
 
 void kest_mw::build_menus() {
   auto* file = new wxMenu;
@@ -146,7 +148,7 @@ void kest_mw::build_menus() {
   bar->Append(maps, "&Maps");
   bar->Append(info, "Online &Info");
   bar->Append(help, "&Help");
-  if (wxMenu* vote = make_vote_menu()) bar->Append(vote, "&Vote");
+  if (wxMenu* vote = sound_->make_vote_menu()) bar->Append(vote, "&Vote");
   SetMenuBar(bar);
 
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_connect, id_updates);
@@ -166,7 +168,7 @@ void kest_mw::update_menu_marks() {
       if (on || row.menu.kind == menu_kind::exclusive_checks) bar->Check(c.id, on);
     }
   }
-  bar->Check(id_sounds, shared_preferences.system_audio_enable != 0);
+  bar->Check(id_sounds, prefs_.system_audio_enable != 0);
   update_map_size_items();
 }
 
@@ -204,17 +206,16 @@ void kest_mw::apply_setting_change(int32_t profile::*field) {
       apply_theme(true);
       break;
     case setting_effect::automap_shown:
-      apply_automap_visibility();
+      map_->apply_visibility();
       layout_frame();
       break;
     case setting_effect::automap_place:
-      place_automap();
+      map_->place_automap();
       layout_frame();
       Refresh();
       break;
     case setting_effect::automap_size:
-      automap_->model.set_map_size(s.automap_size);
-      automap_->apply_cell_size();
+      map_->apply_size();
       layout_frame();
       Refresh();
       break;
@@ -225,14 +226,12 @@ void kest_mw::apply_setting_change(int32_t profile::*field) {
   }
 }
 
-void kest_mw::set_system_audio_enable(int32_t value) { switch_sound(value); }
-
 void kest_mw::apply_settings() {
   const profile& s = settings();
-  main_window_->text->set_url_hotlinking(s.url_hotlinking != 0);
+  main_window_->set_url_hotlinking(s.url_hotlinking != 0);
   const display_options options{palette_id(s.font_colors_setting), s.scrollback_lines};
   main_window_->set_options(options);
-  text_windows_display_options(options);
+  windows_->set_display_options(options);
   main_window_->enable_scroll_bar(s.mw_scrollbar_enable != 0);
   select_themes(s.current_theme, s.current_background_theme);
   update_menu_marks();
@@ -240,14 +239,12 @@ void kest_mw::apply_settings() {
 
 void kest_mw::apply_font() {
   const bool compact = settings().compact_mode != 0;
-  main_window_->text->set_compact_mode(compact);
+  main_window_->set_compact_mode(compact);
   main_window_->set_display_font(text_font_);
   input_->set_input_font(text_font_);
-  status_panels_font_changed();
-
-  text_windows_font();
+  for (frame_area* area : areas_) area->font_changed();
   if (preferences_loaded_)
-    shared_preferences.store_font(text_font_.GetNativeFontInfoDesc().ToStdString(),
+    prefs_.store_font(text_font_.GetNativeFontInfoDesc().ToStdString(),
                                   text_font_.GetPointSize());
   layout_frame();
   Refresh();
@@ -257,34 +254,28 @@ void kest_mw::apply_theme(bool force) {
   const profile& s = settings();
   select_themes(s.current_theme, s.current_background_theme);
   refresh_background(force);
-  status_panels_theme_changed();
-
-  text_windows_theme();
+  for (frame_area* area : areas_) area->theme_changed();
   layout_frame();
   Refresh();
 }
 
 void kest_mw::replace_panels() {
-  place_automap();
+  map_->place_automap();
   layout_frame();
   Refresh();
 }
 
-void kest_mw::set_automap_shown(bool shown) { shared_preferences.set_automap_display(shown ? 1 : 0); }
-
-void kest_mw::flip_automap() { set_automap_shown(!settings().automap_display); }
-
 void kest_mw::flip_feature(int n) {
   switch (n) {
-    case 1: flip_automap(); break;
+    case 1: map_->flip(); break;
     // Any group mode counts as on: the flip turns it off.
-    case 2: shared_preferences.flip(&profile::group_status_display); break;
-    case 3: shared_preferences.flip(&profile::hpbar_enable); break;
-    case 4: shared_preferences.flip(&profile::enemy_hpbar_enable); break;
-    case 5: shared_preferences.flip(&profile::exp_display); break;
-    case 7: shared_preferences.flip(&profile::fkey_button_display); break;
-    case 8: shared_preferences.flip(&profile::popup_display); break;
-    case 9: shared_preferences.flip(&profile::mw_scrollbar_enable); break;
+    case 2: prefs_.flip(&profile::group_status_display); break;
+    case 3: prefs_.flip(&profile::hpbar_enable); break;
+    case 4: prefs_.flip(&profile::enemy_hpbar_enable); break;
+    case 5: prefs_.flip(&profile::exp_display); break;
+    case 7: prefs_.flip(&profile::fkey_button_display); break;
+    case 8: prefs_.flip(&profile::popup_display); break;
+    case 9: prefs_.flip(&profile::mw_scrollbar_enable); break;
     default: break;
   }
 }
@@ -297,36 +288,28 @@ void kest_mw::change_font_size(int step) {
     text_font_.SetPointSize(3);
     return;
   }
-  shared_preferences.set_font_size(next_font_size(size, step));
-}
-
-void kest_mw::change_map_size(int step) {
-  // The model knows the size's bounds; the setting takes what it allows.
-  map_model sizes(settings().automap_size);
-  if (step > 0) sizes.grow_map();
-  else sizes.shrink_map();
-  shared_preferences.set_automap_size(sizes.cell_size());
+  prefs_.set_font_size(next_font_size(size, step));
 }
 
 void kest_mw::change_input_height(int step) {
-  shared_preferences.set_input_height(next_input_height(settings().input_height, step));
+  prefs_.set_input_height(next_input_height(settings().input_height, step));
 }
 
 void kest_mw::change_channel_height(int step) {
-  shared_preferences.set_channel_window_height(next_channel_height(settings().channel_window_height, step));
+  prefs_.set_channel_window_height(next_channel_height(settings().channel_window_height, step));
 }
 
 void kest_mw::perform(const shortcut& action) {
   switch (action.action) {
     case frame_action::none: break;
-    case frame_action::flip_automap: flip_automap(); break;
-    case frame_action::toggle_popup: toggle_popup(action.argument); break;
+    case frame_action::flip_automap: map_->flip(); break;
+    case frame_action::toggle_popup: windows_->toggle_popup(action.argument); break;
     case frame_action::flip_feature: flip_feature(action.argument); break;
     case frame_action::font_size: change_font_size(action.argument); break;
     case frame_action::channel_height: change_channel_height(action.argument); break;
     case frame_action::input_height: change_input_height(action.argument); break;
-    case frame_action::map_size: change_map_size(action.argument); break;
-    case frame_action::send_abort: send_abort(); break;
+    case frame_action::map_size: map_->change_size(action.argument); break;
+    case frame_action::send_abort: session_->send_control_line('\x1a'); break;
   }
 }
 
@@ -343,7 +326,7 @@ void kest_mw::choose_scrollback_limit() {
   // 0 keeps every line for a player who wants that.
   const long lines = wxGetNumberFromUser("How many lines each text window keeps (0 keeps every line):", "Lines:",
                                          "Scrollback Limit", settings().scrollback_lines, 0, 10000000, this);
-  if (lines >= 0) shared_preferences.set_scrollback_lines(int32_t(lines));
+  if (lines >= 0) prefs_.set_scrollback_lines(int32_t(lines));
 }
 
 void kest_mw::use_chosen_font(const wxFont& chosen) {
@@ -356,8 +339,8 @@ std::unique_ptr<wxFileDialog> kest_mw::make_log_dialog() {
   // the character's name and the day.
   wxString folder = wxStandardPaths::Get().GetDocumentsDir();
   if (!wxDirExists(folder)) folder = wxGetHomeDir();
-  std::string name = logged_in ? shared_preferences.current_name : std::string();
-  if (name.empty() && shared_preferences.current()) name = shared_preferences.current()->name;
+  std::string name = is_logged_in() ? prefs_.current_name : std::string();
+  if (name.empty() && prefs_.current()) name = prefs_.current()->name;
   if (name.empty()) name = "Varnholm";
   for (char& c : name)
     if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '_';
@@ -394,23 +377,22 @@ void kest_mw::save_chosen_log(std::string path, int filter) {
 void kest_mw::save_logfile_to(const std::string& path, bool plain) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
-    print_main("\n\nError - unable to open file '");
-    print_main(path);
-    print_main("'.\nLogfile was not saved!\n\n");
+    session_->print_main("\n\nError - unable to open file '");
+    session_->print_main(path);
+    session_->print_main("'.\nLogfile was not saved!\n\n");
   } else {
-    if (plain) main_window_->core.write_text_log(file);
-    else main_window_->core.write_html_log(file);
+    main_window_->write_log(file, plain);
     // A log that did not reach the disk is reported as such, not as saved.
     const bool written = std::ferror(file) == 0;
     const bool closed = std::fclose(file) == 0;
     if (written && closed) {
-      print_main(plain ? "\n\nPlain text log saved to file '" : "\n\nHTML log saved to file '");
-      print_main(path);
-      print_main("'.\n\n");
+      session_->print_main(plain ? "\n\nPlain text log saved to file '" : "\n\nHTML log saved to file '");
+      session_->print_main(path);
+      session_->print_main("'.\n\n");
     } else {
-      print_main("\n\nError - unable to write file '");
-      print_main(path);
-      print_main("'.\nLogfile was not saved!\n\n");
+      session_->print_main("\n\nError - unable to write file '");
+      session_->print_main(path);
+      session_->print_main("'.\nLogfile was not saved!\n\n");
     }
   }
   main_window_->refresh_display();
@@ -420,44 +402,44 @@ void kest_mw::on_menu(int id) {
   const menu_choice* choice = nullptr;
   if (const setting_row* row = setting_row_for_menu_id(id, &choice)) {
     if (!choice) {
-      if (id == id_automap) return flip_automap();
+      if (id == id_automap) return map_->flip();
       if (id == id_docked) {
-        if (!settings().automap_display) set_automap_shown(true);
-        return shared_preferences.flip(&profile::automap_docked);
+        if (!settings().automap_display) map_->set_shown(true);
+        return prefs_.flip(&profile::automap_docked);
       }
-      return shared_preferences.flip(row->field);
+      return prefs_.flip(row->field);
     }
-    shared_preferences.change(row->field, choice->value);
+    prefs_.change(row->field, choice->value);
     // A click on the ticked item unticks a check item; the value did not
     // change, so put the mark back.
     update_menu_marks();
     if (row->field == &profile::font_colors_setting) {
-      begin_notice();
-      print_main("\n");
-      print_main("\n");
-      print_main("Future text will now use ");
-      print_main(palette_name(palette_id(choice->value)));
-      print_main(" ansi colors.\n");
-      print_main("\n");
+      session_->begin_notice();
+      session_->print_main("\n");
+      session_->print_main("\n");
+      session_->print_main("Future text will now use ");
+      session_->print_main(palette_name(palette_id(choice->value)));
+      session_->print_main(" ansi colors.\n");
+      session_->print_main("\n");
       main_window_->refresh_display();
     }
     return;
   }
   switch (id) {
     case id_connect:
-      if (!connected()) {
+      if (!session_->connected()) {
         process_command("connect", false);
       } else {
-        begin_notice();
-        print_main("\nYou are already connected to the server.\n");
+        session_->begin_notice();
+        session_->print_main("\nYou are already connected to the server.\n");
       }
       main_window_->refresh_display();
       break;
     case id_disconnect:
-      if (!connected() && !connecting()) {
-        begin_notice();
-        print_main("\nYou are not connected to the server.\n");
-      } else if (logged_in) {
+      if (!session_->connected() && !session_->connecting()) {
+        session_->begin_notice();
+        session_->print_main("\nYou are not connected to the server.\n");
+      } else if (is_logged_in()) {
         disconnect_dialog_->Show();
       } else {
         process_command("//disconnect", false);
@@ -467,27 +449,27 @@ void kest_mw::on_menu(int id) {
     case id_save_log: save_logfile(); break;
     case id_clear:
       main_window_->clear_display();
-      clear_channels();
-      begin_notice();
-      print_main("\n");
-      print_main("\n");
-      print_main("Scrollback cleared.\n");
-      print_main("\n");
+      windows_->clear_channels();
+      session_->begin_notice();
+      session_->print_main("\n");
+      session_->print_main("\n");
+      session_->print_main("Scrollback cleared.\n");
+      session_->print_main("\n");
       main_window_->refresh_display();
       break;
     case id_exit: request_exit_confirmed(); break;
-    case id_sounds: set_system_audio_enable(shared_preferences.system_audio_enable ? 0 : 1); break;
+    case id_sounds: sound_->switch_sound(prefs_.system_audio_enable ? 0 : 1); break;
     case id_defaults:
       // Many keys at once: everything is applied again rather than key by
       // key.
-      if (!shared_preferences.reset_to_defaults()) settings().reset_to_defaults();
+      if (!prefs_.reset_to_defaults()) prefs_.settings().reset_to_defaults();
       apply_settings();
       replace_panels();
       break;
     case id_default_theme:
-      shared_preferences.set_current_theme(0);
-      shared_preferences.set_current_background_theme(70);
-      shared_preferences.set_theme_bg_setting(3);
+      prefs_.set_current_theme(0);
+      prefs_.set_current_background_theme(70);
+      prefs_.set_theme_bg_setting(3);
       break;
     case id_bigger_font: change_font_size(1); break;
     case id_smaller_font: change_font_size(-1); break;
@@ -496,10 +478,10 @@ void kest_mw::on_menu(int id) {
     case id_big_map:
     case id_medium_map:
     case id_small_map:
-      shared_preferences.set_automap_size(id == id_big_map ? 15 : id == id_medium_map ? 11 : 7);
+      prefs_.set_automap_size(id == id_big_map ? 15 : id == id_medium_map ? 11 : 7);
       break;
-    case id_grow_map: change_map_size(1); break;
-    case id_shrink_map: change_map_size(-1); break;
+    case id_grow_map: map_->change_size(1); break;
+    case id_shrink_map: map_->change_size(-1); break;
     case id_keyboard_help: show_keyboard_help(); break;
     case id_basic_commands: show_basic_commands(); break;
     case id_more_commands: show_more_commands(); break;

@@ -1,4 +1,4 @@
-// The main frame's side of the connection: connect and disconnect sequences,
+// The session's side of the connection: connect and disconnect sequences,
 // the network step of the tick, the latency probe, and the parser's output.
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -11,9 +11,11 @@
 #include <ctime>
 
 #include "common/environment.h"
-#include "app/kest_mw.h"
+#include "app/kest_area_session.h"
 #include "app/loop_timer.h"
-#include "automap/kest_automap.h"
+#include "common/random.h"
+#include "config/identifier.h"
+#include "config/preferences.h"
 #include "input/kest_input_window.h"
 #include "display/kest_ansi_display.h"
 #include "common/words.h"
@@ -21,26 +23,42 @@
 
 namespace {
 
-constexpr const char* frame_title = "Varnholm";
-
 class mw_stream_sink final : public stream_sink {
  public:
-  explicit mw_stream_sink(kest_mw& mw) : mw_(mw) {}
+  mw_stream_sink(session_area& mw, kest_input_window& input) : mw_(mw), input_(input) {}
   void on_text(const char* run, int length) override { mw_.router().route_text(run, length); }
-  void on_tag(const char* name, const char* payload, int length) override { mw_.dispatch_tag(name, payload, length); }
+  void on_tag(const char* name, const char* payload, int length) override {
+    mw_.dispatch_tag(name, std::string_view(payload, size_t(length > 0 ? length : 0)));
+  }
   void on_echo(bool hide) override {
-    if (!hide) mw_.input()->show_input();
-    else if (!mw_.is_logged_in()) mw_.input()->hide_input();
+    if (!hide) input_.show_input();
+    else if (!mw_.is_logged_in()) input_.hide_input();
   }
   void on_bell() override { wxBell(); }
 
  private:
-  kest_mw& mw_;
+  session_area& mw_;
+  kest_input_window& input_;
 };
 
 }  // namespace
 
-std::unique_ptr<stream_sink> make_stream_sink(kest_mw& mw) { return std::make_unique<mw_stream_sink>(mw); }
+session_area::session_area(preferences& prefs, kest_main_window& main, kest_input_window& input, session_host& host,
+                           random_generator& random, std::function<text_target*(std::string_view)> popup_target)
+    : prefs_(prefs),
+      main_(main),
+      input_(input),
+      host_(host),
+      random_(random),
+      router_(main, std::move(popup_target)),
+      sink_(std::make_unique<mw_stream_sink>(*this, input)),
+      parser_(*sink_) {
+  // The stored identifier, or (without a settings store) a fresh one.
+  uuid_ = prefs_.uuid.empty() ? generate_identifier(random_) : prefs_.uuid;
+  latency_.Start(0);
+}
+
+session_area::~session_area() { socket_watch_.reset(); }
 
 // The toolkit's watch on the server socket: the frame reads when there is
 // something to read (or the connection broke), instead of polling for it.
@@ -51,9 +69,9 @@ std::unique_ptr<stream_sink> make_stream_sink(kest_mw& mw) { return std::make_un
 // without pause. Bytes the link's transport already holds (a layer that
 // decrypts takes in more than it hands out) make the socket readable no
 // more: while there are any, they are read like a backlog.
-class kest_mw::socket_watch final : public wxEventLoopSourceHandler {
+class session_area::socket_watch final : public wxEventLoopSourceHandler {
  public:
-  socket_watch(kest_mw& mw, int fd) : mw_(mw), fd_(fd), frame_due_([this] { read(); }) { watch(); }
+  socket_watch(session_area& mw, int fd) : mw_(mw), fd_(fd), frame_due_([this] { read(); }) { watch(); }
   int fd() const { return fd_; }
   // Stops watching and deletes itself once the current event is handled:
   // the connection may end while this watch's own callback is running.
@@ -112,7 +130,7 @@ class kest_mw::socket_watch final : public wxEventLoopSourceHandler {
     watch();
   }
 
-  kest_mw& mw_;
+  session_area& mw_;
   int fd_;
   std::unique_ptr<wxEventLoopSource> source_;
   loop_timer frame_due_;
@@ -120,9 +138,9 @@ class kest_mw::socket_watch final : public wxEventLoopSourceHandler {
   bool retired_ = false;
 };
 
-void kest_mw::socket_watch_deleter::operator()(socket_watch* watch) const { delete watch; }
+void session_area::socket_watch_deleter::operator()(socket_watch* watch) const { delete watch; }
 
-void kest_mw::watch_server_socket() {
+void session_area::watch_server_socket() {
   const int fd = link_.connected() ? link_.socket() : -1;
   if (socket_watch_ && socket_watch_->fd() == fd) {
     socket_watch_->recheck();
@@ -139,15 +157,15 @@ constexpr int max_bytes_per_wake = 1 << 20;
 constexpr long max_ms_per_wake = 15;
 }  // namespace
 
-kest_mw::read_outcome kest_mw::read_server() {
-  if (!ready || !link_.connected()) return read_outcome::nothing;
+session_area::read_outcome session_area::read_server() {
+  if (!ready_ || !link_.connected()) return read_outcome::nothing;
   wxStopWatch spent;
   bool text = false;
   bool drained = false;
   int taken = 0;
   while (taken < max_bytes_per_wake && spent.Time() < max_ms_per_wake) {
     if (const char* message = link_.poll()) {
-      if (text) main_window_->show_received();
+      if (text) main_.show_received();
       drop_connection(message);
       return read_outcome::nothing;
     }
@@ -161,41 +179,41 @@ kest_mw::read_outcome kest_mw::read_server() {
     taken += n;
     if (!link_.connected()) return read_outcome::nothing;  // a tag closed the connection
   }
-  if (text) main_window_->show_received();
+  if (text) main_.show_received();
   // A quit countdown or a line queued while parsing needs the fast tick.
-  schedule_ticks();
+  host_.schedule_ticks();
   if (!drained) return read_outcome::backlog;
   return taken > 0 ? read_outcome::drained : read_outcome::nothing;
 }
 
-std::chrono::steady_clock::time_point kest_mw::next_frame_at() const { return main_window_->text->next_frame_at(); }
+std::chrono::steady_clock::time_point session_area::next_frame_at() const { return main_.next_text_frame_at(); }
 
-void kest_mw::send_line(std::string_view text) {
+void session_area::send_line(std::string_view text) {
   if (!link_.connected()) return;
   link_.send_line(text);
-  wake_ticks();
+  host_.wake_ticks();
 }
 
-void kest_mw::start_connection(const char* port_text) {
+void session_area::start_connection(const char* port_text) {
   const host_address server = game_server_address();
   const int port = port_text ? leading_number(port_text) : server.port;
-  status_panels_connecting();
-  main_window_->follow();
-  main_window_->reset_attributes();
+  host_.session_connecting();
+  main_.follow();
+  main_.reset_attributes();
   print_main("\n");
   reset_parser();
   print_main("\nConnecting...\n");
-  main_window_->refresh_display();
+  main_.refresh_display();
   // The attempt finishes on later ticks; the window stays alive meanwhile.
   if (!link_.open(server.host, port, uuid_)) drop_connection(link_.failure_message().c_str());
   else finish_connecting();
-  main_window_->refresh_display();
+  main_.refresh_display();
   // However it was asked for (typed, a button, a menu), the attempt is
   // finished on the fast tick.
-  wake_ticks();
+  host_.wake_ticks();
 }
 
-void kest_mw::finish_connecting() {
+void session_area::finish_connecting() {
   switch (link_.progress()) {
     case server_link::state::failed: drop_connection(link_.failure_message().c_str()); break;
     case server_link::state::connected:
@@ -204,40 +222,30 @@ void kest_mw::finish_connecting() {
   }
 }
 
-void kest_mw::drop_connection(const char* message) {
+void session_area::drop_connection(const char* message) {
   link_.close();
   link_.reset_buffers();
   watch_server_socket();
-  logged_in = false;
-  // A question about leaving a session that has ended would act on the next
-  // one: it goes without sending anything.
-  quit_dialog_->Hide();
-  disconnect_dialog_->Hide();
-  SetTitle(frame_title);
-  apply_automap_visibility();
-  main_window_->set_attribute_codes(0, 0x37);
+  logged_in_ = false;
+  main_.set_attribute_codes(0, 0x37);
   print_main("\n\n");
   print_main(message);
   print_main("\n\nTo open another session, type '");
-  main_window_->set_attribute_codes(1, 0x33);
+  main_.set_attribute_codes(1, 0x33);
   print_main("connect");
-  main_window_->set_attribute_codes(0, 0x37);
+  main_.set_attribute_codes(0, 0x37);
   print_main("'.\n");
   print_main("To exit this program, type 'exit' or 'quit'.\n");
   print_main("\n");
-  main_window_->refresh_display();
-  automap_->model.clear_map();
-  automap_->redraw_now();
-  status_panels_disconnected();
-
-  router().end_diversions();
-  text_windows_disconnected();
-
-  layout_frame();
-  Refresh();
+  main_.refresh_display();
+  // Every area (the router's diversions included) goes back to its state
+  // without a session.
+  host_.session_ended();
 }
 
-void kest_mw::poll_server() {
+void session_area::disconnected() { router_.end_diversions(); }
+
+void session_area::poll() {
   if (!started_) {
     // Nothing on this platform makes the start fail; were it to, the client
     // could do nothing at all and ends quietly.
@@ -258,27 +266,26 @@ void kest_mw::poll_server() {
     // What the transport still holds is the watch's to read.
     watch_server_socket();
   }
-  if (quit_countdown_ > 0 && --quit_countdown_ == 1) exit_sequence();
 }
 
-void kest_mw::send_ping() {
-  if (!logged_in || !link_.connected()) return;
+void session_area::send_ping() {
+  if (!logged_in_ || !link_.connected()) return;
   // Through the frame's own path: the line goes out on the fast tick it
   // wakes, not on the idle tick up to two seconds later (which the latency
   // would count).
   send_line("bkping");
-  latency.Start(0);
+  latency_.Start(0);
 }
 
-void kest_mw::parse_server_bytes(const char* bytes, int count) {
+void session_area::parse_server_bytes(const char* bytes, int count) {
   // Drawn once for all the runs of the chunk, within a frame interval.
-  if (feed_server_bytes(bytes, count)) main_window_->show_received();
+  if (feed_server_bytes(bytes, count)) main_.show_received();
 }
 
-bool kest_mw::feed_server_bytes(const char* bytes, int count) {
-  text_windows_block_start();
-  parser.feed(bytes, count);
-  const bool main_text = router_->end_block();
-  text_windows_block_end();
+bool session_area::feed_server_bytes(const char* bytes, int count) {
+  host_.block_start();
+  parser_.feed(bytes, count);
+  const bool main_text = router_.end_block();
+  host_.block_end();
   return main_text;
 }

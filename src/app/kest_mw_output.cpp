@@ -1,18 +1,29 @@
 // How the client prints its own messages: always in the main window.
-#include "app/kest_mw.h"
+#include "app/kest_area_session.h"
 #include "display/kest_ansi_display.h"
 
-void kest_mw::begin_notice() {
-  main_window_->follow();
-  main_window_->reset_attributes();
+void session_area::begin_notice() {
+  main_.follow();
+  main_.reset_attributes();
   print_main("\n");
   reset_parser();
 }
 
-void kest_mw::print_main(std::string_view text) { main_window_->display_text(text); }
+void session_area::print_main(std::string_view text) { main_.display_text(text); }
 
-void kest_mw::print_notice(std::string_view text) {
-  begin_notice();
-  print_main(text);
-  main_window_->refresh_display();
+void session_area::set_main_colours(int first, int second) { main_.set_attribute_codes(first, second); }
+
+void session_area::show_main() { main_.refresh_display(); }
+
+void session_area::send_control_line(char control) {
+  // Whatever was received but not shown, and whatever was typed but not
+  // sent, is thrown away: the player wants the game to stop now.
+  link_.reset_buffers();
+  send_line(std::string_view(&control, 1));
+  main_.follow();
+  main_.reset_attributes();
+  print_main("\n");
+  reset_parser();
+  main_.follow();
+  main_.refresh_display();
 }

@@ -1,11 +1,13 @@
 // The status panels and button bars in the frame: built with it, fed by
 // their server tags, placed by the frame's layout, reset by the session.
-#include "app/kest_mw.h"
+#include "app/kest_area_status.h"
 
+#include "app/frame_layout.h"
 #include "buttons/kest_button_groups.h"
 #include "config/preferences.h"
 #include "display/kest_ansi_display.h"
 #include "display/kest_textctrl.h"
+#include "net/tag_registry.h"
 #include "panels/kest_group_display.h"
 #include "panels/kest_status_bar.h"
 #include "panels/kest_status_display.h"
@@ -16,7 +18,7 @@ void button_group_delete::operator()(kest_fkey_manager* group) const { delete gr
 
 namespace {
 
-void place(kest_embedded_window* panel, const panel_rect& r) { panel->place_panel(r.x, r.y, r.width, r.height); }
+void place_at(kest_embedded_window* panel, const panel_rect& r) { panel->place_panel(r.x, r.y, r.width, r.height); }
 
 status_parts parts_of(const profile& s) {
   return {s.hpbar_enable != 0, s.exp_display != 0, s.enemy_hpbar_enable != 0};
@@ -24,73 +26,75 @@ status_parts parts_of(const profile& s) {
 
 }  // namespace
 
-void kest_mw::create_status_panels() {
+status_area::status_area(wxWindow* frame, preferences& prefs, kest_main_window& main, command_sink& commands,
+                         const session_view& session, click_sink& clicks, const wxFont& font,
+                         random_generator& random)
+    : frame_(frame), prefs_(prefs), main_(main), session_(session) {
   button_hooks hooks;
-  hooks.send = [this](std::string_view command, bool echo) { process_command(command, echo); };
-  hooks.logged_in = [this] { return logged_in; };
-  hooks.clicks = &clicks();
+  hooks.send = [&commands](std::string_view command, bool echo) { commands.process_command(command, echo); };
+  hooks.logged_in = [this] { return session_.is_logged_in(); };
+  hooks.clicks = &clicks;
   // A click leaves the keyboard with the input line and the text at its
   // newest line, whichever button took it.
   hooks.after_click = [this](wxWindow* clicked) {
     redirect_focus(clicked);
-    main_window_->follow();
+    main_.follow();
   };
-  direction_buttons_.reset(new kest_direction_buttons(this, hooks));
-  hint_buttons_.reset(new kest_hint_buttons(this, hooks));
-  fkey_buttons_.reset(new kest_fkey_manager(this, hooks));
+  direction_buttons_.reset(new kest_direction_buttons(frame, hooks));
+  hint_buttons_.reset(new kest_hint_buttons(frame, hooks));
+  fkey_buttons_.reset(new kest_fkey_manager(frame, hooks));
 
-  const wxFont& font = text_font_;
   group_display_ = new kest_group_display(
-      this, wxID_ANY, font,
-      {[this] { return int(settings().group_status_display); }, [this] { return settings().current_layout == 2; }});
+      frame, wxID_ANY, font,
+      {[this] { return int(prefs_.settings().group_status_display); },
+       [this] { return prefs_.settings().current_layout == 2; }});
   group_display_->Hide();
-  status_display_ = new kest_status_display(this, wxID_ANY, font, [this] { return parts_of(settings()); });
+  status_display_ = new kest_status_display(frame, wxID_ANY, font, [this] { return parts_of(prefs_.settings()); });
   status_display_->set_edges(all_edges);
   status_bar_hooks bar_hooks;
-  bar_hooks.following = [this] { return main_window_->is_following(); };
-  bar_hooks.unlock_scrolling = [this] { main_window_->follow(); };
-  bar_hooks.sky_bar_enabled = [this] { return settings().sky_bar != 0; };
-  status_bar_ = new kest_status_bar(this, wxID_ANY, font, std::move(bar_hooks), random_);
+  bar_hooks.following = [this] { return main_.is_following(); };
+  bar_hooks.unlock_scrolling = [this] { main_.follow(); };
+  bar_hooks.sky_bar_enabled = [this] { return prefs_.settings().sky_bar != 0; };
+  status_bar_ = new kest_status_bar(frame, wxID_ANY, font, std::move(bar_hooks), random);
   status_bar_->Hide();
 
   direction_buttons_->setup_directions();
 }
 
-void kest_mw::status_panel_tag(const tag_route& route, std::string_view data) {
-  switch (route.kind) {
-    case tag_kind::hp: status_display_->set_hp(data); break;
-    case tag_kind::xpp: status_display_->set_xpp(data); break;
-    case tag_kind::enemyhp: status_display_->set_enemy(data); break;
-    case tag_kind::skystate: status_bar_->set_sky_state(data); break;
-    case tag_kind::icons: status_bar_->set_icons(data); break;
-    case tag_kind::group: group_display_->set_group(data); break;
-    case tag_kind::bclear: hint_buttons_->clear_hints(); break;
-    // The groups read the number themselves from the full name, which also
-    // tells "b5t" from "b5".
-    case tag_kind::hint_button: hint_buttons_->define_hint(route.rest, data); break;
-    case tag_kind::fkey_button: fkey_buttons_->define_fkey(route.rest, data); break;
-    default: break;
-  }
+status_area::~status_area() = default;
+
+void status_area::register_tags(tag_registry& tags) {
+  tags.on("hp", [this](const tag_call& t) { status_display_->set_hp(t.payload); });
+  tags.on("xpp", [this](const tag_call& t) { status_display_->set_xpp(t.payload); });
+  tags.on("enemyhp", [this](const tag_call& t) { status_display_->set_enemy(t.payload); });
+  tags.on("skystate", [this](const tag_call& t) { status_bar_->set_sky_state(t.payload); });
+  tags.on("icons", [this](const tag_call& t) { status_bar_->set_icons(t.payload); });
+  tags.on("group", [this](const tag_call& t) { group_display_->set_group(t.payload); });
+  tags.on("bclear", [this](const tag_call&) { hint_buttons_->clear_hints(); });
+  // The groups read the number themselves from the full name, which also
+  // tells "b5t" from "b5".
+  tags.on_numbered("b", [this](const tag_call& t) { hint_buttons_->define_hint(t.name, t.payload); });
+  tags.on_numbered("bf", [this](const tag_call& t) { fkey_buttons_->define_fkey(t.name, t.payload); });
 }
 
-void kest_mw::status_panels_dirs(std::string_view data) { direction_buttons_->apply_dirs(data); }
+void status_area::apply_dirs(std::string_view data) { direction_buttons_->apply_dirs(data); }
 
-void kest_mw::status_panels_ping(long ms) {
-  status_bar_->add_ping_sample(int(ms));
-}
+void status_area::add_ping(long ms) { status_bar_->add_ping_sample(int(ms)); }
 
-void kest_mw::status_panels_connecting() { hint_buttons_->reset_hints(); }
+void status_area::clear_enemy() { status_display_->set_enemy({}); }
 
-void kest_mw::status_panels_logged_in() {
-  const profile& s = settings();
+void status_area::connecting() { hint_buttons_->reset_hints(); }
+
+void status_area::logged_in() {
+  const profile& s = prefs_.settings();
   fkey_buttons_->set_keys_defined(true);
   status_bar_->Show(s.status_bar != 0);
-  status_bar_->sky_bar->Show(s.sky_bar != 0);
+  status_bar_->show_sky_bar(s.sky_bar != 0);
   status_display_->set_shown(parts_of(s));
   status_display_->Show(s.hpbar_enable != 0 || s.exp_display != 0);
 }
 
-void kest_mw::status_panels_disconnected() {
+void status_area::disconnected() {
   fkey_buttons_->set_keys_defined(false);
   status_bar_->reset_status_bar();
   status_display_->reset_status();
@@ -100,15 +104,16 @@ void kest_mw::status_panels_disconnected() {
   hint_buttons_->offline_hints();
 }
 
-void kest_mw::place_status_panels(const frame_layout& layout) {
-  const profile& s = settings();
+void status_area::place(const frame_layout& layout) {
+  const profile& s = prefs_.settings();
+  const bool logged_in = session_.is_logged_in();
 
   // The group list lives in the side column or floats over the text.
-  wxWindow* group_parent = s.current_layout == 0 ? static_cast<wxWindow*>(main_window_->text) : this;
+  wxWindow* group_parent = s.current_layout == 0 ? static_cast<wxWindow*>(main_.text) : frame_;
   if (group_display_->GetParent() != group_parent) group_display_->Reparent(group_parent);
   group_display_->set_place(s.current_layout == 0 ? group_place::embedded : group_place::column);
-  if (group_parent == this) {
-    if (layout.group_display.placed) place(group_display_, layout.group_display.rect);
+  if (group_parent == frame_) {
+    if (layout.group_display.placed) place_at(group_display_, layout.group_display.rect);
     group_display_->Show(layout.group_display.placed && !group_display_->members().empty());
   }
   // Its bars change shape with the setting even when nothing moved.
@@ -125,8 +130,8 @@ void kest_mw::place_status_panels(const frame_layout& layout) {
   // The status bar appears at login; the layout only moves it, and hides it
   // when its switch goes off.
   if (layout.status_bar.placed) {
-    place(status_bar_, layout.status_bar.rect);
-    status_bar_->sky_bar->Show(s.sky_bar != 0);
+    place_at(status_bar_, layout.status_bar.rect);
+    status_bar_->show_sky_bar(s.sky_bar != 0);
     if (logged_in) status_bar_->Show();
   } else {
     status_bar_->Hide();
@@ -135,7 +140,7 @@ void kest_mw::place_status_panels(const frame_layout& layout) {
   const status_display_layout& rows = layout.status_display;
   status_display_->set_shown({rows.bars, rows.experience, rows.enemy});
   if (rows.slot.placed) {
-    place(status_display_, rows.slot.rect);
+    place_at(status_display_, rows.slot.rect);
     // Switching the hit points or experience back on while playing brings
     // the panel back; the enemy row alone waits for an enemy.
     if (logged_in && (rows.bars || rows.experience)) status_display_->Show();
@@ -144,34 +149,34 @@ void kest_mw::place_status_panels(const frame_layout& layout) {
   }
 }
 
-int kest_mw::group_display_height() const { return group_display_->GetSize().y; }
+int status_area::group_display_height() const { return group_display_->GetSize().y; }
 
-bool kest_mw::group_in_text_area() const { return group_display_->GetParent() == main_window_->text; }
+bool status_area::group_in_text_area() const { return group_display_->GetParent() == main_.text; }
 
-void kest_mw::group_overlay_input(main_window_overlay_input& in) const {
+void status_area::group_overlay_input(main_window_overlay_input& in) const {
   in.group_in_text_area = group_in_text_area();
   in.group_members = int(group_display_->members().size());
   in.group_height = group_display_->GetSize().y;
 }
 
-void kest_mw::place_group_overlay(const overlay_panel& group) {
+void status_area::place_group_overlay(const overlay_panel& group) {
   if (!group.placed) return;
-  place(group_display_, group.rect);
+  place_at(group_display_, group.rect);
   group_display_->Show(group.shown);
 }
 
-void kest_mw::flash_status_panel(flash_target target) {
+void status_area::flash(flash_target target) {
   if (target == flash_target::hint_buttons) hint_buttons_->flash_hints();
   if (target == flash_target::status_display) status_display_->flash();
 }
 
-void kest_mw::status_panels_font_changed() {
+void status_area::font_changed() {
   status_display_->layout(true);
   status_bar_->layout(true);
   group_display_->measure_rows();
 }
 
-void kest_mw::status_panels_theme_changed() {
+void status_area::theme_changed() {
   direction_buttons_->refresh_group();
   hint_buttons_->refresh_group();
   fkey_buttons_->refresh_group();
@@ -179,7 +184,7 @@ void kest_mw::status_panels_theme_changed() {
   status_display_->redraw_now();
 }
 
-void kest_mw::status_panels_following_changed() {
+void status_area::following_changed() {
   // The main window is built first and may report before the bar exists.
   if (status_bar_) status_bar_->redraw_now();
 }

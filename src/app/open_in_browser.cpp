@@ -1,6 +1,8 @@
 #include <wx/utils.h>
 
-#include "app/kest_mw.h"
+#include "app/open_in_browser.h"
+
+#include "common/browser_address.h"
 
 namespace {
 void launch_default_browser(const std::string& url) {

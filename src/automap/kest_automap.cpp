@@ -156,6 +156,43 @@ void kest_automap_display::apply_cell_size() {
   resize_panel(own.x, own.y);
 }
 
+int kest_automap_display::apply_exits(std::string_view payload) {
+  model.apply_dirs(payload);
+  renderer->redraw_now();
+  return model.exit_mask();
+}
+
+bool kest_automap_display::bump_wall(std::optional<std::string_view> payload) {
+  if (!model.walkfail(payload)) return false;
+  start_ticking();
+  return true;
+}
+
+void kest_automap_display::show_area_name(std::string_view name) {
+  model.set_area_name(name);
+  redraw_now();
+}
+
+void kest_automap_display::show_combat(bool on) {
+  model.set_combat(on);
+  redraw_now();
+}
+
+void kest_automap_display::clear_map() {
+  model.clear_map();
+  redraw_now();
+}
+
+void kest_automap_display::resize_cells(int cell_size) {
+  model.set_map_size(cell_size);
+  apply_cell_size();
+}
+
+void kest_automap_display::redraw_all() {
+  apply_cell_size();
+  renderer->redraw_now();
+}
+
 void kest_automap_display::layout(bool) {
   const int v = model.view_size();
   renderer->place_panel(1, 22, v, v);

@@ -51,6 +51,20 @@ class kest_automap_display : public kest_embedded_window {
   // Paints the map image from the grid at the current cell size.
   void repaint_image();
 
+  // What the server's map tags ask for, each drawn as the tag needs.
+  // "dirs": the room's exits, lit on the compass; returns the exit mask.
+  int apply_exits(std::string_view payload);
+  void receive_map(std::string_view payload) { model.receive_map(payload); }
+  // "walkfail": the jolt of walking into a wall; true when it was taken.
+  bool bump_wall(std::optional<std::string_view> payload);
+  void show_area_name(std::string_view name);
+  void show_combat(bool on);
+  void clear_map();
+  // Another cell size from the settings: new image, new panel size.
+  void resize_cells(int cell_size);
+  // At login: the image at the current cell size, the compass drawn again.
+  void redraw_all();
+
   map_model model;
   kest_bitmap image;
   wxBitmap screen_image;  // the image as the toolkit draws it

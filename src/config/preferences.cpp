@@ -14,8 +14,6 @@
 #include "config/settings_table.h"
 #include "config/xml_document.h"
 
-preferences shared_preferences;
-
 namespace {
 
 // Key/value store entries.

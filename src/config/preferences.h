@@ -186,6 +186,3 @@ class preferences {
   random_generator own_random_;
   random_generator& random() { return rng_ ? *rng_ : own_random_; }
 };
-
-// The process-wide store, used from the GUI thread only.
-extern preferences shared_preferences;

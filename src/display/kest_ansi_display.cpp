@@ -1,5 +1,7 @@
 #include "display/kest_ansi_display.h"
 
+#include "display/debug_fill.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -240,6 +242,28 @@ void kest_main_window::layout(bool size_changed) {
   show_scroll_bar(scroll_bar_enabled_);
   kest_ansi_display::layout(size_changed);
   if (place_overlays) place_overlays();
+}
+
+void kest_main_window::open_links_with(std::function<void(std::string_view address)> open) {
+  text->open_link = std::move(open);
+}
+
+void kest_main_window::set_url_hotlinking(bool on) { text->set_url_hotlinking(on); }
+
+void kest_main_window::set_compact_mode(bool on) { text->set_compact_mode(on); }
+
+std::chrono::steady_clock::time_point kest_main_window::next_text_frame_at() const { return text->next_frame_at(); }
+
+void kest_main_window::write_log(std::FILE* file, bool plain) {
+  if (plain) core.write_text_log(file);
+  else core.write_html_log(file);
+}
+
+void kest_main_window::debug_fill(random_generator& random) {
+  render_list_figures figures;
+  figures.run_size = sizeof(render_run);
+  figures.runs = core.run_count();
+  ::debug_fill(text->store, random, figures);
 }
 
 void kest_ansi_display::colour_flash(std::string_view arguments) { text->colour_flash(arguments); }

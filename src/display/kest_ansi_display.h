@@ -6,6 +6,8 @@
 
 #include <wx/scrolbar.h>
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 
 #include "common/text_target.h"
@@ -13,6 +15,8 @@
 #include "display/kest_embedded_window.h"
 #include "display/kest_textctrl.h"
 #include "display/scroll_model.h"
+
+class random_generator;
 
 class kest_ansi_scrollbar : public wxScrollBar {
  public:
@@ -127,6 +131,17 @@ class kest_main_window : public kest_ansi_display {
  public:
   kest_main_window(wxWindow* parent, const wxFont& font);
   void layout(bool size_changed) override;
+
+  // What the frame asks of the main window's text area.
+  void open_links_with(std::function<void(std::string_view address)> open);
+  void set_url_hotlinking(bool on);
+  void set_compact_mode(bool on);
+  // When the text area may draw its next frame.
+  std::chrono::steady_clock::time_point next_text_frame_at() const;
+  // The whole log, as plain text or HTML.
+  void write_log(std::FILE* file, bool plain);
+  // "//debugfill": generated lines and the report of what they cost.
+  void debug_fill(random_generator& random);
 
   // The "Main Scrollbar" option: the bar shows while it is on.
   void enable_scroll_bar(bool on);

@@ -109,6 +109,8 @@ class kest_input_window : public kest_embedded_window {
   void restore_style() { editor->restore_style(); }
   void set_input_font(const wxFont& font) { editor->set_input_font(font); }
   void print_history() { editor->print_history(); }
+  // A key pressed in another of our windows, taken as if typed here.
+  void take_key(const wxKeyEvent& key) { editor->take_key(key); }
 
   kest_line_edit* editor = nullptr;
 };

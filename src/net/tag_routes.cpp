@@ -2,59 +2,6 @@
 
 #include "common/words.h"
 
-namespace {
-
-struct named {
-  std::string_view name;
-  tag_kind kind;
-};
-
-// The order is the protocol's: the first match wins.
-constexpr named exact_names[] = {
-    {"login", tag_kind::login},
-    {"map", tag_kind::map},
-    {"walkfail", tag_kind::walkfail},
-    {"dirs", tag_kind::dirs},
-    {"areaname", tag_kind::areaname},
-    {"combat", tag_kind::combat},
-    {"ncombat", tag_kind::ncombat},
-    {"uuid", tag_kind::uuid},
-    {"enemyhp", tag_kind::enemyhp},
-    {"group", tag_kind::group},
-    {"xpp", tag_kind::xpp},
-    {"event", tag_kind::event},
-    {"hp", tag_kind::hp},
-    {"sound", tag_kind::sound},
-    {"bclear", tag_kind::bclear},
-    {"window_create", tag_kind::window_create},
-    {"append", tag_kind::append},
-    {"unappend", tag_kind::unappend},
-    {"chdiv", tag_kind::chdiv},
-    {"chudiv", tag_kind::chudiv},
-    {"divert", tag_kind::divert},
-    {"undivert", tag_kind::undivert},
-    {"config", tag_kind::config},
-    {"skystate", tag_kind::skystate},
-    {"icons", tag_kind::icons},
-};
-
-}  // namespace
-
-tag_route classify_tag(std::string_view name) {
-  for (const named& n : exact_names)
-    if (name == n.name) return {n.kind, 0, {}};
-  if (name.substr(0, 8) == "votemenu") return {tag_kind::votemenu, 0, name.substr(8)};
-  if (name.size() >= 2 && name[0] == 'b' && name[1] == 'f') {
-    const int n = leading_number(name.substr(2));
-    if (n > 0) return {tag_kind::fkey_button, n, name};
-  }
-  if (!name.empty() && name[0] == 'b') {
-    const int n = leading_number(name.substr(1));
-    if (n > 0) return {tag_kind::hint_button, n, name};
-  }
-  return {};
-}
-
 config_switch parse_config(std::string_view payload) {
   static constexpr std::pair<std::string_view, config_feature> features[] = {
       {"automap", config_feature::automap},

@@ -1,6 +1,5 @@
-// Which handler a server tag goes to. Names are compared exactly and in a
-// fixed order (the first match wins), so "bclear" is never read as a hint
-// button and "bf0" is nothing at all.
+// The "config" tag: what it switches, and the plan that carries it out.
+// (Which handler a tag goes to is the tag registry's business.)
 #pragma once
 
 #include <cstdint>
@@ -8,46 +7,6 @@
 #include <string_view>
 
 #include "config/profile.h"
-
-enum class tag_kind {
-  unknown,
-  login,
-  map,
-  walkfail,
-  dirs,
-  areaname,
-  combat,
-  ncombat,
-  uuid,
-  enemyhp,
-  group,
-  xpp,
-  event,
-  hp,
-  sound,
-  bclear,
-  window_create,
-  append,
-  unappend,
-  chdiv,
-  chudiv,
-  divert,
-  undivert,
-  config,
-  skystate,
-  icons,
-  votemenu,      // `rest` is the name after "votemenu"
-  fkey_button,   // "bf" and a number above 0
-  hint_button,   // "b" and a number above 0
-};
-
-struct tag_route {
-  tag_kind kind = tag_kind::unknown;
-  int number = 0;          // the button number
-  std::string_view rest;   // the vote entry key; a button's whole tag name
-};
-
-tag_route classify_tag(std::string_view name);
 
 // The "config" payload: a feature word and an action word.
 enum class config_feature {

@@ -50,6 +50,8 @@ class kest_status_bar : public kest_status_display_base {
   void add_ping_sample(int ms);
   void set_icons(std::string_view payload);
   void set_sky_state(std::string_view payload);
+  // The sky bar's switch.
+  void show_sky_bar(bool on) { sky_bar->Show(on); }
 
   void layout(bool size_changed) override;
   void draw(wxDC& dc) override;

@@ -20,9 +20,9 @@ TEST_F(frame_test, CompassClickWalksAndHoverLightsTheExit) {
   connect();
   log_in("Aldric");
   server.send(";sdirs;on AB;edirs;");  // exit mask 1: north only
-  ASSERT_TRUE(pump_until([&] { return frame->automap()->model.exit_mask() == 1; }));
-  kest_automap_renderer* view = frame->automap()->renderer;
-  const int v = frame->automap()->model.view_size();
+  ASSERT_TRUE(pump_until([&] { return frame->map().automap()->model.exit_mask() == 1; }));
+  kest_automap_renderer* view = frame->map().automap()->renderer;
+  const int v = frame->map().automap()->model.view_size();
   ASSERT_TRUE(view->IsShownOnScreen());
   wxUIActionSimulator sim;
   // Straight above the centre: north.
@@ -47,8 +47,8 @@ TEST_F(frame_test, CompassClickWalksAndHoverLightsTheExit) {
 
 TEST_F(frame_test, MapIgnoresTheMouseBeforeLogin) {
   connect();
-  kest_automap_renderer* view = frame->automap()->renderer;
-  const int v = frame->automap()->model.view_size();
+  kest_automap_renderer* view = frame->map().automap()->renderer;
+  const int v = frame->map().automap()->model.view_size();
   wxUIActionSimulator sim;
   ASSERT_TRUE(move_pointer(sim, view->ClientToScreen(wxPoint(v / 2, 10))));
   ASSERT_TRUE(click_pointer(sim));
@@ -59,36 +59,36 @@ TEST_F(frame_test, MapIgnoresTheMouseBeforeLogin) {
 TEST_F(frame_test, UndockingMovesThePanelToItsOwnWindowAndBack) {
   open_frame(refused_port());
   ASSERT_TRUE(frame->settings().automap_docked);
-  EXPECT_EQ(frame->automap()->GetParent(), frame);
+  EXPECT_EQ(frame->map().automap()->GetParent(), frame);
   click(frame, id_docked);  // Docked Map
-  EXPECT_EQ(frame->automap()->GetParent(), frame->automap_frame());
-  EXPECT_TRUE(frame->automap_frame()->IsShown());
-  EXPECT_EQ(frame->automap_frame()->GetClientSize(), frame->automap()->own_size());
+  EXPECT_EQ(frame->map().automap()->GetParent(), frame->map().automap_frame());
+  EXPECT_TRUE(frame->map().automap_frame()->IsShown());
+  EXPECT_EQ(frame->map().automap_frame()->GetClientSize(), frame->map().automap()->own_size());
   click(frame, id_big_map);  // Big Map: cell size 15, view 273
-  EXPECT_EQ(frame->automap_frame()->GetClientSize(), wxSize(275, 296));
-  frame->automap_frame()->Close();  // closing it switches the map off
+  EXPECT_EQ(frame->map().automap_frame()->GetClientSize(), wxSize(275, 296));
+  frame->map().automap_frame()->Close();  // closing it switches the map off
   EXPECT_EQ(frame->settings().automap_display, 0);
-  EXPECT_FALSE(frame->automap_frame()->IsShown());
+  EXPECT_FALSE(frame->map().automap_frame()->IsShown());
   EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(id_big_map));
   click(frame, id_automap);  // Automap on again: the window comes back
-  EXPECT_TRUE(frame->automap_frame()->IsShown());
+  EXPECT_TRUE(frame->map().automap_frame()->IsShown());
   click(frame, id_docked);  // docked again
-  EXPECT_EQ(frame->automap()->GetParent(), frame);
-  EXPECT_FALSE(frame->automap_frame()->IsShown());
+  EXPECT_EQ(frame->map().automap()->GetParent(), frame);
+  EXPECT_FALSE(frame->map().automap_frame()->IsShown());
 }
 
 TEST_F(frame_test, EmbeddedLayoutPutsTheMapInTheTextArea) {
   connect();
   click(frame, id_layout_embedded);
-  EXPECT_EQ(frame->automap()->GetParent(), frame->main_window()->text);
-  EXPECT_FALSE(frame->automap()->IsShown()) << "hidden until login";
+  EXPECT_EQ(frame->map().automap()->GetParent(), frame->main_window()->text);
+  EXPECT_FALSE(frame->map().automap()->IsShown()) << "hidden until login";
   log_in("Aldric");
-  EXPECT_TRUE(frame->automap()->IsShown());
-  const wxRect r = frame->automap()->GetRect();
+  EXPECT_TRUE(frame->map().automap()->IsShown());
+  const wxRect r = frame->map().automap()->GetRect();
   EXPECT_EQ(r.GetRight() + 1 + 10, frame->main_window()->text->GetSize().x) << "top right corner, 10 pixels in";
   EXPECT_EQ(r.y, 10);
   click(frame, id_layout_left_bottom);
-  EXPECT_EQ(frame->automap()->GetParent(), frame);
+  EXPECT_EQ(frame->map().automap()->GetParent(), frame);
 }
 
 TEST_F(frame_test, ConfigTagSwitchesAndFlashesTheMap) {
@@ -96,16 +96,16 @@ TEST_F(frame_test, ConfigTagSwitchesAndFlashesTheMap) {
   log_in("Aldric");
   server.send(";sconfig;automap disable;econfig;");
   ASSERT_TRUE(pump_until([&] { return frame->settings().automap_display == 0; }));
-  EXPECT_FALSE(frame->automap()->IsShown());
+  EXPECT_FALSE(frame->map().automap()->IsShown());
   EXPECT_FALSE(frame->GetMenuBar()->IsChecked(id_automap));
   server.send(";sconfig;automap flash;econfig;");
-  ASSERT_TRUE(pump_until([&] { return frame->automap()->flashing(); }));
-  EXPECT_TRUE(frame->automap()->IsShown());
-  EXPECT_EQ(frame->automap()->steps_left(), 16);
-  const wxImage even = frame->automap()->back_buffer().ConvertToImage();
+  ASSERT_TRUE(pump_until([&] { return frame->map().automap()->flashing(); }));
+  EXPECT_TRUE(frame->map().automap()->IsShown());
+  EXPECT_EQ(frame->map().automap()->steps_left(), 16);
+  const wxImage even = frame->map().automap()->back_buffer().ConvertToImage();
   EXPECT_EQ(wxColour(even.GetRed(5, 0), even.GetGreen(5, 0), even.GetBlue(5, 0)), *wxBLACK) << "phase 16: black";
-  ASSERT_TRUE(pump_until([&] { return frame->automap()->steps_left() == 15; }));
-  const wxImage odd = frame->automap()->back_buffer().ConvertToImage();
+  ASSERT_TRUE(pump_until([&] { return frame->map().automap()->steps_left() == 15; }));
+  const wxImage odd = frame->map().automap()->back_buffer().ConvertToImage();
   EXPECT_EQ(wxColour(odd.GetRed(5, 0), odd.GetGreen(5, 0), odd.GetBlue(5, 0)), *wxWHITE) << "phase 15: white";
 }
 
@@ -140,23 +140,23 @@ TEST_F(frame_test, MapStaysOnScreenWhenThePanelRedrawsItsFrame) {
   connect();
   log_in("Aldric");
   server.send(";smap;" + grass_map() + ";emap;");
-  kest_automap_renderer* view = frame->automap()->renderer;
+  kest_automap_renderer* view = frame->map().automap()->renderer;
   const int area = view->GetClientSize().x * view->GetClientSize().y;
   auto map_shown = [&] { return lit_pixels(on_screen(view)) > area / 2; };
   ASSERT_TRUE(pump_until(map_shown)) << "the map on screen first";
 
   server.send(";tcombat;");
-  ASSERT_TRUE(pump_until([&] { return frame->automap()->model.combat(); }));
+  ASSERT_TRUE(pump_until([&] { return frame->map().automap()->model.combat(); }));
   EXPECT_TRUE(pump_until(map_shown, 1000)) << "during the fight";
 
   server.send(";tncombat;");
-  ASSERT_TRUE(pump_until([&] { return !frame->automap()->model.combat(); }));
+  ASSERT_TRUE(pump_until([&] { return !frame->map().automap()->model.combat(); }));
   EXPECT_TRUE(pump_until(map_shown, 1000)) << "after the fight";
 
-  frame->automap()->flash();
+  frame->map().automap()->flash();
   EXPECT_TRUE(map_shown()) << "as the flash starts";
-  const int step = frame->automap()->steps_left();
-  ASSERT_TRUE(pump_until([&] { return frame->automap()->steps_left() != step; }));
+  const int step = frame->map().automap()->steps_left();
+  ASSERT_TRUE(pump_until([&] { return frame->map().automap()->steps_left() != step; }));
   EXPECT_TRUE(map_shown()) << "at the next flash step";
 }
 
@@ -167,11 +167,11 @@ TEST_F(frame_test, EmbeddedMapStaysOnScreenWhileTextArrives) {
   click(frame, id_layout_embedded);
   log_in("Aldric");
   server.send(";smap;" + grass_map() + ";emap;");
-  kest_automap_renderer* view = frame->automap()->renderer;
+  kest_automap_renderer* view = frame->map().automap()->renderer;
   const int area = view->GetClientSize().x * view->GetClientSize().y;
   auto map_shown = [&] { return lit_pixels(on_screen(view)) > area / 2; };
   auto frame_line_shown = [&] {
-    const wxImage panel = on_screen(frame->automap());
+    const wxImage panel = on_screen(frame->map().automap());
     return panel.GetRed(5, 0) || panel.GetGreen(5, 0) || panel.GetBlue(5, 0);
   };
   ASSERT_TRUE(pump_until([&] { return map_shown() && frame_line_shown(); })) << "the map on screen first";
@@ -195,8 +195,8 @@ TEST_F(frame_test, AreaNameWithLatin1LettersIsShown) {
   connect();
   log_in("Aldric");
   server.send(";sareaname;K\xe4lteheim Moor;eareaname;");
-  ASSERT_TRUE(pump_until([&] { return frame->automap()->model.area_name() == "K\xe4lteheim Moor"; }));
-  const wxImage panel = frame->automap()->back_buffer().ConvertToImage();
+  ASSERT_TRUE(pump_until([&] { return frame->map().automap()->model.area_name() == "K\xe4lteheim Moor"; }));
+  const wxImage panel = frame->map().automap()->back_buffer().ConvertToImage();
   int white = 0;
   for (int y = 2; y < 21; ++y)
     for (int x = 2; x < panel.GetWidth() - 2; ++x)
@@ -208,8 +208,8 @@ TEST_F(frame_test, EmbeddedMapGoesWhenTheServerCloses) {
   connect();
   click(frame, id_layout_embedded);
   log_in("Aldric");
-  ASSERT_TRUE(frame->automap()->IsShown());
+  ASSERT_TRUE(frame->map().automap()->IsShown());
   server.close_client();
-  ASSERT_TRUE(pump_until([&] { return !frame->connected(); }));
-  EXPECT_FALSE(frame->automap()->IsShown()) << "no empty map box over the text after the session";
+  ASSERT_TRUE(pump_until([&] { return !frame->session().connected(); }));
+  EXPECT_FALSE(frame->map().automap()->IsShown()) << "no empty map box over the text after the session";
 }

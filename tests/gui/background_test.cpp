@@ -46,8 +46,8 @@ class BackgroundFrame : public frame_test {
   // Lays the frame out, then moves the panels into the middle so that the
   // corners and a band all round show the frame itself.
   void arrange(int layout, int style) {
-    shared_preferences.set_current_layout(layout);
-    shared_preferences.set_theme_bg_setting(style);
+    prefs.set_current_layout(layout);
+    prefs.set_theme_bg_setting(style);
     frame->layout_frame();
     frame->main_window()->place_panel(250, 150, 400, 300);
     frame->input()->place_panel(250, 460, 400, 48);
@@ -116,9 +116,9 @@ TEST_F(BackgroundFrame, PaintsTheBackgroundAroundThePanelsAndTheLogoInTheFreeCor
       return logo_shown(shot);
     })) << "the logo's rows above the caption, pixel for pixel";
 
-    const bool map_on_frame = frame->automap()->IsShown() && frame->automap()->GetParent() == frame;
+    const bool map_on_frame = frame->map().automap()->IsShown() && frame->map().automap()->GetParent() == frame;
     const wxRect panels[] = {frame->main_window()->GetRect(), frame->input()->GetRect(),
-                             map_on_frame ? frame->automap()->GetRect() : wxRect()};
+                             map_on_frame ? frame->map().automap()->GetRect() : wxRect()};
     int background_pixels = 0, wrong = 0;
     for (int y = 0; y < client.y; ++y)
       for (int x = 0; x < client.x; ++x) {
@@ -194,7 +194,7 @@ TEST_F(BackgroundFrame, LeftPressStrictlyInsideTheLogoOpensTheWebSite) {
 
 TEST_F(BackgroundFrame, BeforeTheFirstPaintNoPressOpensAnything) {
   setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
-  frame = new kest_mw("Varnholm", wxPoint(0, 0), wxSize(984, 728));
+  frame = new kest_mw(prefs, "Varnholm", wxPoint(0, 0), wxSize(984, 728));
   EXPECT_EQ(frame->logo_rect(), pixel_rect{});
   const wxSize c = frame->GetClientSize();
   for (wxPoint p : {wxPoint(1, 1), wxPoint(20, 20), wxPoint(c.x - 20, c.y - 20), wxPoint(20, c.y - 20)}) {

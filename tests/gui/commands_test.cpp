@@ -80,7 +80,7 @@ TEST_F(frame_test, DisconnectNeedsSixCharactersAndWorksOffline) {
   frame->process_command("//dis", true);
   EXPECT_EQ(received(), "//dis\n");
   frame->process_command("//disc", true);
-  EXPECT_EQ(frame->server_socket(), -1);
+  EXPECT_EQ(frame->session().server_socket(), -1);
   EXPECT_TRUE(contains(shown(), "\n\nDisconnecting.\n\nTo open another session"));
   frame->process_command("//disconnect", true);
   const std::string text = shown();
@@ -89,10 +89,10 @@ TEST_F(frame_test, DisconnectNeedsSixCharactersAndWorksOffline) {
 
 TEST_F(frame_test, BreakFlushesBothBuffersAndQueuesTheBreakByte) {
   connect();
-  frame->link().send_line("never sent");
+  frame->session().link().send_line("never sent");
   frame->process_command("//b", true);
   EXPECT_EQ(received(), "\x03\n");
-  frame->send_abort();
+  frame->perform({frame_action::send_abort, 0});
   EXPECT_EQ(received(), "\x1a\n");
 }
 
@@ -109,8 +109,8 @@ TEST_F(frame_test, PingIsAnOrdinaryLineBeforeLogin) {
 
 TEST_F(frame_test, DisconnectedWordsAndTheirShortestForms) {
   open_frame(refused_port());
-  ASSERT_TRUE(pump_until([&] { return frame->started(); }));
-  ASSERT_EQ(frame->server_socket(), -1);
+  ASSERT_TRUE(pump_until([&] { return frame->session().started(); }));
+  ASSERT_EQ(frame->session().server_socket(), -1);
   struct word_case {
     const char* line;
     bool connects;
@@ -123,7 +123,7 @@ TEST_F(frame_test, DisconnectedWordsAndTheirShortestForms) {
     const std::string line = std::string(c.line) + " " + std::to_string(other.port());
     frame->process_command(line, true);
     EXPECT_EQ(other.accept_client(200), c.connects) << c.line;
-    if (frame->server_socket() != -1) frame->drop_connection("Disconnecting.");
+    if (frame->session().server_socket() != -1) frame->session().drop_connection("Disconnecting.");
   }
   frame->process_command("qu", true);
   frame->process_command("e", true);
@@ -138,9 +138,9 @@ TEST_F(frame_test, DisconnectedWordsAndTheirShortestForms) {
 
 TEST_F(frame_test, ConnectToANonNumericPortTriesPortZero) {
   open_frame(refused_port());
-  ASSERT_TRUE(pump_until([&] { return frame->started(); }));
+  ASSERT_TRUE(pump_until([&] { return frame->session().started(); }));
   frame->process_command("connect somewhere", true);
-  EXPECT_EQ(frame->server_socket(), -1);
+  EXPECT_EQ(frame->session().server_socket(), -1);
   const std::string text = shown();
   EXPECT_NE(text.find("Unable to connect to server."), text.rfind("Unable to connect to server."));
 }
@@ -198,7 +198,7 @@ TEST_F(frame_test, DisconnectQuestionLogsOffWithQuitTwice) {
   frame->request_disconnect_confirmed();
   wxCommandEvent drop(wxEVT_BUTTON, wxID_NO);
   frame->disconnect_dialog()->FindWindow(wxID_NO)->GetEventHandler()->ProcessEvent(drop);
-  EXPECT_EQ(frame->server_socket(), -1);
+  EXPECT_EQ(frame->session().server_socket(), -1);
 }
 
 // The keys act as the questions advise: Enter logs the character off,
@@ -250,7 +250,7 @@ TEST_F(frame_test, EnterInAQuestionLogsOffAndEscapeCancels) {
     sim.Char(r.key);
     ASSERT_TRUE(pump_until([&] { return !dialog->IsShown(); })) << "the key answered the question";
     EXPECT_EQ(received(), r.sent);
-    EXPECT_TRUE(frame->connected()) << "not disconnected";
+    EXPECT_TRUE(frame->session().connected()) << "not disconnected";
     EXPECT_EQ(frame->quit_countdown(), 0) << "not exiting";
   }
 }
@@ -285,13 +285,13 @@ TEST_F(frame_test, QuestionsOpenWhenTheServerClosesGoAndTheirButtonsSendNothing)
     wxDialog* dialog = (frame->*r.dialog)();
     ASSERT_TRUE(dialog->IsShown());
     server.close_client();
-    ASSERT_TRUE(pump_until([&] { return !frame->connected(); }));
+    ASSERT_TRUE(pump_until([&] { return !frame->session().connected(); }));
     EXPECT_TRUE(pump_until([&] { return !dialog->IsShown(); }, 1000)) << "the question about the ended session goes";
     // A click that still arrives (the toolkit queued it) must not reconnect.
     wxCommandEvent click(wxEVT_BUTTON, r.button);
     dialog->FindWindow(r.button)->GetEventHandler()->ProcessEvent(click);
-    EXPECT_FALSE(frame->connecting());
-    EXPECT_FALSE(frame->connected());
+    EXPECT_FALSE(frame->session().connecting());
+    EXPECT_FALSE(frame->session().connected());
     EXPECT_EQ(frame->quit_countdown(), 0);
     ASSERT_TRUE(destroy_and_wait(frame));
     reset_globals();
@@ -304,7 +304,7 @@ TEST_F(frame_test, SettingsThatCannotBeSavedAreReportedOnceAndNeverHoldUpTheExit
   { std::FILE* f = std::fopen(blocker.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
   const std::string dir = blocker + "/config";
   memory_key_value_store kv;
-  shared_preferences.load(kv, [&](const std::string&) { return std::optional<std::string>(dir); });
+  prefs.load(kv, [&](const std::string&) { return std::optional<std::string>(dir); });
   open_frame(refused_port());
   frame->use_loaded_preferences(dir);
   frame->periodic_save();
@@ -327,13 +327,13 @@ TEST_F(frame_test, SettingsNameThatIsNotAFileIsToldAtStart) {
   std::filesystem::create_directories(dir);
   ASSERT_EQ(::mkfifo((dir + "/varnholm.cfg").c_str(), 0600), 0);
   memory_key_value_store kv;
-  shared_preferences.load(kv, [&](const std::string&) { return std::optional<std::string>(dir); });
+  prefs.load(kv, [&](const std::string&) { return std::optional<std::string>(dir); });
   open_frame(refused_port());
   frame->use_loaded_preferences(dir);
   EXPECT_NE(shown().find("'" + dir + "/varnholm.cfg' is not a file; it is left as it is and not written over."),
             std::string::npos)
       << shown();
-  EXPECT_TRUE(shared_preferences.take_notices().empty()) << "told once";
+  EXPECT_TRUE(prefs.take_notices().empty()) << "told once";
   std::filesystem::remove_all(dir);
 }
 

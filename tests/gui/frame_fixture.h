@@ -15,25 +15,25 @@
 
 class frame_test : public ::testing::Test {
  protected:
-  // Settings are process-wide: every test starts from the defaults and
-  // leaves them so, whatever it changed or however it failed.
+  // Every test starts from default settings of its own, whatever an
+  // earlier test changed or however it failed.
   void SetUp() override { reset_globals(); }
   void reset_globals() {
-    shared_preferences = preferences();
+    prefs = preferences();
     // The test output device is not paced: a running stream busies a core
     // for as long as it runs. Tests of sound switch it on themselves.
-    shared_preferences.system_audio_enable = 0;
+    prefs.system_audio_enable = 0;
   }
   void open_frame(int port) {
     setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
-    frame = new kest_mw("Varnholm", wxPoint(0, 0), wxSize(984, 728));
+    frame = new kest_mw(prefs, "Varnholm", wxPoint(0, 0), wxSize(984, 728));
     frame->Show();
   }
   void connect() {
     open_frame(server.port());
-    ASSERT_TRUE(pump_until([&] { return frame->started(); }));
+    ASSERT_TRUE(pump_until([&] { return frame->session().started(); }));
     ASSERT_TRUE(server.accept_client());
-    const std::string ident = "_Brack " + frame->uuid() + " 0.988-w32-pl1\n";
+    const std::string ident = "_Brack " + frame->session().uuid() + " 0.988-w32-pl1\n";
     ASSERT_EQ(server.receive(ident.size()), ident);
   }
   void TearDown() override {
@@ -64,8 +64,8 @@ class frame_test : public ::testing::Test {
   // quiet period.
   std::string received() {
     static constexpr std::string_view marker = "#marker-line#\n";
-    EXPECT_TRUE(frame->connected()) << "a marker needs a connection";
-    frame->link().send_line(marker.substr(0, marker.size() - 1));
+    EXPECT_TRUE(frame->session().connected()) << "a marker needs a connection";
+    frame->session().link().send_line(marker.substr(0, marker.size() - 1));
     std::string got;
     auto arrived = [&] {
       return got.size() >= marker.size() && got.compare(got.size() - marker.size(), marker.size(), marker) == 0;
@@ -89,5 +89,7 @@ class frame_test : public ::testing::Test {
   }
 
   loopback_server server;
+  // The settings the frame is given; they outlive it.
+  preferences prefs;
   kest_mw* frame = nullptr;
 };

@@ -115,7 +115,7 @@ TEST_F(InputLine, HeldKeypadKeyWalksOnce) {
   EXPECT_EQ(sent_before_marker(), "north\nwest\n");
   EXPECT_TRUE(shows("")) << "walking keys type nothing";
 
-  shared_preferences.set_keypad_walking(0);
+  prefs.set_keypad_walking(0);
   key(WXK_NUMPAD_UP);
   ASSERT_TRUE(pump_until([&] { return shows("marker"); })) << "with walking off the keypad arrows are arrows";
   key('k', wxMOD_CONTROL);
@@ -190,7 +190,7 @@ TEST_F(InputLine, ScrollLockReleasedByOrdinaryKeysUnlessLocking) {
   ASSERT_TRUE(pump_until([&] { return main->is_following(); })) << "any other key unlocks";
   EXPECT_TRUE(shows("q"));
 
-  shared_preferences.set_locking_scrollback_enable(1);
+  prefs.set_locking_scrollback_enable(1);
   key(WXK_PAGEUP);
   ASSERT_TRUE(pump_until([&] { return !main->is_following(); }));
   type("w");
@@ -216,7 +216,7 @@ TEST_F(InputLine, ScrollLockReleasedByOrdinaryKeysUnlessLocking) {
 TEST_F(InputLine, PushThroughKeepsTheSentLineSelected) {
   start();
   log_in("Aldric");
-  shared_preferences.set_cmd_pushthrough(1);
+  prefs.set_cmd_pushthrough(1);
   type("one\r");
   ASSERT_TRUE(pump_until([&] { return editor->GetStringSelection() == "one"; }));
   type("two\r");
@@ -260,7 +260,7 @@ TEST_F(InputLine, CaretKeysAtTheEdgesAreSwallowed) {
       {"ab", 0, WXK_NUMPAD_HOME, true},
   };
   start();
-  shared_preferences.set_keypad_walking(0);
+  prefs.set_keypad_walking(0);
   for (const row& r : rows) {
     editor->ChangeValue(r.text);
     editor->SetInsertionPoint(r.caret);

@@ -196,7 +196,7 @@ TEST_F(frame_test, SettingMenusKeepTheirOrder) {
 TEST_F(frame_test, MarksFollowTheSettings) {
   open_frame(refused_port());
   wxMenuBar* bar = frame->GetMenuBar();
-  const profile& s = frame->settings();
+  const profile& s = frame->prefs().settings();
   EXPECT_EQ(bar->IsChecked(id_hint_buttons), s.hint_button_enable != 0);
   EXPECT_EQ(bar->IsChecked(id_local_echo), s.local_echo != 0);
   EXPECT_EQ(bar->IsChecked(id_main_scrollbar), s.mw_scrollbar_enable != 0);
@@ -261,7 +261,7 @@ TEST_F(frame_test, FontColoursSwitchThePaletteAndSaySo) {
 TEST_F(frame_test, FontSizeStepsStopAtThree) {
   open_frame(refused_port());
   const wxFont& font = frame->text_font();
-  shared_preferences.set_font_size(4);
+  prefs.set_font_size(4);
   ASSERT_EQ(font.GetPointSize(), 4);
   click(frame, id_smaller_font);
   EXPECT_EQ(font.GetPointSize(), 3);
@@ -277,7 +277,7 @@ TEST_F(frame_test, FontSizeStepsStopAtThree) {
 TEST_F(frame_test, ChosenFontKeepsItsFace) {
   memory_key_value_store kv;
   const std::string dir = testing::TempDir();
-  shared_preferences.load(kv, [&](const std::string&) { return std::optional<std::string>(dir); });
+  prefs.load(kv, [&](const std::string&) { return std::optional<std::string>(dir); });
   open_frame(refused_port());
   frame->use_loaded_preferences(dir);
   for (const char* face : {"Nimbus Mono PS", "Noto Sans Mono", "DejaVu Sans Mono"}) {
@@ -302,19 +302,19 @@ TEST_F(frame_test, ChosenFontKeepsItsFace) {
 
 TEST_F(frame_test, ChannelAndInputHeightSteps) {
   open_frame(refused_port());
-  profile& s = frame->settings();
+  profile& s = frame->prefs().settings();
   for (auto [from, to] : {std::pair{12, 10}, {15, 10}, {20, 15}}) {
     s.channel_window_height = from;
-    frame->change_channel_height(-1);
+    frame->perform({frame_action::channel_height, -1});
     EXPECT_EQ(s.channel_window_height, to) << from;
   }
   s.channel_window_height = 78;
-  frame->change_channel_height(1);
+  frame->perform({frame_action::channel_height, 1});
   EXPECT_EQ(s.channel_window_height, 80);
   s.input_height = 30;
-  frame->change_input_height(-1);
+  frame->perform({frame_action::input_height, -1});
   EXPECT_EQ(s.input_height, 24);
-  frame->change_input_height(1);
+  frame->perform({frame_action::input_height, 1});
   EXPECT_EQ(s.input_height, 36);
 }
 
@@ -323,7 +323,7 @@ TEST_F(frame_test, ConnectAndDisconnectItemsDependOnTheConnection) {
   click(frame, id_connect);
   EXPECT_NE(shown().find("\nYou are already connected to the server.\n"), std::string::npos);
   click(frame, id_disconnect);  // connected, not logged in: no question
-  EXPECT_EQ(frame->server_socket(), -1);
+  EXPECT_EQ(frame->session().server_socket(), -1);
   click(frame, id_disconnect);
   EXPECT_NE(shown().find("\nYou are not connected to the server.\n"), std::string::npos);
 }
@@ -331,7 +331,7 @@ TEST_F(frame_test, ConnectAndDisconnectItemsDependOnTheConnection) {
 TEST_F(frame_test, SaveLogWritesTheChosenFormatAndReportsFailure) {
   open_frame(refused_port());
   frame->main_window()->set_attribute_codes(1, 0x32);
-  frame->print_main("a<b & c>d\n");
+  frame->session().print_main("a<b & c>d\n");
   const auto dir = std::filesystem::temp_directory_path() / ("varnholm-log-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string text_path = (dir / "log.txt").string();
@@ -372,7 +372,7 @@ TEST_F(frame_test, SaveLogChooserStartsInDocumentsWithCharacterAndDay) {
 // an extension is kept as it is.
 TEST_F(frame_test, SavedLogNameGetsTheChosenTypesExtension) {
   open_frame(refused_port());
-  frame->print_main("logged line\n");
+  frame->session().print_main("logged line\n");
   const auto dir = std::filesystem::temp_directory_path() / ("varnholm-log-ext-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   struct row {
@@ -427,7 +427,7 @@ TEST_F(frame_test, FrameIsNamedAfterItsTitleAndHasIcons) {
 TEST_F(frame_test, InputHeightMovesTheMainWindow) {
   open_frame(refused_port());
   const int before = frame->main_window()->GetSize().y;
-  frame->change_input_height(1);
+  frame->perform({frame_action::input_height, 1});
   EXPECT_EQ(frame->main_window()->GetSize().y, before - 12);
   EXPECT_EQ(frame->input()->GetSize().y, frame->settings().input_height);
 }
@@ -440,8 +440,8 @@ TEST_F(frame_test, AThemeNumberNoItemListsTicksNoColourItem) {
     for (int id = first; id < first + 9; ++id) n += bar->IsChecked(id);
     return n;
   };
-  shared_preferences.set_current_theme(33);
-  shared_preferences.set_current_background_theme(-4);
+  prefs.set_current_theme(33);
+  prefs.set_current_background_theme(-4);
   EXPECT_EQ(ticked(id_button_first), 0);
   EXPECT_EQ(ticked(id_background_first), 0);
   click(frame, id_button_first);  // "Red"
@@ -462,7 +462,7 @@ TEST_F(frame_test, AThemeNumberNoItemListsTicksNoColourItem) {
 // to; cancelling keeps the limit as it was.
 TEST_F(frame_test, ScrollbackLimitIsAskedForAndKept) {
   open_frame(refused_port());
-  const int32_t before = shared_preferences.get_scrollback_lines();
+  const int32_t before = prefs.get_scrollback_lines();
   struct answer {
     const char* name;
     const char* typed;
@@ -492,8 +492,8 @@ TEST_F(frame_test, ScrollbackLimitIsAskedForAndKept) {
     click(frame, 12500);
     poll.Stop();
     ASSERT_TRUE(answered);
-    EXPECT_EQ(shared_preferences.get_scrollback_lines(), a.kept);
+    EXPECT_EQ(prefs.get_scrollback_lines(), a.kept);
     EXPECT_EQ(frame->main_window()->text->store.line_limit(), a.kept);
   }
-  shared_preferences.set_scrollback_lines(before);
+  prefs.set_scrollback_lines(before);
 }

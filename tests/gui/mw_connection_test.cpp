@@ -10,6 +10,7 @@
 #include <wx/uiaction.h>
 
 #include "app/kest_mw.h"
+#include "app/menu_ids.h"
 #include "input/kest_input_window.h"
 #include "display/kest_ansi_display.h"
 #include "gui/gui_support.h"
@@ -21,7 +22,7 @@
 
 TEST_F(frame_test, FirstTickConnectsAndSendsTheIdentificationLine) {
   connect();  // which checks the identification line came first
-  EXPECT_EQ(frame->uuid().size(), 32u);
+  EXPECT_EQ(frame->session().uuid().size(), 32u);
   EXPECT_EQ(received(), "") << "nothing else is sent at connect time";
   EXPECT_NE(shown().find("Connecting..."), std::string::npos);
 }
@@ -40,18 +41,18 @@ TEST_F(frame_test, TextAndSplitTagsReachTheirPlaces) {
 
 TEST_F(frame_test, PingOnlyAfterLogin) {
   connect();
-  frame->send_ping();
-  EXPECT_EQ(frame->link().send_count(), 0);
+  frame->session().send_ping();
+  EXPECT_EQ(frame->session().link().send_count(), 0);
   EXPECT_EQ(received(), "");
 
   log_in("Aldric");
-  frame->send_ping();
-  EXPECT_EQ(frame->link().send_queue(), "bkping\n");
-  ASSERT_TRUE(pump_until([&] { return frame->link().send_count() == 0; }));
+  frame->session().send_ping();
+  EXPECT_EQ(frame->session().link().send_queue(), "bkping\n");
+  ASSERT_TRUE(pump_until([&] { return frame->session().link().send_count() == 0; }));
   EXPECT_EQ(server.receive(7), "bkping\n");
-  EXPECT_EQ(frame->last_ping_ms(), -1);
+  EXPECT_EQ(frame->session().last_ping_ms(), -1);
   server.send(";sevent;bkpong;eevent;");
-  ASSERT_TRUE(pump_until([&] { return frame->last_ping_ms() >= 0; }));
+  ASSERT_TRUE(pump_until([&] { return frame->session().last_ping_ms() >= 0; }));
 }
 
 TEST_F(frame_test, PasswordModeFollowsTheServerUntilLogin) {
@@ -70,7 +71,7 @@ TEST_F(frame_test, ServerCloseDropsTheConnection) {
   connect();
   log_in("Aldric");
   server.close_client();
-  ASSERT_TRUE(pump_until([&] { return frame->server_socket() == -1; }));
+  ASSERT_TRUE(pump_until([&] { return frame->session().server_socket() == -1; }));
   EXPECT_FALSE(frame->is_logged_in());
   EXPECT_EQ(frame->GetTitle(), "Varnholm");
   const std::string text = shown();
@@ -84,8 +85,8 @@ TEST_F(frame_test, RefusedConnectionIsReported) {
   const int port = refused_port();
   open_frame(port);
   ASSERT_TRUE(pump_until([&] { return shown().find("Unable to connect to server.") != std::string::npos; }));
-  EXPECT_EQ(frame->server_socket(), -1);
-  EXPECT_FALSE(frame->connecting());
+  EXPECT_EQ(frame->session().server_socket(), -1);
+  EXPECT_FALSE(frame->session().connecting());
   // Which server, and why.
   const std::string said =
       "\n\nUnable to connect to server. 127.0.0.1 port " + std::to_string(port) + ": the connection was refused.\n\n";
@@ -108,33 +109,33 @@ TEST_F(frame_test, WaitingBytesAreDrainedWithinTheTickInOrder) {
 // reads all of it.
 TEST_F(frame_test, TextHeldByTheTransportArrivesWithoutMoreOnTheSocket) {
   setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
-  frame = new kest_mw("Varnholm", wxPoint(0, 0), wxSize(984, 728));
-  frame->link().use_transport(std::make_unique<holding_transport>(4));
+  frame = new kest_mw(prefs, "Varnholm", wxPoint(0, 0), wxSize(984, 728));
+  frame->session().link().use_transport(std::make_unique<holding_transport>(4));
   frame->Show();
-  ASSERT_TRUE(pump_until([&] { return frame->started(); }));
+  ASSERT_TRUE(pump_until([&] { return frame->session().started(); }));
   ASSERT_TRUE(server.accept_client());
-  const std::string ident = "_Brack " + frame->uuid() + " 0.988-w32-pl1\n";
+  const std::string ident = "_Brack " + frame->session().uuid() + " 0.988-w32-pl1\n";
   ASSERT_EQ(server.receive(ident.size()), ident);
-  ASSERT_TRUE(pump_until([&] { return frame->connected(); }));
+  ASSERT_TRUE(pump_until([&] { return frame->session().connected(); }));
 
   // One tick takes everything the socket has into the transport and gets a
   // few bytes of it; no tick follows.
   frame->pause_ticks();
   const std::string text = "Held back by the transport, shown all the same";
   server.send(text + "\n");
-  pollfd p{frame->server_socket(), POLLIN, 0};
+  pollfd p{frame->session().server_socket(), POLLIN, 0};
   ASSERT_EQ(::poll(&p, 1, 5000), 1);
   frame->poll_server();
-  ASSERT_GT(frame->link().held_by_transport(), 0);
+  ASSERT_GT(frame->session().link().held_by_transport(), 0);
   ASSERT_EQ(::poll(&p, 1, 0), 0) << "the socket is empty";
 
   ASSERT_TRUE(pump_until([&] { return shown().find(text) != std::string::npos; })) << shown();
-  EXPECT_EQ(frame->link().held_by_transport(), 0);
+  EXPECT_EQ(frame->session().link().held_by_transport(), 0);
 }
 
 TEST_F(frame_test, ExitRequestTakesEffectOnTheFourthTick) {
   open_frame(refused_port());
-  ASSERT_TRUE(pump_until([&] { return frame->started(); }));
+  ASSERT_TRUE(pump_until([&] { return frame->session().started(); }));
   wxWeakRef<kest_mw> ref(frame);
   frame->request_exit();
   frame->poll_server();
@@ -148,7 +149,7 @@ TEST_F(frame_test, ExitRequestTakesEffectOnTheFourthTick) {
 
 TEST_F(frame_test, VetoableCloseBecomesAnExitRequestAndForcedCloseEndsAtOnce) {
   open_frame(refused_port());
-  ASSERT_TRUE(pump_until([&] { return frame->started(); }));
+  ASSERT_TRUE(pump_until([&] { return frame->session().started(); }));
   wxWeakRef<kest_mw> ref(frame);
   EXPECT_FALSE(frame->Close(false));
   EXPECT_EQ(frame->quit_countdown(), 5);
@@ -199,12 +200,12 @@ TEST_F(frame_test, ColourFlashEventFlashesTheBackground) {
 TEST_F(frame_test, AHostThatNeverAnswersLeavesTheWindowAliveUntilTheAttemptTimesOut) {
   backlogged_listener silent;
   setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(silent.port())).c_str(), 1);
-  frame = new kest_mw("Varnholm", wxPoint(0, 0), wxSize(984, 728));
-  frame->link().set_connect_timeout(std::chrono::milliseconds(2000));
+  frame = new kest_mw(prefs, "Varnholm", wxPoint(0, 0), wxSize(984, 728));
+  frame->session().link().set_connect_timeout(std::chrono::milliseconds(2000));
   frame->Show();
-  ASSERT_TRUE(pump_until([&] { return frame->connecting(); }));
+  ASSERT_TRUE(pump_until([&] { return frame->session().connecting(); }));
   EXPECT_NE(shown().find("Connecting..."), std::string::npos);
-  const int attempt = frame->link().socket();
+  const int attempt = frame->session().link().socket();
 
   // The keyboard still reaches the input line while the attempt runs.
   frame->focus_input();
@@ -212,14 +213,14 @@ TEST_F(frame_test, AHostThatNeverAnswersLeavesTheWindowAliveUntilTheAttemptTimes
   wxUIActionSimulator sim;
   sim.Text("north");
   ASSERT_TRUE(pump_until([&] { return frame->input()->editor->GetValue() == "north"; }));
-  EXPECT_TRUE(frame->connecting());
+  EXPECT_TRUE(frame->session().connecting());
 
   // "connect" during the attempt starts no second one.
   frame->process_command("connect", false);
-  EXPECT_EQ(frame->link().socket(), attempt);
+  EXPECT_EQ(frame->session().link().socket(), attempt);
 
-  ASSERT_TRUE(pump_until([&] { return !frame->connecting(); }, 10000));
-  EXPECT_EQ(frame->server_socket(), -1);
+  ASSERT_TRUE(pump_until([&] { return !frame->session().connecting(); }, 10000));
+  EXPECT_EQ(frame->session().server_socket(), -1);
   EXPECT_NE(shown().find("Unable to connect to server."), std::string::npos);
   EXPECT_EQ(shown().find("Unable to connect to server."), shown().rfind("Unable to connect to server."));
 }
@@ -239,25 +240,25 @@ TEST_F(frame_test, AnIdleFrameTicksSlowlyAndIncomingTextWakesItThroughTheSocket)
     std::function<void()> send;
     std::string bytes;
   } lines[] = {
-      {[&] { frame->send_line("look"); }, "look\n"},
+      {[&] { frame->session().send_line("look"); }, "look\n"},
       {[&] { frame->process_command("score", false); }, "score\n"},
       {[&] { frame->send_break(); }, "\x03\n"},
-      {[&] { frame->show_basic_commands(); }, "help\n"},
+      {[&] { frame->on_menu(id_basic_commands); }, "help\n"},
   };
   for (const auto& line : lines) {
     ASSERT_TRUE(pump_until([&] { return frame->tick_interval_ms() > kest_mw::main_tick_ms; }));
     frame->pause_ticks();
     line.send();
     EXPECT_EQ(frame->tick_interval_ms(), kest_mw::main_tick_ms) << line.bytes;
-    ASSERT_TRUE(pump_until([&] { return frame->link().send_count() == 0; }));
+    ASSERT_TRUE(pump_until([&] { return frame->session().link().send_count() == 0; }));
     EXPECT_EQ(server.receive(line.bytes.size()), line.bytes);
   }
   // The latency probe too: it measures the server, not the idle tick.
   ASSERT_TRUE(pump_until([&] { return frame->tick_interval_ms() > kest_mw::main_tick_ms; }));
   frame->pause_ticks();
-  frame->send_ping();
+  frame->session().send_ping();
   EXPECT_EQ(frame->tick_interval_ms(), kest_mw::main_tick_ms);
-  ASSERT_TRUE(pump_until([&] { return frame->link().send_count() == 0; }));
+  ASSERT_TRUE(pump_until([&] { return frame->session().link().send_count() == 0; }));
   EXPECT_EQ(server.receive(7), "bkping\n");
   // So does a link waiting to be opened.
   ASSERT_TRUE(pump_until([&] { return frame->tick_interval_ms() > kest_mw::main_tick_ms; }));
@@ -296,10 +297,10 @@ TEST_F(frame_test, ALineHeldBackByAnObserverIsNeverDrawn) {
     std::vector<std::string> seen;
   } observer;
   connect();
-  frame->router().pipeline().add_observer(observer);
+  frame->session().router().pipeline().add_observer(observer);
   server.send("Aldric waves.\n\x1b[35mBrenna whispers a secret.\x1b[0m\nAfter the whisper\nHP 100> ");
   const bool shown_all = pump_until([&] { return shown().find("HP 100> ") != std::string::npos; });
-  frame->router().pipeline().remove_observer(observer);
+  frame->session().router().pipeline().remove_observer(observer);
   ASSERT_TRUE(shown_all) << shown();
   EXPECT_EQ(observer.seen, (std::vector<std::string>{"Aldric waves.\n", "Brenna whispers a secret.\n", "After the whisper\n"}));
   const std::string text = shown();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/kest_mw.h"
+#include "config/preferences.h"
 #include "input/kest_input_window.h"
 #include "display/kest_ansi_display.h"
 #include "display/kest_embedded_window.h"
@@ -173,7 +174,9 @@ TEST_F(panel_test, CountdownTakesOneStepPerTickAndOnlyLengthens) {
 
 TEST(focus_rule, DisplayClickEndsOnTheInputLineButScrollBarKeepsIt) {
   setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(refused_port())).c_str(), 1);
-  auto* mw = new kest_mw("Varnholm", wxPoint(0, 0), wxSize(984, 728));
+  preferences prefs;
+  prefs.system_audio_enable = 0;
+  auto* mw = new kest_mw(prefs, "Varnholm", wxPoint(0, 0), wxSize(984, 728));
   mw->Show();
   ASSERT_TRUE(pump_until([&] { return mw->IsShownOnScreen(); }));
   ASSERT_TRUE(display_caught_up());

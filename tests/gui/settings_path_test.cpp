@@ -83,15 +83,15 @@ class settings_path : public frame_test {
     EXPECT_EQ(frame->GetMenuBar()->IsChecked(r.menu), expected != 0);
     const wxRect main = frame->main_window()->GetRect();
     const wxRect input = frame->input()->GetRect();
-    const bool map_shown = frame->automap()->IsShown();
+    const bool map_shown = frame->map().automap()->IsShown();
     // The status rows and the button bars too.
     std::vector<std::pair<wxRect, bool>> panels;
     auto snapshot = [&] {
       std::vector<std::pair<wxRect, bool>> out;
       for (wxWindow* w : std::initializer_list<wxWindow*>{
-               frame->status_display(), frame->status_bar(), frame->status_bar()->sky_bar, frame->group_display(),
-               frame->hint_buttons()->buttons[0], frame->direction_buttons()->buttons[0],
-               frame->fkey_buttons()->keys[0]})
+               frame->status().status_display(), frame->status().status_bar(), frame->status().status_bar()->sky_bar, frame->status().group_display(),
+               frame->status().hint_buttons()->buttons[0], frame->status().direction_buttons()->buttons[0],
+               frame->status().fkey_buttons()->keys[0]})
         out.emplace_back(w->GetRect(), w->IsShown());
       return out;
     };
@@ -99,7 +99,7 @@ class settings_path : public frame_test {
     frame->layout_frame();
     EXPECT_EQ(frame->main_window()->GetRect(), main);
     EXPECT_EQ(frame->input()->GetRect(), input);
-    EXPECT_EQ(frame->automap()->IsShown(), map_shown);
+    EXPECT_EQ(frame->map().automap()->IsShown(), map_shown);
     EXPECT_TRUE(snapshot() == panels) << "a panel moved or changed its visibility";
     if (r.field == &profile::automap_display) EXPECT_EQ(map_shown, expected != 0);
   }
@@ -154,11 +154,11 @@ TEST_F(settings_path, MapSizeInputHeightAndDockingGoThroughTheSetters) {
   click(frame, id_layout_left_top);
   click(frame, id_big_map);
   EXPECT_EQ(frame->settings().automap_size, 15);
-  EXPECT_EQ(frame->automap()->model.cell_size(), 15);
+  EXPECT_EQ(frame->map().automap()->model.cell_size(), 15);
   press_control(frame, '[', false, false);
   EXPECT_EQ(frame->settings().automap_size, 13);
-  EXPECT_EQ(frame->automap()->model.cell_size(), 13);
-  EXPECT_EQ(frame->automap()->GetSize(), frame->automap()->own_size());
+  EXPECT_EQ(frame->map().automap()->model.cell_size(), 13);
+  EXPECT_EQ(frame->map().automap()->GetSize(), frame->map().automap()->own_size());
   const int input_height = frame->settings().input_height;
   press_control(frame, ']', true, false);
   EXPECT_EQ(frame->settings().input_height, input_height + 12);
@@ -167,7 +167,7 @@ TEST_F(settings_path, MapSizeInputHeightAndDockingGoThroughTheSetters) {
   click(frame, id_docked);
   EXPECT_EQ(frame->settings().automap_docked, docked ? 0 : 1);
   EXPECT_EQ(frame->GetMenuBar()->IsChecked(id_docked), docked == 0);
-  EXPECT_EQ(frame->automap()->GetParent() == frame->automap_frame(), docked != 0);
+  EXPECT_EQ(frame->map().automap()->GetParent() == frame->map().automap_frame(), docked != 0);
 }
 
 TEST_F(settings_path, ConfigFlashBlinksTheMainAndInputWindowOutlines) {

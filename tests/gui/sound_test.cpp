@@ -81,7 +81,7 @@ class sound_frame : public frame_test {
     setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
     setenv("JACK_DEFAULT_SERVER", "varnholm-test-no-such-server", 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
-    shared_preferences.system_audio_enable = 1;
+    prefs.system_audio_enable = 1;
     open_frame(refused_port());
   }
   void TearDown() override {
@@ -89,7 +89,7 @@ class sound_frame : public frame_test {
     fs::remove_all(dir);
   }
   const sound_entry* entry(const std::string& path) {
-    sound_registry* pack = frame->sound_pack();
+    sound_registry* pack = frame->sound().sound_pack();
     return pack ? pack->find_entry(path) : nullptr;
   }
   sound_state state(const std::string& path) {
@@ -99,8 +99,8 @@ class sound_frame : public frame_test {
   // Sources stay in the mixer's list instead of playing out, so a test can
   // count what the frame made sound.
   void hold_sources() {
-    frame->mixer().run_without_output();
-    shared_preferences.system_audio_enable = 1;
+    frame->sound().mixer().run_without_output();
+    prefs.system_audio_enable = 1;
   }
   // Server text as a marker: everything the server sent before it has been
   // handled once it shows.
@@ -114,23 +114,23 @@ class sound_frame : public frame_test {
 
 TEST_F(sound_frame, EnableSoundsOpensAndClosesTheOutput) {
   // The switch is on at start-up: the output opens with the frame.
-  shared_preferences.system_audio_enable = 1;
+  prefs.system_audio_enable = 1;
   open_frame(refused_port());
   wxMenuBar* bar = frame->GetMenuBar();
-  EXPECT_TRUE(frame->mixer().running());
+  EXPECT_TRUE(frame->sound().mixer().running());
   EXPECT_TRUE(bar->IsChecked(id_sounds));
 
   click(frame, id_sounds);
-  EXPECT_FALSE(frame->mixer().running());
-  EXPECT_EQ(shared_preferences.system_audio_enable, 0);
+  EXPECT_FALSE(frame->sound().mixer().running());
+  EXPECT_EQ(prefs.system_audio_enable, 0);
   EXPECT_FALSE(bar->IsChecked(id_sounds));
 
   click(frame, id_sounds);
-  EXPECT_TRUE(frame->mixer().running());
-  EXPECT_EQ(shared_preferences.system_audio_enable, 1);
+  EXPECT_TRUE(frame->sound().mixer().running());
+  EXPECT_EQ(prefs.system_audio_enable, 1);
   EXPECT_TRUE(bar->IsChecked(id_sounds));
   // A real stream: the callback runs.
-  EXPECT_TRUE(pump_until([&] { return !frame->mixer().start_pending(); }));
+  EXPECT_TRUE(pump_until([&] { return !frame->sound().mixer().start_pending(); }));
 }
 
 // A start that fails leaves the switch off and the item unticked. The audio
@@ -141,11 +141,11 @@ TEST_F(sound_frame, FailedStartTurnsTheSwitchOff) {
   EXPECT_EXIT(
       {
         open_frame_without_a_card();
-        const bool ok = !frame->mixer().running() && shared_preferences.system_audio_enable == 0 &&
+        const bool ok = !frame->sound().mixer().running() && prefs.system_audio_enable == 0 &&
                         !frame->GetMenuBar()->IsChecked(id_sounds);
         // Switching on again fails the same way.
         click(frame, id_sounds);
-        const bool again = !frame->mixer().running() && shared_preferences.system_audio_enable == 0 &&
+        const bool again = !frame->sound().mixer().running() && prefs.system_audio_enable == 0 &&
                            !frame->GetMenuBar()->IsChecked(id_sounds);
         _exit(ok && again ? 0 : 1);
       },
@@ -187,18 +187,18 @@ TEST_F(sound_frame, MissingSoundIsFetchedFromTheDemoWebSiteAndPlaysNextTime) {
   // Sounds off: the tag is ignored, not even the pack is opened.
   server.send(";ssound;door;esound;");
   wait_for_text("marker one");
-  EXPECT_EQ(frame->sound_pack(), nullptr);
+  EXPECT_EQ(frame->sound().sound_pack(), nullptr);
 
   hold_sources();
   server.send(";ssound;door;esound;");
   ASSERT_TRUE(pump_until([&] { return state("soundpack/door.ogg") == sound_state::fetched; }, 10000))
       << int(state("soundpack/door.ogg"));
   // The request that started the download was silent.
-  EXPECT_EQ(frame->mixer().active_count(), 0u);
+  EXPECT_EQ(frame->sound().mixer().active_count(), 0u);
   EXPECT_GT(fs::file_size(dir / "soundpack/door.ogg"), 0u);
 
   server.send(";ssound;door;esound;");
-  ASSERT_TRUE(pump_until([&] { return frame->mixer().active_count() == 1; }));
+  ASSERT_TRUE(pump_until([&] { return frame->sound().mixer().active_count() == 1; }));
   EXPECT_EQ(state("soundpack/door.ogg"), sound_state::loaded);
 
   // A folder in the name is a folder in the pack; "//soundtest" plays the
@@ -207,7 +207,7 @@ TEST_F(sound_frame, MissingSoundIsFetchedFromTheDemoWebSiteAndPlaysNextTime) {
   ASSERT_TRUE(pump_until([&] { return state("soundpack/town/bell.ogg") == sound_state::fetched; }, 10000));
   // The file is decoded off the window's thread and plays once handed over.
   frame->process_command("//soundtest town/bell", true);
-  ASSERT_TRUE(pump_until([&] { return frame->mixer().active_count() == 2; }));
+  ASSERT_TRUE(pump_until([&] { return frame->sound().mixer().active_count() == 2; }));
   EXPECT_EQ(state("soundpack/town/bell.ogg"), sound_state::loaded);
 
   // A name the server has no file for: the site answers 404, nothing is
@@ -222,16 +222,16 @@ TEST_F(sound_frame, WallBumpAndClickMakeSoundOnlyWhileTheOutputRuns) {
   // Stopped output: the sources are dropped at once.
   server.send(";swalkfail;3;ewalkfail;");
   wait_for_text("marker one");
-  frame->clicks().play_click();
-  EXPECT_EQ(frame->mixer().active_count(), 0u);
+  frame->sound().clicks().play_click();
+  EXPECT_EQ(frame->sound().mixer().active_count(), 0u);
 
   hold_sources();
-  frame->clicks().play_click();
-  EXPECT_EQ(frame->mixer().active_count(), 1u);
+  frame->sound().clicks().play_click();
+  EXPECT_EQ(frame->sound().mixer().active_count(), 1u);
   // After the first jolt has settled the next bump is taken.
-  ASSERT_TRUE(pump_until([&] { return !frame->automap()->model.animating(); }));
+  ASSERT_TRUE(pump_until([&] { return !frame->map().automap()->model.animating(); }));
   server.send(";swalkfail;0;ewalkfail;");
-  ASSERT_TRUE(pump_until([&] { return frame->mixer().active_count() == 2; }));
+  ASSERT_TRUE(pump_until([&] { return frame->sound().mixer().active_count() == 2; }));
 }
 
 TEST_F(sound_frame, ExitWithADownloadRunningLeavesNoFile) {
@@ -292,12 +292,12 @@ TEST_F(sound_frame, VotemenuTagsReplaceTheMenuAndItsItemsOpenPages) {
   scoped_value<void (*)(const std::string&)> launcher(browser_launcher, record_url);
   opened.clear();
   connect();
-  frame->set_vote_clock([] { return int64_t(1'700'000'000); });
+  frame->sound().set_vote_clock([] { return int64_t(1'700'000'000); });
   // A fresh installation: the three built-in sites.
   EXPECT_EQ(vote_menu_labels(frame),
             (std::vector<std::string>{"Vote For All", "-", "Top Mud Sites", "Mud Connector", "Online Games Inn", "-",
                                       "Enable Voting Reminders"}));
-  EXPECT_TRUE(frame->GetMenuBar()->IsChecked(kest_mw::voting_reminders_id));
+  EXPECT_TRUE(frame->GetMenuBar()->IsChecked(sound_area::voting_reminders_id));
 
   // 1 replaces the table, 3 adds an entry; 9, 0 and a label without an
   // address change nothing.
@@ -309,20 +309,20 @@ TEST_F(sound_frame, VotemenuTagsReplaceTheMenuAndItsItemsOpenPages) {
   EXPECT_EQ(vote_menu_labels(frame), (std::vector<std::string>{"Vote For All", "-", "Demo Vote", "Other Site", "-",
                                                                  "Enable Voting Reminders"}));
 
-  click(frame, kest_mw::vote_entry_first_id + 2);
+  click(frame, sound_area::vote_entry_first_id + 2);
   EXPECT_EQ(opened, std::vector<std::string>{"http://www.example.org/vote"});
-  EXPECT_EQ(shared_preferences.last_voting_time, 1'700'000'000);
+  EXPECT_EQ(prefs.last_voting_time, 1'700'000'000);
   opened.clear();
-  click(frame, kest_mw::vote_for_all_id);
+  click(frame, sound_area::vote_for_all_id);
   EXPECT_EQ(opened, (std::vector<std::string>{"http://www.example.org/vote", "http://127.0.0.1:9/vote"}));
 
-  click(frame, kest_mw::voting_reminders_id);
-  EXPECT_FALSE(frame->GetMenuBar()->IsChecked(kest_mw::voting_reminders_id));
-  EXPECT_EQ(shared_preferences.voting_reminders, 0);
-  EXPECT_EQ(shared_preferences.last_voting_reminder_time, 1'700'000'000);
+  click(frame, sound_area::voting_reminders_id);
+  EXPECT_FALSE(frame->GetMenuBar()->IsChecked(sound_area::voting_reminders_id));
+  EXPECT_EQ(prefs.voting_reminders, 0);
+  EXPECT_EQ(prefs.last_voting_reminder_time, 1'700'000'000);
   EXPECT_NE(shown().find("Voting reminders disabled.\n"), std::string::npos);
-  click(frame, kest_mw::voting_reminders_id);
-  EXPECT_TRUE(frame->GetMenuBar()->IsChecked(kest_mw::voting_reminders_id));
+  click(frame, sound_area::voting_reminders_id);
+  EXPECT_TRUE(frame->GetMenuBar()->IsChecked(sound_area::voting_reminders_id));
   EXPECT_NE(shown().find("You will now get daily reminders to vote for Varnholm.\n"), std::string::npos);
 }
 
@@ -339,22 +339,22 @@ TEST_F(sound_frame, ReminderIsPrintedOnlyWhenItsRulesAllow) {
   connect();
   log_in("Tester");
   frame->process_command("look", true);
-  const int64_t start = std::max<int64_t>(frame->login_time(), frame->last_command_time());
+  const int64_t start = std::max<int64_t>(frame->session().login_time(), frame->session().last_command_time());
   std::atomic<int64_t> now{start + 100};
-  frame->set_vote_clock([&] { return now.load(); });
+  frame->sound().set_vote_clock([&] { return now.load(); });
   const std::string reminder(reminder_text);
 
   // Less than five minutes after login: a check runs, nothing is printed.
-  const int checks = frame->voting_checks();
-  ASSERT_TRUE(pump_until([&] { return frame->voting_checks() > checks; }, 10000));
+  const int checks = frame->sound().voting_checks();
+  ASSERT_TRUE(pump_until([&] { return frame->sound().voting_checks() > checks; }, 10000));
   EXPECT_EQ(shown().find(reminder), std::string::npos);
 
   // Later, with the player still active: the reminder, once.
   now = start + 400;
   ASSERT_TRUE(pump_until([&] { return shown().find(reminder) != std::string::npos; }, 10000));
-  EXPECT_EQ(shared_preferences.last_voting_reminder_time, start + 400);
-  const int after = frame->voting_checks();
-  ASSERT_TRUE(pump_until([&] { return frame->voting_checks() > after; }, 10000));
+  EXPECT_EQ(prefs.last_voting_reminder_time, start + 400);
+  const int after = frame->sound().voting_checks();
+  ASSERT_TRUE(pump_until([&] { return frame->sound().voting_checks() > after; }, 10000));
   const std::string text = shown();
   EXPECT_EQ(text.find(reminder), text.rfind(reminder)) << "a second reminder within the hour";
 }

@@ -59,14 +59,14 @@ class status_panels_test : public frame_test {
     connect();
     log_in("Aldric");
     server.send(";sb1;Read the sign\nread sign;eb1;");
-    kest_command_button* b = frame->hint_buttons()->buttons[0];
+    kest_command_button* b = frame->status().hint_buttons()->buttons[0];
     return pump_until([&] { return b->IsShown(); }) ? b : nullptr;
   }
 
   // Everything on, logged in, and every panel fed once.
   void play_with_everything() {
-    shared_preferences.change(&profile::direction_button_enable, 1);
-    shared_preferences.change(&profile::fkey_button_display, 1);
+    prefs.change(&profile::direction_button_enable, 1);
+    prefs.change(&profile::fkey_button_display, 1);
     connect();
     log_in("Aldric");
     server.send(";shp;120 200 50 100 80 80;ehp;;sxpp;350 120;expp;;senemyhp;55 a grey wolf;eenemyhp;");
@@ -75,7 +75,7 @@ class status_panels_test : public frame_test {
     server.send(";sdirs;on AB;edirs;;sb1;Read the sign\nread sign;eb1;;sb2;Climb the ladder\nup;eb2;");
     server.send(";sbf1;Look around;ebf1;");
     ASSERT_TRUE(pump_until([&] {
-      return frame->fkey_buttons()->keys[0]->defined() && frame->fkey_buttons()->keys[0]->description() == "Look around";
+      return frame->status().fkey_buttons()->keys[0]->defined() && frame->status().fkey_buttons()->keys[0]->description() == "Look around";
     }));
   }
   void click(wxWindow* w) {
@@ -89,17 +89,17 @@ class status_panels_test : public frame_test {
     auto add = [&](const std::string& name, wxWindow* w) {
       if (w->IsShownOnScreen()) out.emplace_back(name, in_frame(w, frame));
     };
-    add("status display", frame->status_display());
-    add("status bar", frame->status_bar());
-    add("group display", frame->group_display());
+    add("status display", frame->status().status_display());
+    add("status bar", frame->status().status_bar());
+    add("group display", frame->status().group_display());
     add("input", frame->input());
-    add("automap", frame->automap());
-    for (size_t i = 0; i < frame->direction_buttons()->buttons.size(); ++i)
-      add("direction " + std::to_string(i), frame->direction_buttons()->buttons[i]);
-    for (size_t i = 0; i < frame->hint_buttons()->buttons.size(); ++i)
-      add("hint " + std::to_string(i + 1), frame->hint_buttons()->buttons[i]);
-    for (size_t i = 0; i < frame->fkey_buttons()->keys.size(); ++i)
-      add("fkey " + std::to_string(i + 1), frame->fkey_buttons()->keys[i]);
+    add("automap", frame->map().automap());
+    for (size_t i = 0; i < frame->status().direction_buttons()->buttons.size(); ++i)
+      add("direction " + std::to_string(i), frame->status().direction_buttons()->buttons[i]);
+    for (size_t i = 0; i < frame->status().hint_buttons()->buttons.size(); ++i)
+      add("hint " + std::to_string(i + 1), frame->status().hint_buttons()->buttons[i]);
+    for (size_t i = 0; i < frame->status().fkey_buttons()->keys.size(); ++i)
+      add("fkey " + std::to_string(i + 1), frame->status().fkey_buttons()->keys[i]);
     return out;
   }
 };
@@ -109,7 +109,7 @@ class status_panels_test : public frame_test {
 TEST_F(status_panels_test, HitPointTagFillsTheBarOnScreen) {
   connect();
   log_in("Aldric");
-  kest_status_display* d = frame->status_display();
+  kest_status_display* d = frame->status().status_display();
   ASSERT_TRUE(d->IsShown()) << "hit points and experience are on by default";
   server.send(";shp;120 200 50 100 80 80;ehp;");
   ASSERT_TRUE(pump_until([&] { return d->model().points().hp == 120 && d->model().points().max_move == 80; }));
@@ -131,8 +131,8 @@ TEST_F(status_panels_test, HitPointTagFillsTheBarOnScreen) {
 TEST_F(status_panels_test, StatusPanelsShowTheLatestValuesDuringAFloodOfStatusTags) {
   connect();
   log_in("Aldric");
-  kest_status_display* d = frame->status_display();
-  kest_status_bar* bar = frame->status_bar();
+  kest_status_display* d = frame->status().status_display();
+  kest_status_bar* bar = frame->status().status_bar();
   server.send(";sskystate;110 0 720 12:00 pm;eskystate;");
   std::atomic<bool> stop{false};
   std::atomic<bool> flooding{true};
@@ -166,7 +166,7 @@ TEST_F(status_panels_test, HintButtonClickReachesTheServerWithEcho) {
   connect();
   log_in("Aldric");
   server.send(";sbclear;;ebclear;;sb1;Read the sign\nread sign;eb1;");
-  kest_command_button* b = frame->hint_buttons()->buttons[0];
+  kest_command_button* b = frame->status().hint_buttons()->buttons[0];
   ASSERT_TRUE(pump_until([&] { return b->IsShown() && b->label() == "Read the sign"; }));
   click(b);
   EXPECT_EQ(received(), "read sign\n");
@@ -176,16 +176,16 @@ TEST_F(status_panels_test, HintButtonClickReachesTheServerWithEcho) {
 
 TEST_F(status_panels_test, ClickOnAnyDisplayPanelGivesTheKeyboardBackToTheInputLine) {
   play_with_everything();
-  kest_status_bar* bar = frame->status_bar();
+  kest_status_bar* bar = frame->status().status_bar();
   const struct {
     const char* name;
     wxWindow* panel;
     wxPoint at;
   } panels[] = {
-      {"status display", frame->status_display(), wxDefaultPosition},
+      {"status display", frame->status().status_display(), wxDefaultPosition},
       {"status bar", bar, wxPoint(bar->geometry().sky_x + bar->geometry().sky_width + 4, bar->GetSize().y / 2)},
       {"sky bar", bar->sky_bar, wxDefaultPosition},
-      {"group display", frame->group_display(), wxDefaultPosition},
+      {"group display", frame->status().group_display(), wxDefaultPosition},
   };
   // Somewhere else to hold the keyboard first, so the click must move it.
   auto* elsewhere = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(0, 0), wxSize(40, 20));
@@ -202,10 +202,10 @@ TEST_F(status_panels_test, ClickOnAnyDisplayPanelGivesTheKeyboardBackToTheInputL
 }
 
 TEST_F(status_panels_test, DirectionButtonSendsItsDirectionOnceSwitchedOn) {
-  shared_preferences.change(&profile::direction_button_enable, 1);
+  prefs.change(&profile::direction_button_enable, 1);
   connect();
   log_in("Aldric");
-  kest_direction_buttons* dirs = frame->direction_buttons();
+  kest_direction_buttons* dirs = frame->status().direction_buttons();
   kest_command_button* north = dirs->buttons[3];
   ASSERT_TRUE(north->IsShown());
   ASSERT_TRUE(north->is_disabled()) << "the keypad waits for the server's word";
@@ -224,9 +224,9 @@ TEST_F(status_panels_test, DirectionButtonSendsItsDirectionOnceSwitchedOn) {
 }
 
 TEST_F(status_panels_test, FunctionKeySendsOnlyWhileLoggedIn) {
-  shared_preferences.change(&profile::fkey_button_display, 1);
+  prefs.change(&profile::fkey_button_display, 1);
   connect();
-  kest_fkey_button* f2 = frame->fkey_buttons()->keys[1];
+  kest_fkey_button* f2 = frame->status().fkey_buttons()->keys[1];
   ASSERT_TRUE(f2->IsShown());
   EXPECT_FALSE(f2->defined());
   click(f2);
@@ -242,10 +242,10 @@ TEST_F(status_panels_test, FunctionKeySendsOnlyWhileLoggedIn) {
 
 TEST_F(status_panels_test, PanelsNeverOverlapInAnyLayout) {
   play_with_everything();
-  ASSERT_TRUE(pump_until([&] { return frame->group_display()->members().size() == 3; }));
+  ASSERT_TRUE(pump_until([&] { return frame->status().group_display()->members().size() == 3; }));
   for (int layout : {0, 1, 2}) {
     SCOPED_TRACE(::testing::Message() << "layout " << layout);
-    shared_preferences.set_current_layout(layout);
+    prefs.set_current_layout(layout);
     ASSERT_TRUE(display_caught_up());
     const auto panels = visible_panels();
     std::vector<std::string> names;
@@ -268,19 +268,19 @@ TEST_F(status_panels_test, PanelsNeverOverlapInAnyLayout) {
     for (const auto& p : panels)
       if (p.first != "automap" && p.first != "group display")
         EXPECT_FALSE(text.Intersects(p.second)) << p.first << " covers the main window";
-    const bool embedded = frame->group_display()->GetParent() == frame->main_window()->text;
+    const bool embedded = frame->status().group_display()->GetParent() == frame->main_window()->text;
     EXPECT_EQ(embedded, layout == 0);
-    EXPECT_EQ(frame->group_display()->place(), layout == 0 ? group_place::embedded : group_place::column);
+    EXPECT_EQ(frame->status().group_display()->place(), layout == 0 ? group_place::embedded : group_place::column);
   }
 }
 
 TEST_F(status_panels_test, LeftBottomGroupGrowsUpwardsAboveTheButtonRow) {
   play_with_everything();
-  kest_group_display* g = frame->group_display();
+  kest_group_display* g = frame->status().group_display();
   ASSERT_TRUE(pump_until([&] { return g->IsShown() && g->members().size() == 3; }));
   const wxRect before = g->GetRect();
   // Above the docked map, which sits above the function keys.
-  const wxRect map = frame->automap()->GetRect();
+  const wxRect map = frame->map().automap()->GetRect();
   EXPECT_EQ(map.GetBottom() + 1, frame->GetClientSize().y - 2);
   EXPECT_EQ(before.GetBottom() + 1, map.GetTop() - 10);
   server.send(";sgroup;120 120 80 80 100 100 Aldric\n;egroup;");
@@ -291,7 +291,7 @@ TEST_F(status_panels_test, LeftBottomGroupGrowsUpwardsAboveTheButtonRow) {
 
 TEST_F(status_panels_test, StatusBarShowsSkyTimeIconsAndPing) {
   connect();
-  kest_status_bar* bar = frame->status_bar();
+  kest_status_bar* bar = frame->status().status_bar();
   EXPECT_FALSE(bar->IsShown()) << "the bar waits for the login";
   log_in("Aldric");
   ASSERT_TRUE(bar->IsShown());
@@ -328,7 +328,7 @@ TEST_F(status_panels_test, ScrolledBackMainWindowShowsThePadlockWhichUnlocks) {
   for (int i = 0; i < 120; ++i) lines += "line " + std::to_string(i) + "\n";
   server.send(lines);
   ASSERT_TRUE(pump_until([&] { return shown().find("line 119") != std::string::npos; }));
-  kest_status_bar* bar = frame->status_bar();
+  kest_status_bar* bar = frame->status().status_bar();
   const int lock_x = bar->geometry().lock_x;
   auto padlock_drawn = [&] {
     const wxImage s = on_screen(bar);
@@ -351,17 +351,17 @@ TEST_F(status_panels_test, ScrolledBackMainWindowShowsThePadlockWhichUnlocks) {
 
 TEST_F(status_panels_test, DisconnectLeavesOfflineHintsAndClearedPanels) {
   play_with_everything();
-  kest_hint_buttons* hints = frame->hint_buttons();
+  kest_hint_buttons* hints = frame->status().hint_buttons();
   ASSERT_TRUE(pump_until([&] { return hints->buttons[1]->IsShown(); }));
   server.close_client();
-  ASSERT_TRUE(pump_until([&] { return !frame->connected(); }));
-  EXPECT_FALSE(frame->status_bar()->IsShown());
-  EXPECT_FALSE(frame->status_display()->IsShown());
-  EXPECT_FALSE(frame->group_display()->IsShown());
-  EXPECT_TRUE(frame->group_display()->members().empty());
-  EXPECT_FALSE(frame->fkey_buttons()->keys[0]->defined());
-  EXPECT_TRUE(frame->direction_buttons()->buttons[3]->is_disabled());
-  EXPECT_EQ(frame->status_bar()->pings().count(), 0);
+  ASSERT_TRUE(pump_until([&] { return !frame->session().connected(); }));
+  EXPECT_FALSE(frame->status().status_bar()->IsShown());
+  EXPECT_FALSE(frame->status().status_display()->IsShown());
+  EXPECT_FALSE(frame->status().group_display()->IsShown());
+  EXPECT_TRUE(frame->status().group_display()->members().empty());
+  EXPECT_FALSE(frame->status().fkey_buttons()->keys[0]->defined());
+  EXPECT_TRUE(frame->status().direction_buttons()->buttons[3]->is_disabled());
+  EXPECT_EQ(frame->status().status_bar()->pings().count(), 0);
   // Only "Connect" and "Quit" remain, first and last.
   for (size_t i = 0; i < hints->buttons.size(); ++i) {
     const bool offline = i == 0 || i == 11;
@@ -375,7 +375,7 @@ TEST_F(status_panels_test, DisconnectLeavesOfflineHintsAndClearedPanels) {
 
 TEST_F(status_panels_test, SwitchesTakeEffectOnThePanels) {
   play_with_everything();
-  kest_group_display* g = frame->group_display();
+  kest_group_display* g = frame->status().group_display();
   ASSERT_TRUE(pump_until([&] { return g->IsShown(); }));
   // Group display off and back on, from the menu.
   menu_click(frame, id_group_off);
@@ -383,7 +383,7 @@ TEST_F(status_panels_test, SwitchesTakeEffectOnThePanels) {
   menu_click(frame, id_group_horizontal);
   EXPECT_TRUE(g->IsShown());
   // Hit-point bar off: the status display loses its lower row and shrinks.
-  kest_status_display* d = frame->status_display();
+  kest_status_display* d = frame->status().status_display();
   ASSERT_EQ(d->GetSize().y, 42);
   menu_click(frame, id_hp_bar);
   EXPECT_EQ(d->GetSize().y, 21);
@@ -393,12 +393,12 @@ TEST_F(status_panels_test, SwitchesTakeEffectOnThePanels) {
   EXPECT_TRUE(d->IsShown());
   // Direction and hint buttons hidden by their switches.
   menu_click(frame, id_direction_buttons);
-  EXPECT_FALSE(frame->direction_buttons()->buttons[3]->IsShown());
+  EXPECT_FALSE(frame->status().direction_buttons()->buttons[3]->IsShown());
   menu_click(frame, id_hint_buttons);
-  EXPECT_FALSE(frame->hint_buttons()->buttons[0]->IsShown());
+  EXPECT_FALSE(frame->status().hint_buttons()->buttons[0]->IsShown());
   menu_click(frame, id_hint_buttons);
-  EXPECT_TRUE(frame->hint_buttons()->buttons[0]->IsShown());
-  EXPECT_FALSE(frame->hint_buttons()->buttons[5]->IsShown()) << "an undefined slot stays hidden";
+  EXPECT_TRUE(frame->status().hint_buttons()->buttons[0]->IsShown());
+  EXPECT_FALSE(frame->status().hint_buttons()->buttons[5]->IsShown()) << "an undefined slot stays hidden";
   // A bigger font measures the group rows again.
   const int rows = g->rows().full;
   menu_click(frame, id_bigger_font);
@@ -426,19 +426,19 @@ TEST_F(status_panels_test, ConfigFlashesBlinkTheHintButtonsAndTheStatusDisplay) 
   connect();
   log_in("Aldric");
   server.send(";sconfig;hint_buttons flash;econfig;");
-  ASSERT_TRUE(pump_until([&] { return frame->hint_buttons()->buttons[0]->flashing(); }));
-  EXPECT_TRUE(frame->hint_buttons()->buttons[11]->flashing()) << "all twelve, shown or not";
+  ASSERT_TRUE(pump_until([&] { return frame->status().hint_buttons()->buttons[0]->flashing(); }));
+  EXPECT_TRUE(frame->status().hint_buttons()->buttons[11]->flashing()) << "all twelve, shown or not";
   server.send(";sconfig;status_bar flash;econfig;");
-  ASSERT_TRUE(pump_until([&] { return frame->status_display()->flashing(); }));
+  ASSERT_TRUE(pump_until([&] { return frame->status().status_display()->flashing(); }));
   // The flash draws the top edge in its colour: black at count 16.
-  const wxImage image = frame->status_display()->back_buffer().ConvertToImage();
+  const wxImage image = frame->status().status_display()->back_buffer().ConvertToImage();
   EXPECT_EQ(wxColour(image.GetRed(50, 0), image.GetGreen(50, 0), image.GetBlue(50, 0)), *wxBLACK);
 }
 
 TEST_F(status_panels_test, EndOfCombatTakesTheEnemyAway) {
   connect();
   log_in("Aldric");
-  kest_status_display* d = frame->status_display();
+  kest_status_display* d = frame->status().status_display();
   // The enemy bar's fill, counted over the whole panel as drawn.
   auto enemy_fill = [&] {
     const wxImage image = d->back_buffer().ConvertToImage();
@@ -461,25 +461,25 @@ TEST_F(status_panels_test, ButtonPressClicksOnceThroughTheSoundOutput) {
   kest_command_button* b = shown_hint_button();
   ASSERT_TRUE(b);
   // Sources stay in the mixer's list instead of playing out, to be counted.
-  frame->mixer().run_without_output();
-  shared_preferences.system_audio_enable = 1;
+  frame->sound().mixer().run_without_output();
+  prefs.system_audio_enable = 1;
   click(b);
   EXPECT_EQ(received(), "read sign\n");
-  EXPECT_EQ(frame->mixer().active_count(), 1u) << "one click for one press and release";
+  EXPECT_EQ(frame->sound().mixer().active_count(), 1u) << "one click for one press and release";
 }
 
 TEST_F(status_panels_test, OfflineConnectButtonOpensANewSession) {
   connect();
   log_in("Aldric");
   server.close_client();
-  ASSERT_TRUE(pump_until([&] { return !frame->connected(); }));
-  kest_command_button* connect_button = frame->hint_buttons()->buttons[0];
+  ASSERT_TRUE(pump_until([&] { return !frame->session().connected(); }));
+  kest_command_button* connect_button = frame->status().hint_buttons()->buttons[0];
   ASSERT_TRUE(connect_button->IsShown());
   click(connect_button);
   ASSERT_TRUE(server.accept_client());
-  const std::string ident = "_Brack " + frame->uuid() + " 0.988-w32-pl1\n";
+  const std::string ident = "_Brack " + frame->session().uuid() + " 0.988-w32-pl1\n";
   EXPECT_EQ(server.receive(ident.size()), ident);
   // A new session starts with no hint buttons at all.
   EXPECT_FALSE(connect_button->IsShown());
-  EXPECT_FALSE(frame->hint_buttons()->buttons[11]->IsShown());
+  EXPECT_FALSE(frame->status().hint_buttons()->buttons[11]->IsShown());
 }

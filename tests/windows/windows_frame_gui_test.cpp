@@ -39,7 +39,7 @@ class windows_frame : public frame_test {
     connect();
     log_in("Aldric");
     from_server(";swindow_create;who\nWho is here\n40 10\n\n;ewindow_create;");
-    kest_popup_window* w = frame->popups()->find_popup("who");
+    kest_popup_window* w = frame->windows().popups()->find_popup("who");
     EXPECT_NE(w, nullptr);
     return w;
   }
@@ -61,7 +61,7 @@ class windows_frame : public frame_test {
   void reconnect() {
     frame->process_command("connect", false);
     ASSERT_TRUE(server.accept_client());
-    const std::string ident = "_Brack " + frame->uuid() + " 0.988-w32-pl1\n";
+    const std::string ident = "_Brack " + frame->session().uuid() + " 0.988-w32-pl1\n";
     std::string got;
     pump_until([&] {
       got += server.receive_available(5);
@@ -98,11 +98,11 @@ TEST_F(windows_frame, PopupButtonSendsItsLinesUnechoedAndToggles) {
   connect();
   log_in("Aldric");
   from_server(";swindow_create;who\nWho is here\n40 10\nwho\nnoscroll;ewindow_create;");
-  kest_popup_window* w = frame->popups()->find_popup("who");
+  kest_popup_window* w = frame->windows().popups()->find_popup("who");
   ASSERT_NE(w, nullptr);
   EXPECT_FALSE(w->IsShown());
-  ASSERT_EQ(frame->popups()->row().size(), 1u);
-  kest_popup_button* b = frame->popups()->row()[0];
+  ASSERT_EQ(frame->windows().popups()->row().size(), 1u);
+  kest_popup_button* b = frame->windows().popups()->row()[0];
   ASSERT_TRUE(pump_until([&] { return b->IsShownOnScreen(); }));
   EXPECT_EQ(menu_labels(), (std::vector<std::string>{"who", "---", "&Reset Window Positions"}));
   const std::string before = shown();
@@ -141,7 +141,7 @@ TEST_F(windows_frame, DivertShowsTextInThePopupOnlyAndUnknownNamesApologise) {
   connect();
   log_in("Aldric");
   from_server(";swindow_create;inv\nInventory\n30 8\n\n;ewindow_create;");
-  kest_ansi_display* popup = frame->popups()->find_popup_display("inv");
+  kest_ansi_display* popup = frame->windows().popups()->find_popup_display("inv");
   ASSERT_NE(popup, nullptr);
   from_server(";sdivert;inv;edivert;a sword\na lamp\n;tundivert;");
   EXPECT_NE(recorded_text(*popup).find("a sword\na lamp"), std::string::npos);
@@ -154,18 +154,18 @@ TEST_F(windows_frame, DivertShowsTextInThePopupOnlyAndUnknownNamesApologise) {
   server.send(";sappend;inv;eappend;appended\n");
   ASSERT_TRUE(pump_until([&] { return recorded_text(*popup).find("appended") != std::string::npos; }));
   server.close_client();
-  ASSERT_TRUE(pump_until([&] { return !frame->connected(); }));
-  EXPECT_EQ(frame->popups()->find_popup("inv"), nullptr);
-  EXPECT_EQ(&frame->router().current(), static_cast<text_target*>(frame->main_window()));
+  ASSERT_TRUE(pump_until([&] { return !frame->session().connected(); }));
+  EXPECT_EQ(frame->windows().popups()->find_popup("inv"), nullptr);
+  EXPECT_EQ(&frame->session().router().current(), static_cast<text_target*>(frame->main_window()));
   EXPECT_EQ(menu_labels(), std::vector<std::string>{"Not Connected"});
-  EXPECT_TRUE(frame->popups()->row().empty());
+  EXPECT_TRUE(frame->windows().popups()->row().empty());
 }
 
 TEST_F(windows_frame, ChannelTextGoesToItsTabAndTheLayoutMakesRoom) {
-  shared_preferences.set_channel_window_enable(1);
-  shared_preferences.set_channel_window_dupe(0);
+  prefs.set_channel_window_enable(1);
+  prefs.set_channel_window_dupe(0);
   connect();
-  kest_channel_window* channels = frame->channel_window();
+  kest_channel_window* channels = frame->windows().channel_window();
   EXPECT_FALSE(channels->placeholder_tab()->IsShown()) << "hidden before login";
   log_in("Aldric");
   ASSERT_TRUE(pump_until([&] { return channels->placeholder_tab()->IsShownOnScreen(); }));
@@ -188,21 +188,21 @@ TEST_F(windows_frame, ChannelTextGoesToItsTabAndTheLayoutMakesRoom) {
 }
 
 TEST_F(windows_frame, AChannelLeftOpenAtADisconnectDoesNotSwallowTheNextLoginPrompt) {
-  shared_preferences.set_channel_window_enable(1);
-  shared_preferences.set_channel_window_dupe(0);
+  prefs.set_channel_window_enable(1);
+  prefs.set_channel_window_dupe(0);
   connect();
   log_in("Aldric");
-  kest_channel_window* channels = frame->channel_window();
+  kest_channel_window* channels = frame->windows().channel_window();
   server.send(";schdiv;gossip;echdiv;Maren: the fog is lifting\n");
   ASSERT_TRUE(pump_until([&] {
     const channel_entry* gossip = channels->channels().find("gossip");
     return gossip && recorded_text(*channels->display(gossip->id)).find("fog") != std::string::npos;
   }));
   server.close_client();
-  ASSERT_TRUE(pump_until([&] { return !frame->connected(); }));
+  ASSERT_TRUE(pump_until([&] { return !frame->session().connected(); }));
   frame->process_command("connect", true);
   ASSERT_TRUE(server.accept_client());
-  const std::string ident = "_Brack " + frame->uuid() + " 0.988-w32-pl1\n";
+  const std::string ident = "_Brack " + frame->session().uuid() + " 0.988-w32-pl1\n";
   std::string got;
   ASSERT_TRUE(pump_until([&] {
     got += server.receive_available(5);
@@ -224,12 +224,12 @@ TEST_F(windows_frame, PopupPlacesSurviveARestartThroughTheConfigurationFile) {
   memory_key_value_store kv;
   auto resolve = [&](const std::string&) { return std::optional<std::string>(dir); };
   const std::string definition = ";swindow_create;who\nWho is here\n40 10\nwho\n;ewindow_create;";
-  shared_preferences.load(kv, resolve);
+  prefs.load(kv, resolve);
   connect();
   frame->use_loaded_preferences(dir);
   log_in("Aldric");
   from_server(definition);
-  kest_popup_window* w = frame->popups()->find_popup("who");
+  kest_popup_window* w = frame->windows().popups()->find_popup("who");
   ASSERT_NE(w, nullptr);
   w->SetSize(210, 160, 321, 234);
   ASSERT_TRUE(pump_until([&] { return w->GetPosition() == wxPoint(210, 160) && w->GetSize() == wxSize(321, 234); }));
@@ -243,32 +243,32 @@ TEST_F(windows_frame, PopupPlacesSurviveARestartThroughTheConfigurationFile) {
   server.close_client();
 
   // A new run reads the file.
-  shared_preferences = preferences();
-  shared_preferences.load(kv, resolve);
+  prefs = preferences();
+  prefs.load(kv, resolve);
   connect();
   log_in("Aldric");
   from_server(definition);
-  kest_popup_window* again = frame->popups()->find_popup("who");
+  kest_popup_window* again = frame->windows().popups()->find_popup("who");
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->GetPosition(), wxPoint(210, 160));
   EXPECT_EQ(again->GetSize(), wxSize(321, 234));
 }
 
 TEST_F(windows_frame, BiggerFontReachesPopupsAndChannelsAndPopupsKeepTheirSize) {
-  shared_preferences.set_channel_window_enable(1);
+  prefs.set_channel_window_enable(1);
   connect();
   log_in("Aldric");
   from_server(";swindow_create;who\nWho\n40 10\nwho\n;ewindow_create;;schdiv;gossip;echdiv;hello\n;tchudiv;");
-  kest_popup_window* w = frame->popups()->find_popup("who");
+  kest_popup_window* w = frame->windows().popups()->find_popup("who");
   ASSERT_NE(w, nullptr);
   const wxSize before = w->GetSize();
   const int size = frame->text_font().GetPointSize();
-  frame->change_font_size(1);
+  frame->perform({frame_action::font_size, 1});
   EXPECT_EQ(w->display->text->font().GetPointSize(), size + 1);
   EXPECT_EQ(w->GetSize(), before);
-  const channel_entry* gossip = frame->channel_window()->channels().find("gossip");
+  const channel_entry* gossip = frame->windows().channel_window()->channels().find("gossip");
   ASSERT_NE(gossip, nullptr);
-  EXPECT_EQ(frame->channel_window()->display(gossip->id)->text->font().GetPointSize(), size + 1);
+  EXPECT_EQ(frame->windows().channel_window()->display(gossip->id)->text->font().GetPointSize(), size + 1);
 }
 
 // A window whose open command ends the session: the disconnect takes every
@@ -281,7 +281,7 @@ TEST_F(windows_frame, OpenCommandThatDisconnectsEndsTheSessionCleanly) {
     std::function<void()> open;
   };
   const way ways[] = {
-      {"button", [&] { click(frame->popups()->row()[0]); }},
+      {"button", [&] { click(frame->windows().popups()->row()[0]); }},
       {"Control+1", [&] { frame->perform({frame_action::toggle_popup, 1}); }},
       {"menu item",
        [&] {
@@ -291,16 +291,16 @@ TEST_F(windows_frame, OpenCommandThatDisconnectsEndsTheSessionCleanly) {
   };
   connect();
   for (const way& w : ways) {
-    if (!frame->connected()) reconnect();
+    if (!frame->session().connected()) reconnect();
     log_in("Aldric");
     from_server(evil);
-    ASSERT_NE(frame->popups()->find_popup("evil"), nullptr) << w.name;
+    ASSERT_NE(frame->windows().popups()->find_popup("evil"), nullptr) << w.name;
     w.open();
-    ASSERT_TRUE(pump_until([&] { return !frame->connected(); })) << w.name;
+    ASSERT_TRUE(pump_until([&] { return !frame->session().connected(); })) << w.name;
     received_until_closed();
     EXPECT_TRUE(server.peer_closed()) << w.name;
-    EXPECT_EQ(frame->popups()->find_popup("evil"), nullptr) << w.name;
-    EXPECT_TRUE(frame->popups()->row().empty()) << w.name;
+    EXPECT_EQ(frame->windows().popups()->find_popup("evil"), nullptr) << w.name;
+    EXPECT_TRUE(frame->windows().popups()->row().empty()) << w.name;
     EXPECT_EQ(menu_labels(), std::vector<std::string>{"Not Connected"}) << w.name;
     EXPECT_TRUE(window_system_caught_up());
   }
@@ -316,7 +316,7 @@ TEST_F(windows_frame, PopupsLeaveTheKeyboardWithTheInputLine) {
   kest_popup_window* w = nullptr;
   ASSERT_NO_FATAL_FAILURE(w = logged_in_with_who_window());
   ASSERT_NE(w, nullptr);
-  kest_popup_button* b = frame->popups()->row()[0];
+  kest_popup_button* b = frame->windows().popups()->row()[0];
   wxUIActionSimulator sim;
 
   struct way {
@@ -377,7 +377,7 @@ TEST_F(windows_frame, PopupWithoutAStoredPlaceOpensAtTheCorner) {
   kest_popup_window* w = nullptr;
   ASSERT_NO_FATAL_FAILURE(w = logged_in_with_who_window());
   ASSERT_NE(w, nullptr);
-  frame->popups()->toggle_nth(1);
+  frame->windows().popups()->toggle_nth(1);
   // Mapped by the manager: it has placed it.
   std::optional<std::pair<int, int>> at;
   ASSERT_TRUE(pump_until([&] { return (at = window_manager::placed_at("Who is here")).has_value(); }));
@@ -419,9 +419,9 @@ TEST_F(windows_frame, NothingIsDrawnOnTheDesktopAroundTheFrame) {
   const std::vector<uint32_t> before = desktop();
   ASSERT_FALSE(before.empty());
   setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
-  frame = new kest_mw("Varnholm", at, wxSize(900, 700));
+  frame = new kest_mw(prefs, "Varnholm", at, wxSize(900, 700));
   frame->Show();
-  ASSERT_TRUE(pump_until([&] { return frame->started() && frame->main_window()->IsShownOnScreen(); }));
+  ASSERT_TRUE(pump_until([&] { return frame->session().started() && frame->main_window()->IsShownOnScreen(); }));
   ASSERT_TRUE(server.accept_client());
   log_in("Aldric");
   EXPECT_EQ(changed(before, desktop()), 0) << "at start-up";
@@ -430,16 +430,16 @@ TEST_F(windows_frame, NothingIsDrawnOnTheDesktopAroundTheFrame) {
     std::function<void()> change;
     std::function<bool()> done;
   };
-  kest_channel_window* channels = frame->channel_window();
+  kest_channel_window* channels = frame->windows().channel_window();
   const step steps[] = {
-      {"tabbed channel window on", [] { shared_preferences.set_channel_window_enable(1); },
+      {"tabbed channel window on", [&] { prefs.set_channel_window_enable(1); },
        [&] { return channels->placeholder_tab()->IsShownOnScreen(); }},
-      {"bigger font", [&] { frame->change_font_size(1); }, [] { return true; }},
-      {"embedded layout", [] { shared_preferences.set_current_layout(0); }, [] { return true; }},
-      {"left top layout", [] { shared_preferences.set_current_layout(1); }, [] { return true; }},
-      {"horizontal group bars", [] { shared_preferences.set_group_status_display(2); }, [] { return true; }},
-      {"map floating", [] { shared_preferences.set_automap_docked(0); }, [] { return true; }},
-      {"map docked", [] { shared_preferences.set_automap_docked(1); }, [] { return true; }},
+      {"bigger font", [&] { frame->perform({frame_action::font_size, 1}); }, [] { return true; }},
+      {"embedded layout", [&] { prefs.set_current_layout(0); }, [] { return true; }},
+      {"left top layout", [&] { prefs.set_current_layout(1); }, [] { return true; }},
+      {"horizontal group bars", [&] { prefs.set_group_status_display(2); }, [] { return true; }},
+      {"map floating", [&] { prefs.set_automap_docked(0); }, [] { return true; }},
+      {"map docked", [&] { prefs.set_automap_docked(1); }, [] { return true; }},
   };
   for (const step& s : steps) {
     s.change();
@@ -475,7 +475,7 @@ TEST_F(windows_frame, PopupsStayWithinTheScreenAndKeepNoFrameWhileHidden) {
     const std::string name = std::string("w") + size;
     from_server(";swindow_create;" + name + "\nW\n" + size + "\nlook\n;ewindow_create;;sdivert;" + name +
                 ";edivert;a line for the popup\n;tundivert;");
-    kest_popup_window* w = frame->popups()->find_popup(name);
+    kest_popup_window* w = frame->windows().popups()->find_popup(name);
     ASSERT_NE(w, nullptr) << size;
     EXPECT_LE(w->GetClientSize().x, work.width) << size;
     EXPECT_LE(w->GetClientSize().y, work.height) << size;
@@ -488,7 +488,7 @@ TEST_F(windows_frame, PopupsStayWithinTheScreenAndKeepNoFrameWhileHidden) {
   }
   // Shown, the small one makes its frame and draws its text on the screen;
   // hidden again, it lets the frame go.
-  kest_popup_window* w = frame->popups()->find_popup("w40 10");
+  kest_popup_window* w = frame->windows().popups()->find_popup("w40 10");
   w->button()->toggle_window();
   ASSERT_TRUE(pump_until([&] { return w->display->text->holds_frame(); }));
   ASSERT_TRUE(pump_until([&] { return drawn_pixels(on_screen(w->display->text)) > 20; }));
@@ -509,9 +509,9 @@ TEST_F(windows_frame, StoredPopupRecordsGetTheLimitsOfNewOnes) {
   int n = 0;
   for (const row& r : rows) {
     const std::string name = "who" + std::to_string(++n);
-    shared_preferences.store_popup_geometry(popup_record{name, r.x, r.y, r.width, r.height});
+    prefs.store_popup_geometry(popup_record{name, r.x, r.y, r.width, r.height});
     from_server(";swindow_create;" + name + "\nWho\n40 10\nlook\n;ewindow_create;");
-    kest_popup_window* w = frame->popups()->find_popup(name);
+    kest_popup_window* w = frame->windows().popups()->find_popup(name);
     ASSERT_NE(w, nullptr);
     const wxRect at = w->GetRect();
     EXPECT_LE(at.width, work.width) << name;
@@ -529,22 +529,22 @@ TEST_F(windows_frame, DisplayOptionsReachDisplaysMadeBeforeAndAfter) {
   connect();
   log_in("Aldric");
   from_server(";swindow_create;inv\nInventory\n30 8\n\n;ewindow_create;;schdiv;gossip;echdiv;hello\n;tchudiv;");
-  shared_preferences.set_font_colors_setting(int32_t(palette_id::zmud));
-  shared_preferences.set_scrollback_lines(40);
+  prefs.set_font_colors_setting(int32_t(palette_id::zmud));
+  prefs.set_scrollback_lines(40);
   from_server(";swindow_create;who\nWho\n30 8\n\n;ewindow_create;;schdiv;trade;echdiv;wares\n;tchudiv;");
-  const channel_entry* gossip = frame->channel_window()->channels().find("gossip");
-  const channel_entry* trade = frame->channel_window()->channels().find("trade");
+  const channel_entry* gossip = frame->windows().channel_window()->channels().find("gossip");
+  const channel_entry* trade = frame->windows().channel_window()->channels().find("trade");
   ASSERT_TRUE(gossip && trade);
   const struct {
     const char* name;
     kest_ansi_display* display;
   } displays[] = {
       {"main", frame->main_window()},
-      {"popup before", frame->popups()->find_popup_display("inv")},
-      {"popup after", frame->popups()->find_popup_display("who")},
-      {"channel before", frame->channel_window()->display(gossip->id)},
-      {"channel after", frame->channel_window()->display(trade->id)},
-      {"channel placeholder", frame->channel_window()->placeholder_display()},
+      {"popup before", frame->windows().popups()->find_popup_display("inv")},
+      {"popup after", frame->windows().popups()->find_popup_display("who")},
+      {"channel before", frame->windows().channel_window()->display(gossip->id)},
+      {"channel after", frame->windows().channel_window()->display(trade->id)},
+      {"channel placeholder", frame->windows().channel_window()->placeholder_display()},
   };
   for (const auto& d : displays) {
     SCOPED_TRACE(d.name);
@@ -558,11 +558,11 @@ TEST_F(windows_frame, ScrollbackLimitFromThePreferencesReachesEveryDisplayAndKee
   connect();
   log_in("Aldric");
   from_server(";swindow_create;inv\nInventory\n30 8\n\n;ewindow_create;");
-  shared_preferences.set_scrollback_lines(40);
+  prefs.set_scrollback_lines(40);
   from_server(";swindow_create;who\nWho\n30 8\n\n;ewindow_create;");
   kest_ansi_display* main = frame->main_window();
-  for (kest_ansi_display* d : {main, frame->popups()->find_popup_display("inv"),
-                               frame->popups()->find_popup_display("who")}) {
+  for (kest_ansi_display* d : {main, frame->windows().popups()->find_popup_display("inv"),
+                               frame->windows().popups()->find_popup_display("who")}) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->text->store.line_limit(), 40);
   }
