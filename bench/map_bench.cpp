@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "automap/kest_bitmap.h"
+#include "automap/pixel_bitmap.h"
 #include "automap/map_model.h"
 #include "automap/map_renderer.h"
 
@@ -60,7 +60,7 @@ std::string busy_payload() {
 
 void BM_MapPaintBigMap(benchmark::State& state) {
   const map_grid grid = decode_map(busy_payload()).grid;
-  kest_bitmap image(map_cells * big_map + 1, map_cells * big_map + 1);
+  pixel_bitmap image(map_cells * big_map + 1, map_cells * big_map + 1);
   for (auto _ : state) {
     paint_map(image, grid, big_map, true);
     benchmark::DoNotOptimize(image.data());
@@ -71,7 +71,7 @@ BENCHMARK(BM_MapPaintBigMap)->Unit(benchmark::kMicrosecond);
 
 void BM_MapDecodeAndPaintBigMap(benchmark::State& state) {
   const std::string payload = busy_payload();
-  kest_bitmap image(map_cells * big_map + 1, map_cells * big_map + 1);
+  pixel_bitmap image(map_cells * big_map + 1, map_cells * big_map + 1);
   for (auto _ : state) {
     const decoded_map m = decode_map(payload);
     paint_map(image, m.grid, big_map, true);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "display/text_font.h"
+#include "display/kest_text_font.h"
 #include "windows/kest_popup_window.h"
 
 namespace {

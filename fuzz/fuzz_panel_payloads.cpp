@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "fuzz_events.h"
-#include "automap/kest_bitmap.h"
+#include "automap/pixel_bitmap.h"
 #include "buttons/button_groups.h"
 #include "panels/group_model.h"
 #include "panels/sky_model.h"
@@ -77,7 +77,7 @@ void event(std::string_view e) {
       const auto r = read_skystate(p);
       if (!r) break;
       require(r->time_text.find('\n') == std::string::npos, "time text past its line");
-      kest_bitmap image(1 + small(p, 0, 90), 1 + small(p, 1, 30));
+      pixel_bitmap image(1 + small(p, 0, 90), 1 + small(p, 1, 30));
       paint_sky(image, r->sky, stars);
       sky_tooltip(r->sky);
       sun_x(image.width(), r->sky.minute);

@@ -27,7 +27,7 @@ pixel_size grown_background_size(int w, int h, int old_width, int old_height) {
 // The loops run one cell past the right and bottom edges: a segment that
 // starts there and points back reaches into the image, and leaving it out
 // would make the pixels near the edge depend on the image's size.
-void draw_maze(kest_bitmap& image, rgba segment, rgba lighter_segment, random_generator& pattern) {
+void draw_maze(pixel_bitmap& image, rgba segment, rgba lighter_segment, random_generator& pattern) {
   const int w = image.width(), h = image.height();
   for (int y = 0; y < h + maze_cell; y += maze_cell) {
     pattern.seed(uint32_t(y));
@@ -48,7 +48,7 @@ void draw_maze(kest_bitmap& image, rgba segment, rgba lighter_segment, random_ge
 // Four layers of small rings, darkest first. Like the maze, each row of
 // 16-pixel cells has its own seed, and rows and columns go on far enough
 // past the edges that every bubble reaching into the image is drawn.
-void draw_bubbles(kest_bitmap& image, const background_palette& palette, random_generator& pattern) {
+void draw_bubbles(pixel_bitmap& image, const background_palette& palette, random_generator& pattern) {
   const int w = image.width(), h = image.height();
   const rgba pass_colour[4] = {rgba::opaque(palette.colour3()), rgba::opaque(palette.colour3()),
                                rgba::opaque(palette.colour2()), rgba::opaque(palette.colour1())};
@@ -72,7 +72,7 @@ void draw_bubbles(kest_bitmap& image, const background_palette& palette, random_
   }
 }
 
-void fill_background(kest_bitmap& image, int style, const background_palette& palette, random_generator& pattern) {
+void fill_background(pixel_bitmap& image, int style, const background_palette& palette, random_generator& pattern) {
   switch (style) {
     case style_none: image.fill(black); break;
     case style_solid: image.fill(rgba::opaque(palette.colour3())); break;
@@ -100,7 +100,7 @@ bool frame_background::refresh(int w, int h, int style, int palette_value, bool 
   // time for pixels nobody sees.
   if (!covers) {
     const pixel_size size = grown_background_size(w, h, width(), height());
-    image_ = std::make_unique<kest_bitmap>(size.width, size.height);
+    image_ = std::make_unique<pixel_bitmap>(size.width, size.height);
   }
   fill_background(*image_, style, background_palette_for(palette_value), pattern_);
   built_style_ = style;

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "common/random.h"
-#include "automap/kest_bitmap.h"
+#include "automap/pixel_bitmap.h"
 #include "config/themes.h"
 
 enum background_style : int { style_none = 0, style_solid = 1, style_maze1 = 2, style_maze2 = 3, style_bubbles = 4 };
@@ -29,9 +29,9 @@ pixel_size grown_background_size(int w, int h, int old_width, int old_height);
 // Maze2 (also any unknown style) the maze on black, Bubbles the bubbles on
 // black. `pattern` is reseeded for every row, so what it held does not
 // matter, and the pattern at a point does not depend on the image's size.
-void fill_background(kest_bitmap& image, int style, const background_palette& palette, random_generator& pattern);
-void draw_maze(kest_bitmap& image, rgba segment, rgba lighter_segment, random_generator& pattern);
-void draw_bubbles(kest_bitmap& image, const background_palette& palette, random_generator& pattern);
+void fill_background(pixel_bitmap& image, int style, const background_palette& palette, random_generator& pattern);
+void draw_maze(pixel_bitmap& image, rgba segment, rgba lighter_segment, random_generator& pattern);
+void draw_bubbles(pixel_bitmap& image, const background_palette& palette, random_generator& pattern);
 
 class frame_background {
  public:
@@ -43,13 +43,13 @@ class frame_background {
   // the image was made anew.
   bool refresh(int w, int h, int style, int palette_value, bool force);
 
-  const kest_bitmap* image() const { return image_.get(); }
+  const pixel_bitmap* image() const { return image_.get(); }
   // -1 while there is no image.
   int width() const { return image_ ? image_->width() : -1; }
   int height() const { return image_ ? image_->height() : -1; }
 
  private:
-  std::unique_ptr<kest_bitmap> image_;
+  std::unique_ptr<pixel_bitmap> image_;
   int built_style_ = -1;
   int built_palette_ = -1;
   // Only the patterns draw from this one, so they never disturb (and are

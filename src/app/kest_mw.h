@@ -4,7 +4,7 @@
 #pragma once
 
 #include "display/kest_frame.h"
-#include "display/text_font.h"
+#include "display/kest_text_font.h"
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 
@@ -22,7 +22,7 @@
 #include "app/kest_area_sound.h"
 #include "app/kest_area_status.h"
 #include "app/kest_area_windows.h"
-#include "app/open_in_browser.h"
+#include "app/kest_open_in_browser.h"
 #include "common/browser_address.h"
 #include "common/handoff_queue.h"
 #include "common/random.h"

@@ -9,7 +9,7 @@
 #include "common/environment.h"
 #include "app/kest_mw.h"
 #include "app/logo_png.h"
-#include "automap/kest_bitmap_wx.h"
+#include "automap/kest_pixel_bitmap.h"
 
 namespace {
 

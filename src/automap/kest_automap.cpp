@@ -1,12 +1,12 @@
 #include "automap/kest_automap.h"
 
-#include "display/latin1.h"
+#include "display/kest_latin1.h"
 
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
 
 #include "automap/compass.h"
-#include "automap/kest_bitmap_wx.h"
+#include "automap/kest_pixel_bitmap.h"
 #include "automap/map_renderer.h"
 #include "config/themes.h"
 
@@ -145,7 +145,7 @@ void kest_automap_display::repaint_image() {
   // until it settles.
   start_ticking();
   const int side = model.image_side();
-  if (image.width() != side || image.height() != side) image = kest_bitmap(side, side);
+  if (image.width() != side || image.height() != side) image = pixel_bitmap(side, side);
   paint_map(image, model.grid(), model.cell_size(), session.is_logged_in());
   screen_image = to_wx_bitmap(image);
 }

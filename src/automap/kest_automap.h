@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "display/kest_frame.h"
-#include "automap/kest_bitmap.h"
+#include "automap/pixel_bitmap.h"
 #include "automap/map_model.h"
 #include "common/panel_host.h"
 #include "display/kest_embedded_window.h"
@@ -66,7 +66,7 @@ class kest_automap_display : public kest_embedded_window {
   void redraw_all();
 
   map_model model;
-  kest_bitmap image;
+  pixel_bitmap image;
   wxBitmap screen_image;  // the image as the toolkit draws it
   kest_automap_renderer* renderer = nullptr;
   command_sink& commands;

@@ -26,7 +26,7 @@ constexpr int lighter(int c) { return c >= 214 ? 255 : c * 12 / 10; }
 
 class painter {
  public:
-  painter(kest_bitmap& image, const map_grid& grid, int cell_size)
+  painter(pixel_bitmap& image, const map_grid& grid, int cell_size)
       : img_(image), grid_(grid), s_(cell_size), h_(cell_size / 2), q_(cell_size / 4) {}
 
   void paint() {
@@ -61,7 +61,7 @@ class painter {
   void star(int c, int d);
   void doorway_pass();
 
-  kest_bitmap& img_;
+  pixel_bitmap& img_;
   const map_grid& grid_;
   const int s_, h_, q_;
 };
@@ -464,7 +464,7 @@ terrain_colours terrain_palette(int32_t terrain) {
           rgba(lighter(b.red), lighter(b.green), lighter(b.blue))};
 }
 
-void paint_map(kest_bitmap& image, const map_grid& grid, int cell_size, bool logged_in) {
+void paint_map(pixel_bitmap& image, const map_grid& grid, int cell_size, bool logged_in) {
   image.fill(map_colour::background);
   if (!logged_in || cell_size <= 0) return;
   painter(image, grid, cell_size).paint();

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "automap/kest_bitmap.h"
+#include "automap/pixel_bitmap.h"
 #include "automap/map_model.h"
 
 // The three colours of one terrain: the tile fill and the two texture
@@ -58,4 +58,4 @@ class map_pattern_random {
 // The image is meant to be 23 * cell_size + 1 pixels square; anything
 // outside it is clipped. While not logged in the image is only cleared to
 // black, whatever the grid holds.
-void paint_map(kest_bitmap& image, const map_grid& grid, int cell_size, bool logged_in);
+void paint_map(pixel_bitmap& image, const map_grid& grid, int cell_size, bool logged_in);

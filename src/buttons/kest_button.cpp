@@ -1,10 +1,10 @@
 #include "buttons/kest_button.h"
 
-#include "display/latin1.h"
+#include "display/kest_latin1.h"
 
 #include <wx/dcmemory.h>
 
-#include "buttons/panel_paint.h"
+#include "buttons/kest_panel_paint.h"
 #include "config/themes.h"
 
 kest_image_button::kest_image_button(wxWindow* parent, wxWindowID id, click_sink& clicks)

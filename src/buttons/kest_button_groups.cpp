@@ -1,12 +1,12 @@
 #include "buttons/kest_button_groups.h"
 
-#include "display/latin1.h"
+#include "display/kest_latin1.h"
 
 #include <wx/dcmemory.h>
 
 #include <algorithm>
 
-#include "buttons/panel_paint.h"
+#include "buttons/kest_panel_paint.h"
 #include "config/themes.h"
 
 namespace {

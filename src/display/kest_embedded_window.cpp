@@ -5,7 +5,7 @@
 #include <wx/region.h>
 #include <wx/toplevel.h>
 
-#include "display/server_buffer.h"
+#include "display/kest_server_buffer.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 
 #include "display/display_core.h"
 #include "display/kest_embedded_window.h"
-#include "display/text_painter.h"
+#include "display/kest_text_painter.h"
 #include "display/text_store.h"
 
 class kest_ansi_display;

@@ -1,12 +1,12 @@
 #include "panels/kest_group_display.h"
 
-#include "display/latin1.h"
+#include "display/kest_latin1.h"
 
 #include <wx/dcmemory.h>
 
 #include <algorithm>
 
-#include "buttons/panel_paint.h"
+#include "buttons/kest_panel_paint.h"
 #include "config/themes.h"
 
 kest_group_display::kest_group_display(wxWindow* parent, wxWindowID id, const wxFont& font, group_display_hooks hooks)

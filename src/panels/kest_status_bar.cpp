@@ -1,13 +1,13 @@
 #include "panels/kest_status_bar.h"
 
-#include "display/latin1.h"
+#include "display/kest_latin1.h"
 
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
 
-#include "automap/kest_bitmap_wx.h"
-#include "buttons/panel_paint.h"
+#include "automap/kest_pixel_bitmap.h"
+#include "buttons/kest_panel_paint.h"
 #include "panels/panel_icons_png.h"
 
 namespace {
@@ -58,7 +58,7 @@ void kest_sky_bar::reset_sky() {
 
 void kest_sky_bar::draw(wxDC& dc) {
   const wxSize size = GetClientSize();
-  kest_bitmap image(size.x, size.y);
+  pixel_bitmap image(size.x, size.y);
   // Black until the first "skystate": a zero state shows no sky.
   paint_sky(image, sky_, stars_);
   const wxBitmap b = to_wx_bitmap(image);

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "automap/kest_bitmap.h"
+#include "automap/pixel_bitmap.h"
 #include "panels/kest_status_display.h"
 #include "panels/sky_model.h"
 #include "panels/status_bar_model.h"

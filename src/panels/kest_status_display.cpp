@@ -1,10 +1,10 @@
 #include "panels/kest_status_display.h"
 
-#include "display/latin1.h"
+#include "display/kest_latin1.h"
 
 #include <wx/dcmemory.h>
 
-#include "buttons/panel_paint.h"
+#include "buttons/kest_panel_paint.h"
 
 kest_status_display_base::kest_status_display_base(wxWindow* parent, wxWindowID id, const wxString& name)
     : kest_embedded_window(parent, id, wxDefaultPosition, wxSize(20, 20), 0, name) {

@@ -96,7 +96,7 @@ star_field make_stars(random_generator& random) {
   return stars;
 }
 
-void paint_sky(kest_bitmap& image, const sky_state& s, const star_field& stars) {
+void paint_sky(pixel_bitmap& image, const sky_state& s, const star_field& stars) {
   const int a = image.width(), b = image.height();
   if (a <= 0 || b <= 0) return;
   if (!s.sky_visible) {

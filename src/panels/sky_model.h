@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/random.h"
-#include "automap/kest_bitmap.h"
+#include "automap/pixel_bitmap.h"
 #include "common/colour.h"
 
 struct sky_state {
@@ -70,4 +70,4 @@ using star_field = std::array<sky_star, sky_star_count>;
 star_field make_stars(random_generator& random);
 
 // The whole sky for the state on an image of the bar's size.
-void paint_sky(kest_bitmap& image, const sky_state& s, const star_field& stars);
+void paint_sky(pixel_bitmap& image, const sky_state& s, const star_field& stars);

@@ -2,9 +2,9 @@
 
 #include <wx/dcmemory.h>
 
-#include "buttons/panel_paint.h"
+#include "buttons/kest_panel_paint.h"
 #include "config/themes.h"
-#include "display/latin1.h"
+#include "display/kest_latin1.h"
 
 #include <algorithm>
 

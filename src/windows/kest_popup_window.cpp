@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "display/latin1.h"
+#include "display/kest_latin1.h"
 
 namespace {
 

@@ -21,7 +21,7 @@ rgba opaque(rgb c) { return rgba::opaque(c); }
 const rgba black(0, 0, 0, 255);
 
 // Every pixel of `old` is the same in `now` (which may be larger).
-void expect_same_where_old_was(const kest_bitmap& old, const kest_bitmap& now, const char* what) {
+void expect_same_where_old_was(const pixel_bitmap& old, const pixel_bitmap& now, const char* what) {
   ASSERT_GE(now.width(), old.width());
   ASSERT_GE(now.height(), old.height());
   int differing = 0;
@@ -32,7 +32,7 @@ void expect_same_where_old_was(const kest_bitmap& old, const kest_bitmap& now, c
   EXPECT_EQ(differing, 0) << what;
 }
 
-std::set<uint32_t> colours_in(const kest_bitmap& b) {
+std::set<uint32_t> colours_in(const pixel_bitmap& b) {
   std::set<uint32_t> out;
   for (int y = 0; y < b.height(); ++y)
     for (int x = 0; x < b.width(); ++x) {
@@ -99,7 +99,7 @@ TEST(BackgroundRefresh, GrowingKeepsEveryOldPixel) {
   for (int style : {style_maze1, style_maze2, style_bubbles}) {
     frame_background bg;
     bg.refresh(984, 680, style, cyan, false);
-    const kest_bitmap before = *bg.image();
+    const pixel_bitmap before = *bg.image();
     ASSERT_TRUE(bg.refresh(1100, 700, style, cyan, false));
     expect_same_where_old_was(before, *bg.image(), "after growing");
   }
@@ -108,7 +108,7 @@ TEST(BackgroundRefresh, GrowingKeepsEveryOldPixel) {
 TEST(BackgroundRefresh, SwitchingAwayAndBackDrawsTheSamePattern) {
   frame_background bg;
   bg.refresh(984, 680, style_maze2, cyan, false);
-  const kest_bitmap before = *bg.image();
+  const pixel_bitmap before = *bg.image();
   EXPECT_TRUE(bg.refresh(984, 680, style_solid, cyan, true));
   EXPECT_TRUE(bg.refresh(984, 680, style_maze2, cyan, true));
   expect_same_where_old_was(before, *bg.image(), "Maze2, Solid, Maze2");
@@ -116,7 +116,7 @@ TEST(BackgroundRefresh, SwitchingAwayAndBackDrawsTheSamePattern) {
 
 TEST(BackgroundStyles, NoneIsBlackAndSolidIsColour3) {
   for (int palette : {cyan, 2, 90, 33}) {
-    kest_bitmap none(300, 200), solid(300, 200);
+    pixel_bitmap none(300, 200), solid(300, 200);
     random_generator pattern;
     fill_background(none, style_none, background_palette_for(palette), pattern);
     fill_background(solid, style_solid, background_palette_for(palette), pattern);
@@ -139,7 +139,7 @@ TEST(BackgroundStyles, EachStyleUsesOnlyItsColours) {
       {17, {key(k), key(c1), key(c2)}},  // an unknown style draws Maze2
   };
   for (const auto& c : cases) {
-    kest_bitmap b(400, 300);
+    pixel_bitmap b(400, 300);
     random_generator pattern;
     fill_background(b, c.style, cyan_palette, pattern);
     EXPECT_EQ(colours_in(b), c.colours) << "style " << c.style;
@@ -160,7 +160,7 @@ TEST(BackgroundStyles, MazeSegmentsFollowTheirRowsNumbers) {
     for (int x = 0; x <= w + 5; x += 5) number[{x, y}] = g.next();
   }
   for (bool lighter : {false, true}) {
-    kest_bitmap b(w, h);
+    pixel_bitmap b(w, h);
     random_generator pattern;
     pattern.mix_in(12345);  // whatever it held before does not matter
     fill_background(b, lighter ? style_maze2 : style_maze1, cyan_palette, pattern);
@@ -198,7 +198,7 @@ TEST(BackgroundStyles, MazeSegmentsFollowTheirRowsNumbers) {
 // Colour 1, the disc one smaller inside it black, so the ring is one pixel.
 TEST(BackgroundStyles, BubblesAreOnePixelRings) {
   const int w = 300, h = 200;
-  kest_bitmap b(w, h);
+  pixel_bitmap b(w, h);
   random_generator pattern;
   fill_background(b, style_bubbles, cyan_palette, pattern);
 

@@ -29,8 +29,8 @@ const rgba stone_light(230, 230, 230);
 
 int line(int n) { return n * s + s / 2; }
 
-kest_bitmap paint(const map_grid& grid, int cell = s, bool logged_in = true) {
-  kest_bitmap image(map_cells * cell + 1, map_cells * cell + 1);
+pixel_bitmap paint(const map_grid& grid, int cell = s, bool logged_in = true) {
+  pixel_bitmap image(map_cells * cell + 1, map_cells * cell + 1);
   paint_map(image, grid, cell, logged_in);
   return image;
 }
@@ -61,14 +61,14 @@ map_grid lone_room(int32_t kind, int terrain = 5) {
   return g;
 }
 
-int count(const kest_bitmap& b, rgba c, int x1 = 0, int y1 = 0, int x2 = 1 << 20, int y2 = 1 << 20) {
+int count(const pixel_bitmap& b, rgba c, int x1 = 0, int y1 = 0, int x2 = 1 << 20, int y2 = 1 << 20) {
   int n = 0;
   for (int y = std::max(y1, 0); y <= std::min(y2, b.height() - 1); ++y)
     for (int x = std::max(x1, 0); x <= std::min(x2, b.width() - 1); ++x) n += b.pixel(x, y) == c;
   return n;
 }
 
-std::set<point> pixels_of(const kest_bitmap& b, rgba c) {
+std::set<point> pixels_of(const pixel_bitmap& b, rgba c) {
   std::set<point> out;
   for (int y = 0; y < b.height(); ++y)
     for (int x = 0; x < b.width(); ++x)
@@ -84,7 +84,7 @@ std::set<point> diagonal(int x1, int y1, int x2, int y2) {
   return out;
 }
 
-std::set<point> whites_in(const kest_bitmap& b, int x1, int y1, int x2, int y2) {
+std::set<point> whites_in(const pixel_bitmap& b, int x1, int y1, int x2, int y2) {
   std::set<point> out;
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x)
@@ -121,7 +121,7 @@ TEST(MapRenderPalette, BasesFromTheTableAndSpecklesByRule) {
 }
 
 TEST(MapRender, LoneRoomIsATileBlendedIntoBlackWithItsTexture) {
-  const kest_bitmap b = paint(lone_room(map_link::closed));
+  const pixel_bitmap b = paint(lone_room(map_link::closed));
 
   EXPECT_EQ(b.width(), 254);
   EXPECT_EQ(b.pixel(0, 0), black);
@@ -168,7 +168,7 @@ TEST(MapRender, TextureHasASpeckleForEvery32PixelsOfTheTile) {
   for (const row& r : rows) {
     map_grid g = square_corners();
     add_room(g, 11, 11, 10, 7);
-    const kest_bitmap b = paint(g, r.cell);
+    const pixel_bitmap b = paint(g, r.cell);
     SCOPED_TRACE(testing::Message() << "cell size " << r.cell);
     EXPECT_EQ(count(b, stone_light), r.light);
     EXPECT_EQ(count(b, terrain_palette(10).dark), r.dark);
@@ -182,7 +182,7 @@ TEST(MapRender, OpenCornersOfALoneRoomCarryPassagesShadedIntoBlack) {
   for (int32_t border : {map_link::none, map_link::opening}) {
     map_grid g = lone_room(map_link::none);
     for (auto [x, y] : {point{11, 10}, point{11, 12}, point{10, 11}, point{12, 11}}) g.at(x, y).link = border;
-    const kest_bitmap b = paint(g);
+    const pixel_bitmap b = paint(g);
     SCOPED_TRACE(testing::Message() << "borders " << border);
     // NW corner: a NW-SE passage running from black outside to the tile.
     EXPECT_EQ(b.pixel(116, 111), white);
@@ -202,7 +202,7 @@ TEST(MapRender, OpenCornersOfALoneRoomCarryPassagesShadedIntoBlack) {
 }
 
 TEST(MapRender, PassageWallsAreFourDiagonalsOnEachSide) {
-  const kest_bitmap b = paint(lone_room(map_link::none));
+  const pixel_bitmap b = paint(lone_room(map_link::none));
   auto lines = [](std::initializer_list<std::set<point>> parts) {
     std::set<point> out;
     for (const auto& p : parts) out.insert(p.begin(), p.end());
@@ -245,7 +245,7 @@ TEST(MapRender, PassageSideIsWalledWhereItsRoomIsWalledOffOnBothBorders) {
     if (r.borders & down) g.at(12, 13).link = map_link::opening;
     if (r.borders & left) g.at(11, 12).link = map_link::opening;
     if (r.borders & right) g.at(13, 12).link = map_link::opening;
-    const kest_bitmap b = paint(g);
+    const pixel_bitmap b = paint(g);
     SCOPED_TRACE(testing::Message() << (r.nw_se ? "NW-SE" : "NE-SW") << " borders " << r.borders);
     const point first = r.nw_se ? point{141, 136} : point{135, 136};
     const point second = r.nw_se ? point{134, 141} : point{140, 141};
@@ -258,7 +258,7 @@ TEST(MapRender, CornerPatchTakesEveryQuarterStepTruncated) {
   // Terrain 2 (128, 90, 34) in the NW of corner (12, 12), black elsewhere.
   // Blue shows the truncation: the left edge starts at 34 - 8 and moves by
   // -8 a row, and each row steps by a truncated quarter of its width.
-  const kest_bitmap b = paint(lone_room(map_link::closed, 2));
+  const pixel_bitmap b = paint(lone_room(map_link::closed, 2));
   const std::vector<std::pair<point, rgba>> expected = {
       {{137, 137}, rgba(72, 51, 20)}, {{138, 137}, rgba(48, 34, 14)}, {{139, 137}, rgba(24, 17, 8)},
       {{137, 138}, rgba(48, 35, 14)}, {{139, 139}, rgba(8, 6, 4)},
@@ -269,7 +269,7 @@ TEST(MapRender, CornerPatchTakesEveryQuarterStepTruncated) {
 TEST(MapRender, SquareCornersLeaveOpeningsOfOneCellInWalls) {
   map_grid g = lone_room(map_link::closed, 10);
   for (auto [x, y] : {point{11, 10}, point{11, 12}, point{10, 11}, point{12, 11}}) g.at(x, y).link = map_link::opening;
-  const kest_bitmap b = paint(g);
+  const pixel_bitmap b = paint(g);
 
   // Along each side: outer stub pixels white for 6 pixels from each corner,
   // the 11 pixels between open. The middle line of the wall reaches one
@@ -315,7 +315,7 @@ TEST(MapRender, DoorwaysFillTheOpeningByKind) {
       map_grid g = lone_room(map_link::closed, 10);
       // North doorway: vertical link (11, 10); west doorway: horizontal link (10, 11).
       g.at(north ? 11 : 10, north ? 10 : 11).link = r.kind;
-      const kest_bitmap b = paint(g);
+      const pixel_bitmap b = paint(g);
       auto at = [&](int along, int across) { return north ? b.pixel(along, across) : b.pixel(across, along); };
       SCOPED_TRACE(testing::Message() << "kind " << r.kind << (north ? " north" : " west"));
       for (int i : {123, 127, 131}) EXPECT_EQ(at(i, 116), r.middle) << i;
@@ -362,7 +362,7 @@ TEST(MapRender, DiagonalBarsNeedBothSidesOfThePassage) {
       if (r.side_room) add_room(g, 11, 11, 10, 5);
       g.at(12, 12).link = corner(map_link::closed, r.kind);
     }
-    const kest_bitmap b = paint(g);
+    const pixel_bitmap b = paint(g);
     SCOPED_TRACE(testing::Message() << (r.nw_se ? "NW-SE" : "NE-SW") << " kind " << r.kind
                                     << (r.side_room ? " beside a room" : ""));
     // Both bars cross the corner's middle on these two pixels.
@@ -398,7 +398,7 @@ TEST(MapRender, RoadsAndTrailsJoinMarkedNeighbours) {
     add_room(g, 11, 11, 10, 7, r.markers_a);
     add_room(g, r.other.first, r.other.second, 10, 3, r.markers_b);
     g.at((11 + r.other.first) / 2, (11 + r.other.second) / 2).link = r.boundary;
-    const kest_bitmap b = paint(g);
+    const pixel_bitmap b = paint(g);
     SCOPED_TRACE(r.name);
     EXPECT_EQ(count(b, map_colour::road_light) > 0, r.expected == road);
     EXPECT_EQ(count(b, map_colour::road_dark) > 0, r.expected != none);
@@ -411,7 +411,7 @@ TEST(MapRender, RoadRunsFromCentreToCentreAndEndsOnTheCentreLine) {
   add_room(g, 9, 11, 10, 3, map_marker::road);
   add_room(g, 11, 11, 10, 7, map_marker::road);
   add_room(g, 11, 13, 10, 5, map_marker::road);
-  const kest_bitmap b = paint(g);
+  const pixel_bitmap b = paint(g);
   const rgba dark = map_colour::road_dark, light = map_colour::road_light;
   const std::vector<std::pair<point, rgba>> expected = {
       // East-west from (105, 127) to (126, 127), one dark pixel in front,
@@ -439,7 +439,7 @@ TEST(MapRender, RoadWobblesAcrossThreeRowsAndEndsOnTheCentreLine) {
     dark.insert({x, top + 1});
     light.insert({x, top + 2});
   }
-  const kest_bitmap b = paint(g);
+  const pixel_bitmap b = paint(g);
   EXPECT_EQ(pixels_of(b, map_colour::road_dark), dark);
   EXPECT_EQ(pixels_of(b, map_colour::road_light), light);
 }
@@ -498,7 +498,7 @@ TEST(MapRender, DiagonalRoadIsADarkStaircaseBetweenLightEdges) {
     add_room(g, 11, 11, 10, ne_sw ? 9 : 7, ne_sw ? 0 : road);  // NW
     add_room(g, 13, 13, 10, ne_sw ? 6 : 5, ne_sw ? 0 : road);  // SE
     g.at(12, 12).link = corner(map_link::none, map_link::none);
-    const kest_bitmap b = paint(g);
+    const pixel_bitmap b = paint(g);
     SCOPED_TRACE(r.name);
     // From one centre to the other: the middle diagonal all dark, and at
     // every step one of the light edge pixels beside it darkened.
@@ -549,7 +549,7 @@ TEST(MapRender, DiagonalWaysLookAtTheirOwnHalfOfTheCorner) {
       add_room(g, ne_sw ? 11 : 13, 13, 10, 5, map_marker::road);
       g.at(12, 12).link = corner(r.nwse, r.nesw);
       SCOPED_TRACE(testing::Message() << "halves " << r.nwse << "/" << r.nesw << (ne_sw ? " NE-SW" : " NW-SE"));
-      const kest_bitmap b = paint(g);
+      const pixel_bitmap b = paint(g);
       const bool way = ne_sw ? r.ne_sw_way : r.nw_se_way;
       EXPECT_EQ(b.pixel(middle.first, middle.second) == map_colour::road_dark, way);
       EXPECT_EQ(count(b, map_colour::road_dark) > 0, way);
@@ -579,7 +579,7 @@ TEST(MapRender, SymbolsMarkSpecialRoomsAndExitsUpAndDown) {
   for (const row& r : rows) {
     map_grid g = square_corners();
     add_room(g, 11, 11, 10, 7, r.markers);
-    const kest_bitmap b = paint(g);
+    const pixel_bitmap b = paint(g);
     SCOPED_TRACE(testing::Message() << "markers " << r.markers);
     for (auto [x, y] : r.black) EXPECT_EQ(b.pixel(x, y), black) << x << "," << y;
     for (auto [x, y] : r.not_black) EXPECT_NE(b.pixel(x, y), black) << x << "," << y;
@@ -596,7 +596,7 @@ TEST(MapRender, SameRoomAlwaysGetsTheSameTexture) {
   map_grid reseeded = square_corners();
   add_room(reseeded, 11, 11, 10, 8);
 
-  const kest_bitmap a = paint(alone), again = paint(alone), b = paint(moved), c = paint(reseeded);
+  const pixel_bitmap a = paint(alone), again = paint(alone), b = paint(moved), c = paint(reseeded);
   EXPECT_EQ(std::vector<uint8_t>(a.data(), a.data() + a.stride() * a.height()),
             std::vector<uint8_t>(again.data(), again.data() + again.stride() * again.height()));
 
@@ -617,11 +617,11 @@ TEST(MapRender, NotLoggedInTheImageIsBlack) {
   map_grid g = lone_room(map_link::none);
   add_room(g, 9, 11, 3, 4, map_marker::road | map_marker::special);
   g.at(10, 11).link = map_link::closed;
-  const kest_bitmap b = paint(g, s, false);
+  const pixel_bitmap b = paint(g, s, false);
   EXPECT_EQ(count(b, black), b.width() * b.height());
 
   // Painting again logged out also wipes an earlier picture.
-  kest_bitmap reused(map_cells * s + 1, map_cells * s + 1);
+  pixel_bitmap reused(map_cells * s + 1, map_cells * s + 1);
   paint_map(reused, g, s, true);
   paint_map(reused, g, s, false);
   EXPECT_EQ(count(reused, black), reused.width() * reused.height());

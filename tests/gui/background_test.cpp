@@ -93,7 +93,7 @@ TEST_F(BackgroundFrame, PaintsTheBackgroundAroundThePanelsAndTheLogoInTheFreeCor
     ASSERT_TRUE(pump_until([&] { return logo_in_corner(c.layout); }));
     const pixel_rect area = frame->logo_rect();
     const wxSize client = frame->GetClientSize();
-    const kest_bitmap& image = *frame->background().image();
+    const pixel_bitmap& image = *frame->background().image();
     ASSERT_GE(image.width(), client.x);
     ASSERT_GE(image.height(), client.y);
 

@@ -14,7 +14,7 @@
 #include "audio/audio_mixer.h"
 #include "automap/kest_automap.h"
 #include "buttons/kest_button_groups.h"
-#include "buttons/panel_paint.h"
+#include "buttons/kest_panel_paint.h"
 #include "config/themes.h"
 #include "gui/frame_fixture.h"
 #include "input/kest_input_window.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/profile.h"
-#include "display/text_font.h"
+#include "display/kest_text_font.h"
 #include "input/kest_input_window.h"
 
 class recording_host : public input_host {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "display/kest_ansi_display.h"
-#include "display/text_font.h"
-#include "display/text_painter.h"
+#include "display/kest_text_font.h"
+#include "display/kest_text_painter.h"
 #include "gui/gui_support.h"
 
 namespace {

@@ -90,7 +90,7 @@ rgba rgb_of(int r, int g, int b) { return rgba(r, g, b); }
 }  // namespace
 
 TEST(Sky, PaintedDaylightAndDawn) {
-  kest_bitmap image(160, 19);
+  pixel_bitmap image(160, 19);
   paint_sky(image, {true, true, false, 0, 720}, hidden_stars());
   EXPECT_EQ(image.pixel(40, 1), rgb_of(85, 170, 255)) << "full daylight";
   EXPECT_EQ(image.pixel(68, 9), rgb_of(255, 255, 255)) << "the sun's middle at 160 * 2052 / 1440 + 160 - 320";
@@ -117,7 +117,7 @@ TEST(Sky, PaintedDaylightAndDawn) {
 TEST(Sky, StarsAtNight) {
   star_field f = hidden_stars();
   f[0] = {0.1f, 0.25f, 200, 220, 250};
-  kest_bitmap image(160, 19);
+  pixel_bitmap image(160, 19);
   paint_sky(image, {true, true, false, 0, 0}, f);
   EXPECT_EQ(image.pixel(32, 9), rgb_of(200, 220, 250)) << "midnight: at full strength";
   EXPECT_EQ(image.pixel(68, 9), rgb_of(255, 255, 255)) << "the moon";
@@ -146,7 +146,7 @@ TEST(Sky, StarFieldIsFixedBySeed) {
 }
 
 TEST(Sky, HostileMinutesStayInside) {
-  kest_bitmap image(40, 19);
+  pixel_bitmap image(40, 19);
   random_generator random;
   for (int m : {-2147483647 - 1, -1, 1440, 99999, 2147483647}) paint_sky(image, {true, true, false, 0, m}, make_stars(random));
   SUCCEED();

@@ -1,11 +1,11 @@
-#include "automap/kest_bitmap.h"
+#include "automap/pixel_bitmap.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
 
-kest_bitmap::kest_bitmap(int width, int height) {
+pixel_bitmap::pixel_bitmap(int width, int height) {
   if (width > 0 && height > 0) {
     width_ = width;
     height_ = height;
@@ -13,13 +13,13 @@ kest_bitmap::kest_bitmap(int width, int height) {
   }
 }
 
-rgba kest_bitmap::pixel(int x, int y) const {
+rgba pixel_bitmap::pixel(int x, int y) const {
   if (!inside(x, y)) return rgba(0, 0, 0, 0);
   const uint8_t* p = pixels_.data() + (size_t(y) * size_t(width_) + size_t(x)) * bytes_per_pixel;
   return rgba(p[2], p[1], p[0], p[3]);
 }
 
-void kest_bitmap::put(int x, int y, rgba c) {
+void pixel_bitmap::put(int x, int y, rgba c) {
   uint8_t* p = at(x, y);
   p[0] = c.blue;
   p[1] = c.green;
@@ -27,20 +27,20 @@ void kest_bitmap::put(int x, int y, rgba c) {
   p[3] = c.alpha;
 }
 
-void kest_bitmap::plot(int x, int y, rgba c) {
+void pixel_bitmap::plot(int x, int y, rgba c) {
   if (inside(x, y)) put(x, y, c);
 }
 
-void kest_bitmap::plot_rgb(int x, int y, int red, int green, int blue, int alpha) {
+void pixel_bitmap::plot_rgb(int x, int y, int red, int green, int blue, int alpha) {
   plot(x, y, rgba(red, green, blue, alpha));
 }
 
-void kest_bitmap::fill(rgba c) {
+void pixel_bitmap::fill(rgba c) {
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x) put(x, y, c);
 }
 
-void kest_bitmap::fill_rect(int x1, int y1, int x2, int y2, rgba c) {
+void pixel_bitmap::fill_rect(int x1, int y1, int x2, int y2, rgba c) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   x1 = std::max(x1, 0);
@@ -51,7 +51,7 @@ void kest_bitmap::fill_rect(int x1, int y1, int x2, int y2, rgba c) {
     for (int x = x1; x <= x2; ++x) put(x, y, c);
 }
 
-void kest_bitmap::fill_disc(int cx, int cy, int radius, rgba c) {
+void pixel_bitmap::fill_disc(int cx, int cy, int radius, rgba c) {
   const int64_t r = std::max(radius, 0);
   // r * (r + 1) rather than r * r: small discs come out rounder.
   const int64_t reach = r * (r + 1);
@@ -71,7 +71,7 @@ void kest_bitmap::fill_disc(int cx, int cy, int radius, rgba c) {
 // n the unclipped extent plus one. Computing it from k rather than from the
 // first visible column keeps a half-hidden gradient the same colour where it
 // shows as when it is wholly inside.
-void kest_bitmap::gradient_rect(int x1, int y1, int x2, int y2, rgba a, rgba b, bool along_x) {
+void pixel_bitmap::gradient_rect(int x1, int y1, int x2, int y2, rgba a, rgba b, bool along_x) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   const int64_t n = along_x ? int64_t(x2) - x1 + 2 : int64_t(y2) - y1 + 2;
@@ -93,15 +93,15 @@ void kest_bitmap::gradient_rect(int x1, int y1, int x2, int y2, rgba a, rgba b, 
   }
 }
 
-void kest_bitmap::gradient_rect_x(int x1, int y1, int x2, int y2, rgba a, rgba b) {
+void pixel_bitmap::gradient_rect_x(int x1, int y1, int x2, int y2, rgba a, rgba b) {
   gradient_rect(x1, y1, x2, y2, a, b, true);
 }
 
-void kest_bitmap::gradient_rect_y(int x1, int y1, int x2, int y2, rgba a, rgba b) {
+void pixel_bitmap::gradient_rect_y(int x1, int y1, int x2, int y2, rgba a, rgba b) {
   gradient_rect(x1, y1, x2, y2, a, b, false);
 }
 
-void kest_bitmap::draw_line(int x1, int y1, int x2, int y2, rgba c) {
+void pixel_bitmap::draw_line(int x1, int y1, int x2, int y2, rgba c) {
   if (x1 == x2 && y1 == y2) {
     plot(x1, y1, c);
     return;
@@ -141,7 +141,7 @@ void kest_bitmap::draw_line(int x1, int y1, int x2, int y2, rgba c) {
   }
 }
 
-void kest_bitmap::draw_gradient_line(int x1, int y1, int x2, int y2, rgba a, rgba b) {
+void pixel_bitmap::draw_gradient_line(int x1, int y1, int x2, int y2, rgba a, rgba b) {
   const int dx = std::abs(x2 - x1);
   const int dy = std::abs(y2 - y1);
   const bool along_x = dy < dx;

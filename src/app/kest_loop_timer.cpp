@@ -1,4 +1,4 @@
-#include "app/loop_timer.h"
+#include "app/kest_loop_timer.h"
 
 #ifdef VARNHOLM_GLIB_TIMER
 #include <glib.h>

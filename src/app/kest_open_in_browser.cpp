@@ -1,6 +1,6 @@
 #include <wx/utils.h>
 
-#include "app/open_in_browser.h"
+#include "app/kest_open_in_browser.h"
 
 #include "common/browser_address.h"
 

@@ -1,5 +1,5 @@
 // The raster operations, read back pixel by pixel.
-#include "automap/kest_bitmap.h"
+#include "automap/pixel_bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ const rgba white(255, 255, 255);
 
 // A new image is all zero bytes, so every pixel an operation touched has
 // a non-zero alpha.
-std::set<point> touched(const kest_bitmap& b) {
+std::set<point> touched(const pixel_bitmap& b) {
   std::set<point> out;
   for (int y = 0; y < b.height(); ++y)
     for (int x = 0; x < b.width(); ++x)
@@ -27,7 +27,7 @@ std::set<point> touched(const kest_bitmap& b) {
 
 // The touched pixels of each row, as (first x, count) runs; rows without
 // any are left out.
-std::vector<std::pair<int, int>> row_runs(const kest_bitmap& b) {
+std::vector<std::pair<int, int>> row_runs(const pixel_bitmap& b) {
   std::vector<std::pair<int, int>> out;
   for (int y = 0; y < b.height(); ++y) {
     int first = -1, last = -1, count = 0;
@@ -48,7 +48,7 @@ std::vector<std::pair<int, int>> row_runs(const kest_bitmap& b) {
 }  // namespace
 
 TEST(KestBitmap, PixelsAreStoredBlueGreenRedAlpha) {
-  kest_bitmap b(3, 2);
+  pixel_bitmap b(3, 2);
   b.plot(1, 1, rgba(10, 20, 30, 40));
   const uint8_t* p = b.data() + 1 * b.stride() + 1 * 4;
   EXPECT_EQ(b.stride(), 12);
@@ -61,7 +61,7 @@ TEST(KestBitmap, PixelsAreStoredBlueGreenRedAlpha) {
 
 TEST(KestBitmap, PlotWritesInsideAndIgnoresEveryOutsidePoint) {
   const point outside[] = {{-1, 0}, {0, -1}, {4, 0}, {0, 3}, {4, 3}, {-100, -100}, {1 << 30, 1}};
-  kest_bitmap b(4, 3);
+  pixel_bitmap b(4, 3);
   for (auto [x, y] : outside) {
     b.plot(x, y, red);
     b.plot_rgb(x, y, 1, 2, 3, 4);
@@ -75,7 +75,7 @@ TEST(KestBitmap, PlotWritesInsideAndIgnoresEveryOutsidePoint) {
 }
 
 TEST(KestBitmap, FillSetsEveryPixel) {
-  kest_bitmap b(5, 4);
+  pixel_bitmap b(5, 4);
   b.fill(rgba(1, 2, 3, 200));
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 5; ++x) ASSERT_EQ(b.pixel(x, y), rgba(1, 2, 3, 200)) << x << "," << y;
@@ -83,7 +83,7 @@ TEST(KestBitmap, FillSetsEveryPixel) {
 
 TEST(KestBitmap, EmptyImageDrawsNothing) {
   for (auto [w, h] : {point{0, 5}, point{5, 0}, point{-3, 4}}) {
-    kest_bitmap b(w, h);
+    pixel_bitmap b(w, h);
     EXPECT_TRUE(b.empty());
     b.fill(red);
     b.plot(0, 0, red);
@@ -113,7 +113,7 @@ TEST(KestBitmap, DiscRowWidthsByRadius) {
       {5, {5, 7, 9, 11, 11, 11, 11, 11, 9, 7, 5}},
   };
   for (const auto& c : cases) {
-    kest_bitmap b(21, 21);
+    pixel_bitmap b(21, 21);
     b.fill_disc(10, 10, c.radius, red);
     const auto runs = row_runs(b);
     ASSERT_EQ(runs.size(), c.widths.size()) << "radius " << c.radius;
@@ -145,7 +145,7 @@ TEST(KestBitmap, DiscClipsAtEveryEdge) {
       {5, 5, 40, 100},  // covers everything
   };
   for (const auto& c : cases) {
-    kest_bitmap b(10, 10);
+    pixel_bitmap b(10, 10);
     b.fill_disc(c.cx, c.cy, c.radius, red);
     EXPECT_EQ(touched(b).size(), c.pixels) << c.cx << "," << c.cy << " r" << c.radius;
   }
@@ -167,7 +167,7 @@ TEST(KestBitmap, FillRectTakesCornersInAnyOrderAndClips) {
       {0, -5, 3, -1, 1, 0, 0, -1},  // wholly above
   };
   for (const auto& c : cases) {
-    kest_bitmap b(8, 6);
+    pixel_bitmap b(8, 6);
     b.fill_rect(c.x1, c.y1, c.x2, c.y2, red);
     std::set<point> expected;
     for (int y = c.top; y <= c.bottom; ++y)
@@ -193,7 +193,7 @@ TEST(KestBitmap, GradientRectanglesStepPerColumnAndPerRow) {
       {rgba(10, 0, 0, 255), rgba(20, 0, 0, 255), 4, {12, 14, 16, 18}, {255, 255, 255, 255}},
   };
   for (const auto& c : cases) {
-    kest_bitmap across(10, 10), down(10, 10);
+    pixel_bitmap across(10, 10), down(10, 10);
     // Corners deliberately in the wrong order.
     across.gradient_rect_x(1 + c.extent - 1, 5, 1, 3, c.a, c.b);
     down.gradient_rect_y(2, 1 + c.extent - 1, 4, 1, c.a, c.b);
@@ -213,7 +213,7 @@ TEST(KestBitmap, GradientRectanglesStepPerColumnAndPerRow) {
 }
 
 TEST(KestBitmap, GradientChannelsMoveIndependently) {
-  kest_bitmap b(4, 1);
+  pixel_bitmap b(4, 1);
   b.gradient_rect_x(0, 0, 2, 0, rgba(0, 255, 40, 255), rgba(255, 0, 40, 255));
   EXPECT_EQ(b.pixel(0, 0), rgba(63, 191, 40, 255));
   EXPECT_EQ(b.pixel(2, 0), rgba(191, 63, 40, 255));
@@ -230,7 +230,7 @@ TEST(KestBitmap, ClippedGradientKeepsItsColours) {
   const clip_case cases[] = {{-7, -3, 4, 2}, {2, 1, 15, 9}, {-5, -5, 12, 12}};
   for (const auto& c : cases) {
     for (bool along_x : {true, false}) {
-      kest_bitmap whole(40, 40), part(8, 6);
+      pixel_bitmap whole(40, 40), part(8, 6);
       const int off = 20;
       if (along_x) {
         whole.gradient_rect_x(c.x1 + off, c.y1 + off, c.x2 + off, c.y2 + off, a, b);
@@ -248,7 +248,7 @@ TEST(KestBitmap, ClippedGradientKeepsItsColours) {
 }
 
 TEST(KestBitmap, GradientWhollyOutsideDrawsNothing) {
-  kest_bitmap b(6, 6);
+  pixel_bitmap b(6, 6);
   b.gradient_rect_x(-9, 0, -1, 5, black, white);
   b.gradient_rect_y(0, 6, 5, 9, black, white);
   b.gradient_rect_x(6, 0, 9, 5, black, white);
@@ -274,7 +274,7 @@ TEST(KestBitmap, LinesPlotOnePixelPerStepOfTheLongerAxis) {
       {5, 7, 9, 7, {{5, 7}, {6, 7}, {7, 7}}},     // runs off the right edge
   };
   for (const auto& c : cases) {
-    kest_bitmap b(8, 8);
+    pixel_bitmap b(8, 8);
     b.draw_line(c.x1, c.y1, c.x2, c.y2, red);
     EXPECT_EQ(touched(b), c.pixels) << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
   }
@@ -294,7 +294,7 @@ TEST(KestBitmap, GradientLineRunsFromExactlyAToNearlyB) {
       {1, 1, 1, 1, {{{1, 1}, 0}}},
   };
   for (const auto& c : cases) {
-    kest_bitmap b(6, 6);
+    pixel_bitmap b(6, 6);
     // Transparent colours: the line is opaque all the same.
     b.draw_gradient_line(c.x1, c.y1, c.x2, c.y2, rgba(0, 9, 0, 0), rgba(255, 9, 0, 0));
     std::set<point> expected;
@@ -308,7 +308,7 @@ TEST(KestBitmap, GradientLineRunsFromExactlyAToNearlyB) {
 }
 
 TEST(KestBitmap, GradientLineClipsPixelByPixel) {
-  kest_bitmap b(3, 3);
+  pixel_bitmap b(3, 3);
   b.draw_gradient_line(-2, 1, 5, 1, black, white);
   EXPECT_EQ(touched(b), (std::set<point>{{0, 1}, {1, 1}, {2, 1}}));
   // Steps continue through the hidden pixels: x = 0 is the third of eight.

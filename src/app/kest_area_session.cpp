@@ -12,7 +12,7 @@
 
 #include "common/environment.h"
 #include "app/kest_area_session.h"
-#include "app/loop_timer.h"
+#include "app/kest_loop_timer.h"
 #include "common/random.h"
 #include "config/identifier.h"
 #include "config/preferences.h"

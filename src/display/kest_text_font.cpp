@@ -1,4 +1,4 @@
-#include "display/text_font.h"
+#include "display/kest_text_font.h"
 
 wxFont default_text_font() { return wxFont(10, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false); }
 

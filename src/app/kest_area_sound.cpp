@@ -6,7 +6,7 @@
 
 #include <ctime>
 
-#include "app/open_in_browser.h"
+#include "app/kest_open_in_browser.h"
 #include "audio/audio_mixer.h"
 #include "audio/sound_registry.h"
 #include "audio/sound_switch.h"
@@ -14,7 +14,7 @@
 #include "common/environment.h"
 #include "common/handoff_queue.h"
 #include "config/preferences.h"
-#include "display/latin1.h"
+#include "display/kest_latin1.h"
 #include "net/tag_registry.h"
 #include "web/http_downloader.h"
 #include "web/vote_menu.h"

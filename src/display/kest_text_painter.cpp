@@ -1,4 +1,4 @@
-#include "display/text_painter.h"
+#include "display/kest_text_painter.h"
 
 #include <wx/graphics.h>
 

@@ -1,8 +1,8 @@
-#include "automap/kest_bitmap_wx.h"
+#include "automap/kest_pixel_bitmap.h"
 
 #include <wx/image.h>
 
-wxBitmap to_wx_bitmap(const kest_bitmap& image, bool keep_alpha) {
+wxBitmap to_wx_bitmap(const pixel_bitmap& image, bool keep_alpha) {
   if (image.empty()) return wxBitmap();
   const int w = image.width(), h = image.height();
   wxImage out(w, h, false);
@@ -14,7 +14,7 @@ wxBitmap to_wx_bitmap(const kest_bitmap& image, bool keep_alpha) {
   }
   const uint8_t* in = image.data();
   const size_t count = size_t(w) * size_t(h);
-  for (size_t i = 0; i < count; ++i, in += kest_bitmap::bytes_per_pixel) {
+  for (size_t i = 0; i < count; ++i, in += pixel_bitmap::bytes_per_pixel) {
     rgb_out[3 * i] = in[2];
     rgb_out[3 * i + 1] = in[1];
     rgb_out[3 * i + 2] = in[0];

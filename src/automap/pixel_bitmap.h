@@ -28,11 +28,11 @@ struct rgba {
 // Coordinates: x to the right, y downwards, (0, 0) the top-left pixel.
 // Rectangles and lines include both end points. Everything clips to the
 // image; an empty image (a side of 0 or less) draws nothing.
-class kest_bitmap {
+class pixel_bitmap {
  public:
   static constexpr int bytes_per_pixel = 4;
 
-  kest_bitmap(int width, int height);
+  pixel_bitmap(int width, int height);
 
   int width() const { return width_; }
   int height() const { return height_; }

@@ -1,4 +1,4 @@
-#include "display/server_buffer.h"
+#include "display/kest_server_buffer.h"
 
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>

@@ -1,8 +1,8 @@
-#include "buttons/panel_paint.h"
+#include "buttons/kest_panel_paint.h"
 
 #include <wx/dcmemory.h>
 
-#include "display/latin1.h"
+#include "display/kest_latin1.h"
 
 #include <wx/graphics.h>
 
