@@ -148,7 +148,7 @@ void event(std::string_view e) {
       for (int x : status.experience()) require(experience_fill(g.bar_width, x) <= std::max(0, g.bar_width), "xp overfilled");
       require(enemy_fill(g.bar_width, status.enemy_percent()) <= std::max(0, g.bar_width), "enemy overfilled");
       status_display_model copy = status;
-      copy.shown = shown;
+      copy.show_parts(shown);
       for (const status_text& t : status_texts(copy, g)) require(t.text.size() < 64 || t.text.size() <= copy.enemy_name().size() + 1, "text grew");
       experience_text(status.experience()[0], g.label_style);
       layout_status_bar(w, h, measure);

@@ -10,10 +10,10 @@
 #include "net/tag_registry.h"
 
 map_area::map_area(wxWindow* frame, preferences& prefs, kest_main_window& main, command_sink& commands,
-                   const session_view& session, const wxFont& font, hooks events)
+                   const session_view& session, const wxFont& font, hooks events, uint32_t seed)
     : frame_(frame), prefs_(prefs), main_(main), hooks_(std::move(events)) {
   automap_frame_ = new kest_automap_frame(frame, "Varnholm Map", [this] { set_shown(false); });
-  automap_ = new kest_automap_display(frame, prefs_.settings().automap_size, "main automap", commands, session, font);
+  automap_ = new kest_automap_display(frame, prefs_.settings().automap_size, "main automap", commands, session, font, seed);
 }
 
 void map_area::register_tags(tag_registry& tags) {

@@ -26,9 +26,10 @@ class map_area final : public frame_area {
     std::function<void()> wall_bumped;                         // the thump
     std::function<void()> fight_over;                          // no enemy bar
   };
-  // The compass letters are written in `font`, which the frame keeps.
+  // The compass letters are written in `font`, which the frame keeps;
+  // `seed` varies the map's scrolling from one run to the next.
   map_area(wxWindow* frame, preferences& prefs, kest_main_window& main, command_sink& commands,
-           const session_view& session, const wxFont& font, hooks events);
+           const session_view& session, const wxFont& font, hooks events, uint32_t seed);
 
   void register_tags(tag_registry& tags) override;
   void logged_in() override;

@@ -56,7 +56,8 @@ kest_mw::kest_mw(preferences& prefs, const wxString& title, const wxPoint& pos, 
   map_hooks.exits_changed = [this](std::string_view dirs) { status_->apply_dirs(dirs); };
   map_hooks.wall_bumped = [this] { sound_->play_wall_bump(); };
   map_hooks.fight_over = [this] { status_->clear_enemy(); };
-  map_ = std::make_unique<map_area>(this, prefs_, *main_window_, *this, *this, text_font_, std::move(map_hooks));
+  map_ = std::make_unique<map_area>(this, prefs_, *main_window_, *this, *this, text_font_, std::move(map_hooks),
+                                    random_.next());
   // Sound before the buttons, which hold its clicks from the start.
   sound_area::hooks sound_hooks;
   sound_hooks.activity = [this] {

@@ -127,9 +127,9 @@ void kest_automap_renderer::on_mouse(wxMouseEvent& event) {
 
 kest_automap_display::kest_automap_display(wxWindow* parent, int stored_cell_size, const wxString& name,
                                            command_sink& commands, const session_view& session,
-                                           const wxFont& font)
+                                           const wxFont& font, uint32_t seed)
     : kest_embedded_window(parent, wxID_ANY, wxDefaultPosition, wxSize(1, 1), 0, name),
-      model(stored_cell_size),
+      model(stored_cell_size, seed),
       image(model.image_side(), model.image_side()),
       commands(commands),
       session(session),

@@ -37,9 +37,11 @@ class kest_automap_display : public kest_embedded_window {
  public:
   // Compass clicks walk through `commands`; the compass and the map's
   // colours wait for `session` to log in. The compass letters are written
-  // in `font`, which the owner keeps and changes.
+  // in `font`, which the owner keeps and changes. `seed` starts the
+  // jitter of the scrolling speed.
   kest_automap_display(wxWindow* parent, int stored_cell_size, const wxString& name, command_sink& commands,
-                       const session_view& session, const wxFont& font);
+                       const session_view& session, const wxFont& font,
+                       uint32_t seed = random_generator::default_seed);
   void layout(bool size_changed) override;
   bool tick(int elapsed_ms) override;
   void draw(wxDC& dc) override;
