@@ -129,11 +129,12 @@ class preferences {
   using change_observer = std::function<void(int32_t profile::*field)>;
   void set_observer(change_observer observer) { observer_ = std::move(observer); }
 
-#define VARNHOLM_SETTING_ACCESSORS(key)                          \
+  // One getter and setter per integer setting.
+#define VARNHOLM_SETTING(key, ...)                               \
   int32_t get_##key() const { return settings().key; }           \
   void set_##key(int32_t value) { change(&profile::key, value); }
-  VARNHOLM_PROFILE_INTEGER_KEYS(VARNHOLM_SETTING_ACCESSORS)
-#undef VARNHOLM_SETTING_ACCESSORS
+#include "config/settings_list.h"
+#undef VARNHOLM_SETTING
 
   // The configuration file's bytes for the present state.
   std::string config_file_bytes() const;

@@ -57,85 +57,11 @@ std::vector<menu_choice> font_colour_items() {
 std::vector<setting_row> make_rows() {
   using mr = menu_run;
   constexpr int32_t most = std::numeric_limits<int32_t>::max();
-  // clang-format off
   return {
-    {"font_size", &profile::font_size, within(2, 150), kept, fx::font, no_menu()},
-    {"keypad_walking", &profile::keypad_walking, on_off, reset, fx::none,
-     check(mr::preferences_commands, 4, id_keypad, "Move Using &Number Pad")},
-    {"url_hotlinking", &profile::url_hotlinking, on_off, reset, fx::panels,
-     check(mr::preferences_links, 1, id_url_linking, "Enable URL Linking")},
-    {"compact_mode", &profile::compact_mode, on_off, reset, fx::font,
-     check(mr::themes_font, 1, id_compact, "Compact Font")},
-    {"local_echo", &profile::local_echo, on_off, reset, fx::none,
-     check(mr::preferences_commands, 2, id_local_echo, "&Enable Local Echo")},
-    {"cmd_separator", &profile::cmd_separator, on_off, reset, fx::none,
-     check(mr::preferences_commands, 3, id_separator, "Command Separator")},
-    {"cmd_pushthrough", &profile::cmd_pushthrough, on_off, reset, fx::none,
-     check(mr::preferences_commands, 1, id_pushthrough, "Select &Last Command")},
-    {"hint_button_enable", &profile::hint_button_enable, on_off, reset, fx::layout,
-     check(mr::preferences_buttons, 4, id_hint_buttons, "&Hint Buttons")},
-    {"direction_button_enable", &profile::direction_button_enable, on_off, reset, fx::layout,
-     check(mr::preferences_buttons, 3, id_direction_buttons, "&Direction Buttons")},
-    {"fkey_button_display", &profile::fkey_button_display, on_off, reset, fx::layout,
-     check(mr::preferences_buttons, 2, id_fkey_buttons, "&Function Key Buttons")},
-    // Stored and written back only.
-    {"button_tooltips", &profile::button_tooltips, on_off, kept, fx::none, no_menu()},
-    {"status_bar", &profile::status_bar, on_off, reset, fx::layout,
-     check(mr::preferences_display, 3, id_status_bar, "&Status Bar")},
-    {"sky_bar", &profile::sky_bar, on_off, reset, fx::layout,
-     check(mr::preferences_display, 4, id_sky_bar, "S&ky Bar")},
-    {"exp_display", &profile::exp_display, on_off, reset, fx::layout,
-     check(mr::preferences_display, 7, id_exp_bar, "E&xp Bar")},
-    {"hpbar_enable", &profile::hpbar_enable, on_off, reset, fx::layout,
-     check(mr::preferences_display, 5, id_hp_bar, "HP Bar")},
-    {"hp_display", &profile::hp_display, on_off, kept, fx::none, no_menu()},
-    {"enemy_hpbar_enable", &profile::enemy_hpbar_enable, on_off, reset, fx::layout,
-     check(mr::preferences_display, 6, id_enemy_bar, "Enemy HP Bar")},
-    {"enemy_hp_display", &profile::enemy_hp_display, on_off, kept, fx::none, no_menu()},
-    {"group_status_display", &profile::group_status_display, within_else_zero(0, 2), reset, fx::layout,
-     submenu(menu_kind::radio, mr::preferences_display, 2, "Group Display",
-             {{id_group_off, "Off", 0}, {id_group_vertical, "Vertical", 1}, {id_group_horizontal, "Horizontal", 2}})},
-    {"popup_display", &profile::popup_display, on_off, reset, fx::layout,
-     check(mr::preferences_buttons, 1, id_popup_buttons, "&Popup Buttons")},
-    {"locking_scrollback_enable", &profile::locking_scrollback_enable, on_off, reset, fx::none,
-     check(mr::preferences_scrolling, 2, id_locking, "Locking Scrollback")},
-    {"mw_scrollbar_enable", &profile::mw_scrollbar_enable, on_off, reset, fx::panels,
-     check(mr::preferences_scrolling, 1, id_main_scrollbar, "Main Scrollbar")},
-    {"current_layout", &profile::current_layout, clamped(0, 2), reset, fx::replace_panels,
-     submenu(menu_kind::radio, mr::preferences_display, 1, "Layout",
-             {{id_layout_embedded, "Embedded", 0}, {id_layout_left_top, "Left Top", 1},
-              {id_layout_left_bottom, "Left Bottom", 2}})},
-    // The two colour choices take any number: the theme code falls back for
-    // numbers it does not know, and no item is ticked then.
-    {"current_theme", &profile::current_theme, any_number, kept, fx::button_theme,
-     submenu(menu_kind::exclusive_checks, mr::themes_colours, 1, "Button Colors",
-             numbered(colour_choices(), id_button_first))},
-    {"current_background_theme", &profile::current_background_theme, any_number, kept, fx::background_theme,
-     submenu(menu_kind::exclusive_checks, mr::themes_colours, 2, "Background Colors",
-             numbered(colour_choices(), id_background_first))},
-    {"font_colors_setting", &profile::font_colors_setting, within_else_zero(0, 3), kept, fx::palette,
-     submenu(menu_kind::radio, mr::themes_text_colours, 1, "Font Colors", font_colour_items())},
-    {"theme_bg_setting", &profile::theme_bg_setting, within(0, 4), kept, fx::background_theme,
-     submenu(menu_kind::radio, mr::themes_colours, 3, "Background Styles",
-             numbered(background_style_choices(), id_style_first))},
-    {"automap_docked", &profile::automap_docked, on_off, reset, fx::automap_place,
-     check(mr::maps_automap, 2, id_docked, "Docked Map")},
-    {"automap_display", &profile::automap_display, on_off, reset, fx::automap_shown,
-     check(mr::maps_automap, 1, id_automap, "&Automap")},
-    {"automap_size", &profile::automap_size, within(1, 400), reset, fx::automap_size, no_menu()},
-    {"input_height", &profile::input_height, within(24, 800), kept, fx::layout, no_menu()},
-    {"channel_window_enable", &profile::channel_window_enable, on_off, reset, fx::layout,
-     check(mr::preferences_channels, 1, id_channel_window, "Tabbed &Channel Window")},
-    {"channel_window_height", &profile::channel_window_height, within(10, 80), reset, fx::layout, no_menu()},
-    {"channel_window_dupe", &profile::channel_window_dupe, on_off, reset, fx::none,
-     check(mr::preferences_channels, 2, id_channel_dupe, "D&uplicate Channel Sends in Main Window")},
-    {"colorflash_enable", &profile::colorflash_enable, on_off, reset, fx::none,
-     check(mr::preferences_display, 8, id_colour_flash, "Show &Color Flash Events")},
-    // Its item asks for a number ("Scrollback Limit..."), so the frame has
-    // it among its own.
-    {"scrollback_lines", &profile::scrollback_lines, within(0, most), reset, fx::panels, no_menu()},
+#define VARNHOLM_SETTING(key, default_value, ...) {#key, &profile::key, __VA_ARGS__},
+#include "config/settings_list.h"
+#undef VARNHOLM_SETTING
   };
-  // clang-format on
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // configuration file, its field, the values it accepts, what "Use Default
 // Preferences" does to it, what a change touches on screen and the menu item
 // that shows it. Loading and saving, validation, reset, the effect of a
-// change and the menu's marks all read these rows, so a setting is added by
-// adding its field to `profile` (with its default) and its row here.
+// change and the menu's marks all read these rows. The rows, the profile's
+// fields and the store's accessors all come from one list,
+// config/settings_list.h, so a setting is added there and only there.
 #pragma once
 
 #include <cstdint>

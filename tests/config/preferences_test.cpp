@@ -213,7 +213,7 @@ TEST_F(PrefSave, OneProfileWithOnePopupIsWrittenByteForByte) {
 // Every field of a profile, each away from its default, comes back from
 // the file as it was saved: a setting some list leaves out is not written,
 // not read or not accepted, and fails here. The values are set through the
-// accessors' list of names, apart from the settings table.
+// list of settings, apart from the settings table.
 TEST_F(PrefSave, EveryFieldOfAProfileSurvivesSaveAndLoad) {
   load();
   prefs.select_profile("Aldric");
@@ -221,11 +221,11 @@ TEST_F(PrefSave, EveryFieldOfAProfileSurvivesSaveAndLoad) {
   const profile defaults;
   size_t integers = 0;
   // A value next to the default lies within every accepted range.
-#define VARNHOLM_AWAY(key)                                  \
-  p.key = defaults.key == 0 ? 1 : defaults.key - 1;         \
+#define VARNHOLM_SETTING(key, ...)                  \
+  p.key = defaults.key == 0 ? 1 : defaults.key - 1; \
   ++integers;
-  VARNHOLM_PROFILE_INTEGER_KEYS(VARNHOLM_AWAY)
-#undef VARNHOLM_AWAY
+#include "config/settings_list.h"
+#undef VARNHOLM_SETTING
   ASSERT_EQ(integers + 3, member_count<profile>()) << "a field is set neither here nor as name, font or popups";
   p.font = "Serif Bold 13";
   p.popups = {{"Chat", 10, -20, 300, 200}, {"Tells", 0, 5, 120, 90}};
@@ -235,9 +235,9 @@ TEST_F(PrefSave, EveryFieldOfAProfileSurvivesSaveAndLoad) {
   ASSERT_NE(back.current(), nullptr);
   const profile& q = *back.current();
   EXPECT_EQ(q.name, "Aldric");
-#define VARNHOLM_SAME(key) EXPECT_EQ(q.key, p.key) << #key;
-  VARNHOLM_PROFILE_INTEGER_KEYS(VARNHOLM_SAME)
-#undef VARNHOLM_SAME
+#define VARNHOLM_SETTING(key, ...) EXPECT_EQ(q.key, p.key) << #key;
+#include "config/settings_list.h"
+#undef VARNHOLM_SETTING
   EXPECT_TRUE(q == p) << "the font or a popup record changed";
 }
 

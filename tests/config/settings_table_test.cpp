@@ -27,13 +27,13 @@ TEST(SettingsTable, EveryIntegerFieldOfAProfileHasOneRow) {
   }
 }
 
-// The getters and setters come from their own list of names; a name missing
-// there, or out of step with the table, fails here.
+// The getters and setters are made from the list of settings apart from the
+// table; a name missing there, or out of step with the table, fails here.
 TEST(SettingsTable, AccessorNamesFollowTheRows) {
   std::vector<std::string> named;
-#define VARNHOLM_NAME(key) named.emplace_back(#key);
-  VARNHOLM_PROFILE_INTEGER_KEYS(VARNHOLM_NAME)
-#undef VARNHOLM_NAME
+#define VARNHOLM_SETTING(key, ...) named.emplace_back(#key);
+#include "config/settings_list.h"
+#undef VARNHOLM_SETTING
   std::vector<std::string> rows;
   for (const setting_row& r : setting_rows()) rows.emplace_back(r.key);
   EXPECT_EQ(named, rows);
