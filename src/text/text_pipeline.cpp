@@ -238,11 +238,10 @@ void text_stream::parse(const unsigned char* in, int length) {
   while (i < length) {
     if (in_escape_) {
       if (escape_byte(in[i++])) {
-        // The line so far ends.
-        if (!line_.empty()) {
-          line_.append('\n', style_);
-          end_line();
-        }
+        // The line so far ends here for the observers; the display's own
+        // reset starts the next line, in the reset colours, as it does
+        // without observers.
+        if (!line_.empty()) end_line();
         sink_.apply_style(style_);
         sink_.terminal_reset();
       }

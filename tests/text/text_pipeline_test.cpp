@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A terminal reset ends the line it interrupts (the display pads below it).
 TEST_F(text_pipeline_test, a_reset_ends_the_line_once) {
   block({"half" + esc + "cafter\n"});
-  EXPECT_EQ(copy.lines, (std::vector<std::string>{"half\n", "after\n"}));
+  EXPECT_EQ(copy.lines, (std::vector<std::string>{"half", "after\n"}));
   const std::string shown = displayed();
   EXPECT_EQ(shown.substr(0, 5), "half\n");
   EXPECT_EQ(shown.substr(shown.size() - 6), "after\n");
