@@ -195,7 +195,7 @@ void session_area::send_line(std::string_view text) {
 }
 
 void session_area::start_connection(const char* port_text) {
-  const host_address server = game_server_address();
+  const host_address& server = server_;
   const int port = port_text ? leading_number(port_text) : server.port;
   host_.session_connecting();
   main_.follow();

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/frame_area.h"
+#include "common/environment.h"
 #include "common/panel_host.h"
 #include "net/output_router.h"
 #include "net/socket_layer.h"
@@ -69,7 +70,11 @@ class session_area final : public frame_area, public notice_printer, public sess
   // The network step of every tick: the first start, a connection attempt
   // finishing, the socket watch, what arrived.
   void poll();
-  // `port_text` null: the default port; otherwise its leading number.
+  // Where `start_connection` goes: the game server of the environment
+  // until something (the command line, a chosen world) names another.
+  void set_server(const host_address& server) { server_ = server; }
+  const host_address& server() const { return server_; }
+  // `port_text` null: the server's port; otherwise its leading number.
   void start_connection(const char* port_text);
   void drop_connection(const char* message);
   void send_ping();
@@ -131,6 +136,7 @@ class session_area final : public frame_area, public notice_printer, public sess
   session_host& host_;
   random_generator& random_;
 
+  host_address server_ = game_server_address();
   bool logged_in_ = false;
   bool started_ = false;
   bool ready_ = false;

@@ -31,7 +31,9 @@ host_address from_env(const char* name, const char* fallback_host, int fallback_
 host_address parse_host_address(const std::string& full) {
   host_address a;
   const size_t scheme = full.find("://");
-  const std::string text = scheme == std::string::npos ? full : full.substr(scheme + 3);
+  std::string text = scheme == std::string::npos ? full : full.substr(scheme + 3);
+  if (scheme != std::string::npos) a.tls = full.compare(0, scheme, "tls") == 0;
+  while (!text.empty() && text.back() == '/') text.pop_back();
   const size_t colon = text.rfind(':');
   if (colon == std::string::npos) {
     a.host = text;

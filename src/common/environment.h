@@ -6,11 +6,13 @@
 
 struct host_address {
   std::string host;
-  int port = 0;  // 0: the caller's default
+  int port = 0;      // 0: the caller's default
+  bool tls = false;  // "tls://" in front: the connection is to be encrypted
 };
 
-// "host" or "host:port", optionally after "scheme://"; an empty or
-// malformed port leaves port at 0.
+// "host" or "host:port", optionally after "scheme://" ("tls://" sets `tls`;
+// any other scheme, "telnet://" among them, is plain); an empty or
+// malformed port leaves port at 0. A trailing "/" is ignored.
 host_address parse_host_address(const std::string& text);
 
 // The game server: VARNHOLM_SERVER (host or host:port) overrides the built-in

@@ -53,6 +53,31 @@ TEST(HostSettings, GameServerFromEnvironment) {
   }
 }
 
+TEST(HostSettings, AddressesWithSchemes) {
+  struct row {
+    const char* text;
+    const char* host;
+    int port;
+    bool tls;
+  };
+  const row rows[] = {
+      {"mud.example", "mud.example", 0, false},
+      {"mud.example:4000", "mud.example", 4000, false},
+      {"telnet://mud.example:4000", "mud.example", 4000, false},
+      {"telnet://mud.example:4000/", "mud.example", 4000, false},
+      {"tls://mud.example:4443", "mud.example", 4443, true},
+      {"tls://mud.example", "mud.example", 0, true},
+      {"telnets://mud.example:1", "mud.example", 1, false},
+      {"tls://mud.example:70000", "mud.example", 0, true},
+  };
+  for (const row& r : rows) {
+    const host_address a = parse_host_address(r.text);
+    EXPECT_EQ(a.host, r.host) << r.text;
+    EXPECT_EQ(a.port, r.port) << r.text;
+    EXPECT_EQ(a.tls, r.tls) << r.text;
+  }
+}
+
 TEST(HostSettings, WebAndInfoHosts) {
   scoped_env w("VARNHOLM_WEB", "127.0.0.1:8080");
   scoped_env i("VARNHOLM_INFO", "info.example");
