@@ -2,6 +2,7 @@
 // loop, several clients.  Listens on 127.0.0.1 only.
 //
 //   varnholm_demo_server --port N [--once] [--http-port H] [--web-root DIR] [--control]
+//                        [--tls-port T [--cert FILE --key FILE]] [--compress]
 //
 // Prints "listening on 127.0.0.1:PORT" once it listens (N = 0 picks a free
 // port), then "web site at http://127.0.0.1:PORT" for its web site (the
@@ -9,6 +10,10 @@
 // the first client disconnects.  --control: read bulk text commands on
 // standard input (see bulk.h and the README), for measuring a client, and
 // print "connected", "bulk sent N" and "input N" (bytes a client sent).
+// --tls-port: the same world over TLS on a second port (0: a free one),
+// printed as "tls at PORT", with the certificate made at build time unless
+// --cert and --key name others.  --compress: offer every client MCCP2
+// compression (telnet option 86) and compress once it agrees.
 // Exits cleanly on SIGTERM and SIGINT.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -17,7 +22,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <gnutls/gnutls.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -67,6 +74,10 @@ struct Options {
   std::string web_root = VARNHOLM_DEMO_WEB_ROOT;
   bool once = false;
   bool control = false;
+  int tls_port = -1;
+  std::string cert = VARNHOLM_DEMO_CERT_DIR "/server.pem";
+  std::string key = VARNHOLM_DEMO_CERT_DIR "/server-key.pem";
+  bool compress = false;
 };
 
 bool read_port(const char* text, int& port) {
@@ -92,6 +103,14 @@ std::optional<Options> parse_args(int argc, char** argv) {
       if (!read_port(argv[++i], o.http_port)) return std::nullopt;
     } else if (a == "--web-root" && i + 1 < argc) {
       o.web_root = argv[++i];
+    } else if (a == "--tls-port" && i + 1 < argc) {
+      if (!read_port(argv[++i], o.tls_port)) return std::nullopt;
+    } else if (a == "--cert" && i + 1 < argc) {
+      o.cert = argv[++i];
+    } else if (a == "--key" && i + 1 < argc) {
+      o.key = argv[++i];
+    } else if (a == "--compress") {
+      o.compress = true;
     } else {
       return std::nullopt;
     }
@@ -99,6 +118,39 @@ std::optional<Options> parse_args(int argc, char** argv) {
   if (o.port < 0) return std::nullopt;
   return o;
 }
+
+constexpr unsigned char IAC = 255, WILL = 251, DO = 253, SB = 250, SE = 240, MCCP2 = 86;
+
+struct TlsEnd {
+  void operator()(gnutls_session_t s) const { gnutls_deinit(s); }
+};
+
+// MCCP2: everything after the start sequence is one zlib stream, flushed
+// with each piece so the client sees text as soon as it is sent.
+class Deflater {
+ public:
+  Deflater() { deflateInit(&z_, Z_DEFAULT_COMPRESSION); }
+  ~Deflater() { deflateEnd(&z_); }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  std::string pack(std::string_view text) {
+    std::string out;
+    if (text.empty()) return out;
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z_.avail_in = static_cast<uInt>(text.size());
+    char chunk[16384];
+    do {
+      z_.next_out = reinterpret_cast<Bytef*>(chunk);
+      z_.avail_out = sizeof chunk;
+      deflate(&z_, Z_SYNC_FLUSH);
+      out.append(chunk, sizeof chunk - z_.avail_out);
+    } while (z_.avail_out == 0);
+    return out;
+  }
+
+ private:
+  z_stream z_{};
+};
 
 // One client connection: the socket, the session and the bytes already
 // taken from the session's queue but not yet accepted by the socket.
@@ -108,21 +160,64 @@ struct Connection {
   std::string pending;
   // Bulk text being sent; the session's own output waits behind it.
   std::optional<demo::BulkText> bulk;
+  // On the TLS port: the session, and whether its handshake is still on.
+  std::unique_ptr<gnutls_session_int, TlsEnd> tls = nullptr;
+  bool handshaking = false;
+  // A record GnuTLS took but could not send yet: this many bytes.
+  std::size_t tls_unsent = 0;
+  // Compression once the client agreed; how far an IAC DO 86 has come.
+  std::unique_ptr<Deflater> zip = nullptr;
+  int answer_state = 0;
 };
+
+// What goes on the wire for `text`: compressed once agreed.
+std::string wire(Connection& c, std::string_view text) {
+  return c.zip ? c.zip->pack(text) : std::string(text);
+}
+
+// Takes the client's IAC DO 86 out of what it sent and starts compressing.
+std::string take_answer(Connection& c, std::string_view in) {
+  std::string out;
+  for (const char ch : in) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (c.answer_state == 0 && b == IAC) {
+      c.answer_state = 1;
+    } else if (c.answer_state == 1 && b == DO) {
+      c.answer_state = 2;
+    } else if (c.answer_state == 2 && b == MCCP2) {
+      c.answer_state = 0;
+      if (!c.zip) {
+        c.pending += std::string{char(IAC), char(SB), char(MCCP2), char(IAC), char(SE)};
+        c.zip = std::make_unique<Deflater>();
+      }
+    } else {
+      if (c.answer_state >= 1) out += char(IAC);
+      if (c.answer_state == 2) out += char(DO);
+      c.answer_state = 0;
+      out += ch;
+    }
+  }
+  return out;
+}
 
 // Bulk text is handed to the socket in pieces of at most this much.
 constexpr std::size_t bulk_piece = 64 * 1024;
 
 class Server {
  public:
-  Server(int listen_fd, bool once, bool control, demo::WebSite& web, const std::string& web_url)
-      : listen_fd_(listen_fd), once_(once), control_(control), web_(web) {
+  Server(int listen_fd, int tls_fd, gnutls_certificate_credentials_t credentials, bool compress, bool once,
+         bool control, demo::WebSite& web, const std::string& web_url)
+      : listen_fd_(listen_fd), tls_fd_(tls_fd), credentials_(credentials), compress_(compress), once_(once),
+        control_(control), web_(web) {
     game_.set_web_site(web_url);
   }
   int run();
 
  private:
-  void accept_clients(Clock::time_point now);
+  void accept_clients(int listener, Clock::time_point now);
+  // Bytes moved, 0 when none can move now, -1 when the connection is over.
+  ssize_t receive(Connection& c, char* buf, std::size_t size);
+  ssize_t transmit(Connection& c, const char* bytes, std::size_t size);
   // false: the connection is finished and must be closed.
   bool read_from(Connection& c, Clock::time_point now);
   bool write_to(Connection& c, Clock::time_point now);
@@ -132,6 +227,9 @@ class Server {
   void control_command(std::string_view line);
 
   int listen_fd_;
+  int tls_fd_;
+  gnutls_certificate_credentials_t credentials_;
+  bool compress_;
   bool once_;
   bool control_;
   std::string control_input_;
@@ -155,9 +253,9 @@ int Server::poll_timeout(Clock::time_point now) const {
   return static_cast<int>(std::min<long long>(ms, 60000));
 }
 
-void Server::accept_clients(Clock::time_point now) {
+void Server::accept_clients(int listener, Clock::time_point now) {
   for (;;) {
-    const int fd = accept(listen_fd_, nullptr, nullptr);
+    const int fd = accept(listener, nullptr, nullptr);
     if (fd < 0) {
       if (errno == EINTR) continue;
       return;  // EAGAIN, or a client that vanished before we took it
@@ -171,7 +269,18 @@ void Server::accept_clients(Clock::time_point now) {
     set_cloexec(fd);
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    connections_.emplace(fd, Connection{fd, std::make_unique<demo::Session>(game_), {}, {}});
+    Connection c{fd, std::make_unique<demo::Session>(game_), {}, {}};
+    if (listener == tls_fd_) {
+      gnutls_session_t s = nullptr;
+      gnutls_init(&s, GNUTLS_SERVER | GNUTLS_NONBLOCK);
+      c.tls.reset(s);
+      gnutls_set_default_priority(s);
+      gnutls_credentials_set(s, GNUTLS_CRD_CERTIFICATE, credentials_);
+      gnutls_transport_set_int(s, fd);
+      c.handshaking = true;
+    }
+    if (compress_) c.pending = std::string{char(IAC), char(WILL), char(MCCP2)};
+    connections_.emplace(fd, std::move(c));
     if (control_) {
       std::printf("connected\n");
       std::fflush(stdout);
@@ -179,34 +288,76 @@ void Server::accept_clients(Clock::time_point now) {
   }
 }
 
-bool Server::read_from(Connection& c, Clock::time_point now) {
-  char buf[read_chunk];
-  const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+ssize_t Server::receive(Connection& c, char* buf, std::size_t size) {
+  if (!c.tls) {
+    const ssize_t n = recv(c.fd, buf, size, 0);
+    if (n > 0) return n;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+    return -1;  // orderly close or error
+  }
+  const ssize_t n = gnutls_record_recv(c.tls.get(), buf, size);
+  if (n > 0) return n;
+  if (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED || (n < 0 && !gnutls_error_is_fatal(int(n)))) return 0;
+  return -1;
+}
+
+ssize_t Server::transmit(Connection& c, const char* bytes, std::size_t size) {
+  if (!c.tls) {
+    const ssize_t n = send(c.fd, bytes, size, MSG_NOSIGNAL);
+    if (n > 0) return n;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+    return -1;
+  }
+  // A record that would have blocked is finished with an empty call; the
+  // bytes stay at the front of `pending` meanwhile.
+  const ssize_t n = c.tls_unsent ? gnutls_record_send(c.tls.get(), nullptr, 0)
+                                 : gnutls_record_send(c.tls.get(), bytes, std::min<std::size_t>(size, 16384));
   if (n > 0) {
+    c.tls_unsent = 0;
+    return n;
+  }
+  if (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED) {
+    if (!c.tls_unsent) c.tls_unsent = std::min<std::size_t>(size, 16384);
+    return 0;
+  }
+  return -1;
+}
+
+bool Server::read_from(Connection& c, Clock::time_point now) {
+  if (c.handshaking) {
+    const int rc = gnutls_handshake(c.tls.get());
+    if (rc < 0) return !gnutls_error_is_fatal(rc);
+    c.handshaking = false;
+  }
+  char buf[read_chunk];
+  // TLS may hold decrypted bytes the socket will not announce again.
+  do {
+    const ssize_t n = receive(c, buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0) return true;
     // The controller times how soon typing reaches the server.
     if (control_) {
       std::printf("input %zd\n", n);
       std::fflush(stdout);
     }
-    c.session->receive(std::string_view(buf, static_cast<std::size_t>(n)), now);
-    return true;
-  }
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
-  return false;  // orderly close or error
+    const std::string text = take_answer(c, std::string_view(buf, static_cast<std::size_t>(n)));
+    if (!text.empty()) c.session->receive(text, now);
+  } while (c.tls && gnutls_record_check_pending(c.tls.get()) > 0);
+  return true;
 }
 
 bool Server::write_to(Connection& c, Clock::time_point now) {
-  if (!c.bulk) c.pending += c.session->out().take_due(now);
+  if (c.handshaking) return true;
+  if (!c.bulk) c.pending += wire(c, c.session->out().take_due(now));
   for (;;) {
-    if (c.bulk && c.pending.size() < bulk_piece) c.pending += c.bulk->take(now, bulk_piece - c.pending.size());
+    if (c.bulk && c.pending.size() < bulk_piece) c.pending += wire(c, c.bulk->take(now, bulk_piece - c.pending.size()));
     if (c.pending.empty()) break;
-    const ssize_t n = send(c.fd, c.pending.data(), c.pending.size(), MSG_NOSIGNAL);
+    const ssize_t n = transmit(c, c.pending.data(), c.pending.size());
     if (n > 0) {
       c.pending.erase(0, static_cast<std::size_t>(n));
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n == 0) break;
     return false;
   }
   if (c.bulk && c.bulk->done() && c.pending.empty()) {
@@ -267,9 +418,10 @@ int Server::run() {
     fds.push_back({signal_pipe[0], POLLIN, 0});
     fds.push_back({listen_fd_, POLLIN, 0});
     fds.push_back({control_ ? STDIN_FILENO : -1, POLLIN, 0});
+    fds.push_back({tls_fd_, POLLIN, 0});
     for (const auto& [fd, c] : connections_) {
       short events = POLLIN;
-      if (!c.pending.empty()) events |= POLLOUT;
+      if (!c.pending.empty() && !c.handshaking) events |= POLLOUT;
       fds.push_back({fd, events, 0});
     }
     const std::size_t web_from = fds.size();
@@ -282,12 +434,13 @@ int Server::run() {
     if (rc > 0 && (fds[0].revents & POLLIN)) break;  // SIGTERM or SIGINT
     const Clock::time_point now = Clock::now();
     game_.tick(now);
-    if (rc > 0 && (fds[1].revents & POLLIN)) accept_clients(now);
+    if (rc > 0 && (fds[1].revents & POLLIN)) accept_clients(listen_fd_, now);
+    if (rc > 0 && (fds[3].revents & POLLIN)) accept_clients(tls_fd_, now);
     if (rc > 0 && (fds[2].revents & (POLLIN | POLLHUP))) read_control();
 
     std::vector<int> finished;
     if (rc > 0) web_.serve(fds.data() + web_from, fds.size() - web_from);
-    for (std::size_t i = 3; rc > 0 && i < web_from; ++i) {
+    for (std::size_t i = 4; rc > 0 && i < web_from; ++i) {
       Connection& c = connections_.at(fds[i].fd);
       if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
         if (!read_from(c, now)) finished.push_back(c.fd);
@@ -335,7 +488,8 @@ int main(int argc, char** argv) {
   const auto options = parse_args(argc, argv);
   if (!options) {
     std::fprintf(stderr,
-                 "usage: %s --port N [--once] [--http-port H] [--web-root DIR] [--control]   (0 picks a free port)\n",
+                 "usage: %s --port N [--once] [--http-port H] [--web-root DIR] [--control]\n"
+                 "          [--tls-port T [--cert FILE --key FILE]] [--compress]   (0 picks a free port)\n",
                  argc > 0 ? argv[0] : "varnholm_demo_server");
     return 2;
   }
@@ -367,15 +521,36 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%d: %s\n", options->http_port, std::strerror(errno));
     return 1;
   }
+  int tls_fd = -1;
+  int tls_port = 0;
+  gnutls_certificate_credentials_t credentials = nullptr;
+  if (options->tls_port >= 0) {
+    gnutls_certificate_allocate_credentials(&credentials);
+    const int loaded = gnutls_certificate_set_x509_key_file(credentials, options->cert.c_str(), options->key.c_str(),
+                                                            GNUTLS_X509_FMT_PEM);
+    if (loaded < 0) {
+      std::fprintf(stderr, "cannot load %s and %s: %s\n", options->cert.c_str(), options->key.c_str(),
+                   gnutls_strerror(loaded));
+      return 1;
+    }
+    tls_fd = open_listener(options->tls_port, tls_port);
+    if (tls_fd < 0) {
+      std::fprintf(stderr, "cannot listen on 127.0.0.1:%d: %s\n", options->tls_port, std::strerror(errno));
+      return 1;
+    }
+  }
   const std::string web_url = "http://127.0.0.1:" + std::to_string(http_port);
   std::printf("listening on 127.0.0.1:%d\n", port);
   std::printf("web site at %s\n", web_url.c_str());
+  if (tls_fd >= 0) std::printf("tls at %d\n", tls_port);
   std::fflush(stdout);
 
   demo::WebSite web(web_fd, options->web_root);
-  Server server(listen_fd, options->once, options->control, web, web_url);
+  Server server(listen_fd, tls_fd, credentials, options->compress, options->once, options->control, web, web_url);
   const int rc = server.run();
   close(listen_fd);
   close(web_fd);
+  if (tls_fd >= 0) close(tls_fd);
+  if (credentials) gnutls_certificate_free_credentials(credentials);
   return rc;
 }

@@ -1,6 +1,7 @@
 // The session's side of the connection: connect and disconnect sequences,
 // the network step of the tick, the latency probe, and the parser's output.
 #include <wx/app.h>
+#include <wx/msgdlg.h>
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
 #include <wx/utils.h>
@@ -197,6 +198,13 @@ void session_area::send_line(std::string_view text) {
 void session_area::start_connection(const char* port_text) {
   const host_address& server = server_;
   const int port = port_text ? leading_number(port_text) : server.port;
+  // The transport follows the address: encrypted for "tls://".
+  if (server.tls != (tls_ != nullptr)) {
+    auto carrier = server.tls ? std::unique_ptr<transport>(new tls_transport(known_hosts_))
+                              : std::unique_ptr<transport>(new tcp_transport());
+    tls_ = server.tls ? static_cast<tls_transport*>(carrier.get()) : nullptr;
+    link_.use_transport(std::move(carrier));
+  }
   host_.session_connecting();
   main_.follow();
   main_.reset_attributes();
@@ -215,14 +223,44 @@ void session_area::start_connection(const char* port_text) {
 
 void session_area::finish_connecting() {
   switch (link_.progress()) {
-    case server_link::state::failed: drop_connection(link_.failure_message().c_str()); break;
+    case server_link::state::failed:
+      drop_connection(link_.failure_message().c_str());
+      if (tls_ && link_.why_failed() == server_link::failure::untrusted_certificate)
+        ask_about_certificate(tls_->question());
+      break;
     case server_link::state::connected:
+      if (tls_) host_.encryption_changed(tls_->description());
+      break;
     case server_link::state::connecting:
     case server_link::state::closed: break;
   }
 }
 
+std::string session_area::encryption() const { return tls_ && link_.connected() ? tls_->description() : ""; }
+
+void session_area::ask_about_certificate(const certificate_question& question) {
+  // Not inside the tick that found it: a dialog runs its own event loop.
+  main_.CallAfter([this, question] {
+    if (link_.connected() || link_.connecting()) return;
+    const bool yes = ask_trust_ ? ask_trust_(question) : [&] {
+      const wxString text = wxString::FromUTF8(
+          "The server " + question.host + " port " + std::to_string(question.port) +
+          " shows a certificate that could not be verified:\n\n" + question.reason +
+          "\n\nSHA-256 fingerprint:\n" + question.fingerprint +
+          "\n\nIf you trust it, it is remembered for this server, and a connection showing any other "
+          "certificate will be refused. If you are unsure, answer No.");
+      wxMessageDialog dialog(&main_, text, "Trust this certificate?", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+      return dialog.ShowModal() == wxID_YES;
+    }();
+    if (!yes) return;
+    if (!known_hosts_.trust(question.host, question.port, question.fingerprint))
+      print_main("\nThe trusted certificate could not be written to the known hosts file; it holds until you quit.\n");
+    start_connection(std::to_string(question.port).c_str());
+  });
+}
+
 void session_area::drop_connection(const char* message) {
+  if (tls_) host_.encryption_changed("");
   link_.close();
   link_.reset_buffers();
   watch_server_socket();

@@ -20,6 +20,8 @@
 #include "net/stream_parser.h"
 #include "net/tag_registry.h"
 #include "net/tag_routes.h"
+#include "tls/known_hosts.h"
+#include "tls/tls_transport.h"
 
 class kest_input_window;
 class kest_main_window;
@@ -49,6 +51,9 @@ class session_host {
   virtual void schedule_ticks() = 0;
   // Where the identifier is kept; null when the settings are not stored.
   virtual key_value_store* identifier_store() = 0;
+  // The connection became encrypted (`description`: protocol and cipher)
+  // or ended (empty).
+  virtual void encryption_changed(const std::string& description) {}
 
  protected:
   ~session_host() = default;
@@ -74,6 +79,16 @@ class session_area final : public frame_area, public notice_printer, public sess
   // until something (the command line, a chosen world) names another.
   void set_server(const host_address& server) { server_ = server; }
   const host_address& server() const { return server_; }
+  // The certificates the player trusted are kept in `path` (empty: for
+  // this run only).
+  void set_known_hosts_file(const std::string& path) { known_hosts_ = known_hosts(path); }
+  known_hosts& trusted_certificates() { return known_hosts_; }
+  // Asks the player whether to trust a certificate nobody vouches for; the
+  // default is a dialog whose safe answer (No) is the default button.
+  using trust_question = std::function<bool(const certificate_question&)>;
+  void set_trust_question(trust_question ask) { ask_trust_ = std::move(ask); }
+  // The encrypted connection's protocol and cipher; empty when plain.
+  std::string encryption() const;
   // `port_text` null: the server's port; otherwise its leading number.
   void start_connection(const char* port_text);
   void drop_connection(const char* message);
@@ -136,7 +151,15 @@ class session_area final : public frame_area, public notice_printer, public sess
   session_host& host_;
   random_generator& random_;
 
+  // A certificate nobody vouches for: the player is asked outside the tick,
+  // and a yes connects again to the same port.
+  void ask_about_certificate(const certificate_question& question);
+
   host_address server_ = game_server_address();
+  known_hosts known_hosts_;
+  trust_question ask_trust_;
+  // The link's transport while it is the encrypting one.
+  tls_transport* tls_ = nullptr;
   bool logged_in_ = false;
   bool started_ = false;
   bool ready_ = false;

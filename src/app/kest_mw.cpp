@@ -10,6 +10,7 @@
 #include "app/kest_area_map.h"
 #include "app/kest_area_sound.h"
 #include "app/kest_area_status.h"
+#include "panels/kest_status_bar.h"
 #include "app/kest_area_windows.h"
 #include "app/kest_dialogs.h"
 #include "automap/kest_automap.h"
@@ -265,6 +266,10 @@ void kest_mw::block_start() { windows_->block_start(); }
 
 void kest_mw::block_end() { windows_->block_end(); }
 
+void kest_mw::encryption_changed(const std::string& description) {
+  status_->status_bar()->set_encryption(description);
+}
+
 key_value_store* kest_mw::identifier_store() {
   return preferences_loaded_ ? &platform_key_value_store() : nullptr;
 }
@@ -334,6 +339,7 @@ void kest_mw::on_close(wxCloseEvent& event) {
 void kest_mw::use_loaded_preferences(const std::string& config_dir) {
   preferences_loaded_ = true;
   config_dir_ = config_dir;
+  if (!config_dir_.empty()) session_->set_known_hosts_file(config_dir_ + "/known_hosts");
   print_settings_notices();
 }
 

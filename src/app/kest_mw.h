@@ -151,6 +151,7 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   void block_end() override;
   void schedule_ticks() override;
   key_value_store* identifier_store() override;
+  void encryption_changed(const std::string& description) override;
 
   void on_close(wxCloseEvent& event);
   void exit_sequence();

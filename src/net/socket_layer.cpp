@@ -44,20 +44,31 @@ void server_link::send_line(std::string_view text) {
 const char* server_link::poll() {
   if (!connected()) return nullptr;
   const transport::readiness ready = transport_->check();
-  // Bytes the transport already holds are read whatever the socket says.
+  // Bytes the transport already holds are read whatever the socket says, and
+  // so are those still waiting to be decompressed.
   const bool held = transport_->buffered() > 0;
-  if (!ready.readable && !ready.writable && !ready.broken && !held) return nullptr;
+  const bool waiting = raw_count_ > 0 || decoder_.holds_output() || peer_ended_;
+  if (!ready.readable && !ready.writable && !ready.broken && !held && !waiting) return nullptr;
   if (ready.broken) return msg_abnormal_disconnect;
 
-  if ((ready.readable || held) && receive_count_ < net_buffer_size) {
-    const int got = transport_->read(receive_bytes_ + receive_count_, net_buffer_size - receive_count_);
-    if (got == transport::gone) return msg_closed_by_host;
-    receive_count_ += got;
+  if ((ready.readable || held) && !peer_ended_ && receive_count_ < net_buffer_size) {
+    // Plain bytes are taken no faster than the receive buffer empties; a
+    // compressed stream is read as far as its own buffer goes.
+    const int room = decoder_.compressing() ? net_buffer_size - raw_count_
+                                            : std::min(net_buffer_size - raw_count_, net_buffer_size - receive_count_);
+    if (room > 0) {
+      const int got = transport_->read(raw_bytes_ + raw_count_, room);
+      if (got == transport::gone) peer_ended_ = true;
+      else raw_count_ += got;
+    }
   }
+  decode_received();
+  if (decoder_.failure()) return end_message(decoder_.failure());
+  if (peer_ended_ && raw_count_ == 0 && !decoder_.holds_output()) return end_message(transport_->end_detail());
 
   if (ready.writable && send_count_ > 0) {
     const int sent = transport_->write(send_bytes_, send_count_);
-    if (sent == transport::gone) return msg_closed_by_host;
+    if (sent == transport::gone) return end_message(transport_->end_detail());
     if (sent == send_count_) {
       send_count_ = 0;
     } else if (sent > 0) {
@@ -66,6 +77,27 @@ const char* server_link::poll() {
     }
   }
   return nullptr;
+}
+
+void server_link::decode_received() {
+  const mccp_decoder::step s =
+      decoder_.decode(raw_bytes_, raw_count_, receive_bytes_ + receive_count_, net_buffer_size - receive_count_);
+  receive_count_ += s.made;
+  if (s.used > 0) {
+    std::memmove(raw_bytes_, raw_bytes_ + s.used, size_t(raw_count_ - s.used));
+    raw_count_ -= s.used;
+  }
+  // The agreement goes out before anything typed after it.
+  const std::string reply = decoder_.take_reply();
+  const int n = int(std::min<size_t>(reply.size(), size_t(net_buffer_size - send_count_)));
+  std::memcpy(send_bytes_ + send_count_, reply.data(), size_t(n));
+  send_count_ += n;
+}
+
+const char* server_link::end_message(const std::string& why) {
+  if (why.empty()) return msg_closed_by_host;
+  end_message_ = "Connection closed: " + why + ".";
+  return end_message_.c_str();
 }
 
 int server_link::read(char* dest, int max) {
@@ -80,6 +112,9 @@ int server_link::read(char* dest, int max) {
 void server_link::reset_buffers() {
   receive_count_ = 0;
   send_count_ = 0;
+  raw_count_ = 0;
+  peer_ended_ = false;
+  decoder_.reset();
 }
 
 void server_link::close() {
@@ -97,6 +132,9 @@ std::string server_link::failure_message() const {
     case failure::refused: reason = "the connection was refused"; break;
     case failure::timed_out: reason = "no answer, the connection timed out"; break;
     case failure::other: reason = std::strerror(transport_->failure_errno()); break;
+    case failure::secure_handshake:
+    case failure::untrusted_certificate:
+    case failure::changed_certificate: reason = transport_->failure_detail(); break;
   }
   return "Unable to connect to server. " + host_ + " port " + std::to_string(port_) + ": " + reason + ".";
 }

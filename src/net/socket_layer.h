@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/mccp.h"
 #include "net/transport.h"
 
 constexpr int net_buffer_size = 10000;
@@ -76,14 +77,23 @@ class server_link {
 
   // The descriptor to watch for incoming bytes, -1 without a connection.
   int socket() const { return transport_->descriptor(); }
-  // Bytes the transport holds that the descriptor will not announce again:
-  // the next poll takes them.
-  int held_by_transport() const { return connected() ? transport_->buffered() : 0; }
+  // Bytes the transport holds that the descriptor will not announce again,
+  // and bytes received but not yet decompressed for lack of room: the next
+  // poll takes them.
+  int held_by_transport() const {
+    return connected() ? transport_->buffered() + raw_count_ + (decoder_.holds_output() ? 1 : 0) : 0;
+  }
+  // The server's stream is compressed now.
+  bool compressing() const { return decoder_.compressing(); }
   int receive_count() const { return receive_count_; }
   int send_count() const { return send_count_; }
   std::string_view send_queue() const { return {send_bytes_, size_t(send_count_)}; }
 
  private:
+  // How a connection ended, when the transport or the decompression says.
+  const char* end_message(const std::string& why);
+  void decode_received();
+
   std::unique_ptr<transport> transport_;
   std::string host_;
   int port_ = 0;
@@ -92,4 +102,10 @@ class server_link {
   int receive_count_ = 0;
   char send_bytes_[net_buffer_size];
   int send_count_ = 0;
+  // What came from the transport, before decompression.
+  char raw_bytes_[net_buffer_size];
+  int raw_count_ = 0;
+  bool peer_ended_ = false;
+  mccp_decoder decoder_;
+  std::string end_message_;
 };

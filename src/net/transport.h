@@ -11,7 +11,13 @@ class transport {
  public:
   enum class state { closed, connecting, connected, failed };
   // Why the last attempt failed.
-  enum class failure { none, bad_port, bad_address, no_socket, name_not_found, refused, timed_out, other };
+  // The last three come from a layer that encrypts: its handshake failed,
+  // the peer's certificate is not vouched for and not yet trusted by the
+  // player, or it differs from the one the player trusted.
+  enum class failure {
+    none, bad_port, bad_address, no_socket, name_not_found, refused, timed_out, other,
+    secure_handshake, untrusted_certificate, changed_certificate
+  };
   // What one zero-timeout look at a connected transport found. `broken`:
   // the connection is in a state nothing can be read or written in.
   struct readiness {
@@ -36,6 +42,12 @@ class transport {
   virtual failure why_failed() const = 0;
   // The system's error number behind the failure, 0 when there is none.
   virtual int failure_errno() const = 0;
+  // What the player is told about a failure the reason alone does not
+  // explain (a layer's own words), or empty.
+  virtual std::string failure_detail() const { return {}; }
+  // Why a connected transport's `read` or `write` last gave `gone`, when the
+  // peer did not simply close: empty for a plain end.
+  virtual std::string end_detail() const { return {}; }
 
   virtual readiness check() = 0;
   // Bytes moved (up to `max` / `count`), 0 when none can move now, `gone`

@@ -105,6 +105,17 @@ void kest_status_bar::set_sky_state(std::string_view payload) {
   redraw_now();
 }
 
+void kest_status_bar::set_encryption(std::string description) {
+  encryption_ = std::move(description);
+  redraw_now();
+}
+
+// In the ten pixels between the ping time and the padlock.
+wxRect kest_status_bar::encryption_mark() const {
+  const int height = 11;
+  return {geometry_.lock_x - 9, std::max(0, (GetClientSize().y - height) / 2), 8, height};
+}
+
 void kest_status_bar::layout(bool) {
   wxBitmap scratch(1, 1, 24);
   wxMemoryDC dc(scratch);
@@ -128,6 +139,14 @@ void kest_status_bar::draw(wxDC& dc) {
   dc.SetTextForeground(time_colour_);
   dc.DrawText(time, g.time_right - dc.GetTextExtent(time).x, g.text_y);
   if (hooks_.following && !hooks_.following()) dc.DrawBitmap(scroll_lock_bitmap(), g.lock_x, 0, true);
+  if (!encryption_.empty()) {
+    // A blue shield, nothing like the grey padlock beside it.
+    const wxRect m = encryption_mark();
+    const wxPoint shield[] = {{0, 0}, {7, 0}, {7, 6}, {4, 10}, {3, 10}, {0, 6}};
+    dc.SetPen(wxPen(wxColour(120, 200, 255)));
+    dc.SetBrush(wxBrush(wxColour(0, 120, 255)));
+    dc.DrawPolygon(6, shield, m.x, m.y);
+  }
   for (int i = 0; i < condition_icon_count; ++i)
     if (icons_[size_t(i)]) dc.DrawBitmap(condition_icon_bitmap(i), condition_icon_x(i), 2, true);
   draw_edges(dc, size.x, size.y);
@@ -142,7 +161,10 @@ void kest_status_bar::on_mouse(wxMouseEvent& event) {
     return;
   }
   const auto tip = status_bar_tooltip(hit, icons_);
-  if (tip) SetToolTip(latin1(*tip));
+  const wxRect mark = encryption_mark();
+  if (!encryption_.empty() && event.GetX() >= mark.x - 1 && event.GetX() <= mark.GetRight() + 1)
+    SetToolTip(latin1("Encrypted connection (" + encryption_ + ")."));
+  else if (tip) SetToolTip(latin1(*tip));
   else UnsetToolTip();
   event.Skip();
 }

@@ -50,6 +50,14 @@ class kest_status_bar : public kest_status_display_base {
   void add_ping_sample(int ms);
   void set_icons(std::string_view payload);
   void set_sky_state(std::string_view payload);
+  // The connection is encrypted: `description` names the protocol and
+  // cipher ("TLS1.3, AES-256-GCM"); empty for a plain connection. A small
+  // shield left of the scroll-lock padlock (which keeps its own meaning)
+  // says so, with the description as its tooltip.
+  void set_encryption(std::string description);
+  const std::string& encryption() const { return encryption_; }
+  // The shield's box inside the bar.
+  wxRect encryption_mark() const;
   // The sky bar's switch.
   void show_sky_bar(bool on) { sky_bar->Show(on); }
 
@@ -73,6 +81,7 @@ class kest_status_bar : public kest_status_display_base {
   std::string time_text_;
   wxColour time_colour_{191, 191, 191};
   std::array<bool, condition_icon_count> icons_{};
+  std::string encryption_;
 };
 
 // The status bar's pictures, decoded once (the PNG handler must be loaded).
