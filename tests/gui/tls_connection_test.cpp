@@ -68,10 +68,11 @@ TEST_F(tls_frame, PlayingOverTlsShowsTheEncryptedMark) {
   open_tls_frame(world.tls_port());
   ASSERT_TRUE(pump_until([&] { return shown().find("By what name") != std::string::npos; }, 10000)) << shown();
   EXPECT_NE(frame->session().encryption().find("TLS"), std::string::npos) << frame->session().encryption();
-  EXPECT_TRUE(frame->session().link().compressing()) << "the demo world's offer was taken";
   frame->session().send_line("Aldric");
   frame->session().send_line("secret");
   ASSERT_TRUE(pump_until([&] { return frame->is_logged_in(); }, 10000)) << shown();
+  // The agreement went out before the name, so the login came compressed.
+  EXPECT_TRUE(frame->session().link().compressing()) << "the demo world's offer was taken";
   EXPECT_TRUE(asked.empty()) << "a certificate the named authority signed needs no question";
 
   kest_status_bar* bar = frame->status().status_bar();
