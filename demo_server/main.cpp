@@ -340,7 +340,8 @@ bool Server::read_from(Connection& c, Clock::time_point now) {
       std::printf("input %zd\n", n);
       std::fflush(stdout);
     }
-    const std::string text = take_answer(c, std::string_view(buf, static_cast<std::size_t>(n)));
+    const std::string_view got(buf, static_cast<std::size_t>(n));
+    const std::string text = compress_ ? take_answer(c, got) : std::string(got);
     if (!text.empty()) c.session->receive(text, now);
   } while (c.tls && gnutls_record_check_pending(c.tls.get()) > 0);
   return true;

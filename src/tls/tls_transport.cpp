@@ -127,7 +127,8 @@ transport::state tls_transport::finish_handshake() {
       reason.assign(reinterpret_cast<const char*>(text.data), text.size);
       gnutls_free(text.data);
     }
-    if (reason.empty()) reason = "The certificate could not be verified.";
+    while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.')) reason.pop_back();
+    if (reason.empty()) reason = "The certificate could not be verified";
     const std::optional<std::string> known = trusted_.fingerprint(host_, port_);
     if (known && !print.empty() && *known == print) {
       state_ = state::connected;
@@ -135,7 +136,7 @@ transport::state tls_transport::finish_handshake() {
       return fail(failure::changed_certificate,
                   "THE SERVER'S CERTIFICATE HAS CHANGED since you chose to trust it. It may be an impostor, so the "
                   "connection was refused. Trusted SHA-256 fingerprint: " +
-                      *known + "; offered now: " + print + ".");
+                      *known + "; offered now: " + print);
     } else {
       question_ = {host_, port_, reason, print};
       return fail(failure::untrusted_certificate, "the server's certificate is not trusted: " + reason);
