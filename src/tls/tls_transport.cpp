@@ -155,24 +155,14 @@ transport::readiness tls_transport::check() {
 
 int tls_transport::read(char* dest, int max) {
   if (state_ != state::connected) return gone;
-  int n = std::min(max, spare_count_);
-  std::memcpy(dest, spare_ + spare_start_, size_t(std::max(n, 0)));
-  spare_start_ += n;
-  spare_count_ -= n;
-  // Records are read until the library has nothing more (then the socket's
-  // readability tells of the next one) or `dest` is full; a full `dest`
-  // leaves the next record in `spare_`, which `buffered` counts.
-  while (!ended_ && spare_count_ == 0) {
-    const bool into_spare = n >= max;
-    char* to = into_spare ? spare_ : dest + n;
-    const ssize_t got = gnutls_record_recv(session_, to, into_spare ? size_t(spare_size) : size_t(max - n));
+  // Records are read until `dest` is full or the library has nothing more;
+  // then either the socket's readability tells of the next record, or what
+  // the library still holds counts in `buffered`.
+  int n = 0;
+  while (!ended_ && n < max) {
+    const ssize_t got = gnutls_record_recv(session_, dest + n, size_t(max - n));
     if (got > 0) {
-      if (into_spare) {
-        spare_start_ = 0;
-        spare_count_ = int(got);
-      } else {
-        n += int(got);
-      }
+      n += int(got);
       continue;
     }
     if (got == 0 || got == GNUTLS_E_PREMATURE_TERMINATION) {
@@ -183,7 +173,7 @@ int tls_transport::read(char* dest, int max) {
     }
     break;
   }
-  if (n == 0 && ended_ && spare_count_ == 0) return gone;
+  if (n == 0 && ended_) return gone;
   return n;
 }
 
@@ -192,7 +182,7 @@ int tls_transport::write(const char* bytes, int count) {
   // A write that would have blocked is finished with the same bytes (GnuTLS
   // asks for an empty call); the caller still has them at its front.
   const bool again = pending_write_ > 0;
-  const int offered = again ? pending_write_ : std::min(count, spare_size);
+  const int offered = again ? pending_write_ : std::min(count, max_record);
   const ssize_t sent = again ? gnutls_record_send(session_, nullptr, 0) : gnutls_record_send(session_, bytes, size_t(offered));
   if (sent > 0) {
     pending_write_ = 0;
@@ -209,7 +199,7 @@ int tls_transport::write(const char* bytes, int count) {
 
 int tls_transport::buffered() const {
   if (state_ != state::connected || !session_) return 0;
-  return spare_count_ + int(gnutls_record_check_pending(session_));
+  return int(gnutls_record_check_pending(session_));
 }
 
 void tls_transport::end_session() {
@@ -217,7 +207,6 @@ void tls_transport::end_session() {
   session_ = nullptr;
   if (credentials_) gnutls_certificate_free_credentials(credentials_);
   credentials_ = nullptr;
-  spare_start_ = spare_count_ = 0;
   pending_write_ = 0;
   ended_ = false;
 }

@@ -39,8 +39,8 @@ class tls_transport final : public transport {
   readiness check() override;
   int read(char* dest, int max) override;
   int write(const char* bytes, int count) override;
-  // Decrypted bytes not yet handed out: the rest of a record `read` had no
-  // room for, and what the library holds (gnutls_record_check_pending).
+  // Bytes the library took in and has not handed out yet
+  // (gnutls_record_check_pending): the socket will not announce them again.
   int buffered() const override;
   int descriptor() const override { return state_ == state::connected ? tcp_.descriptor() : -1; }
   void close() override;
@@ -70,12 +70,8 @@ class tls_transport final : public transport {
   certificate_question question_;
   std::string description_;
   std::chrono::steady_clock::time_point deadline_{};
-  // A record's plaintext is at most 16 KiB; what `read` could not hand out
-  // of the last one it took waits here.
-  static constexpr int spare_size = 16384;
-  char spare_[spare_size];
-  int spare_start_ = 0;
-  int spare_count_ = 0;
+  // A record's plaintext is at most 16 KiB: a write offers no more at once.
+  static constexpr int max_record = 16384;
   bool ended_ = false;
   // GnuTLS has taken (encrypted) this many bytes of a write that would
   // have blocked; the same bytes are offered again until they are out.

@@ -79,6 +79,13 @@ bool tls_peer::send(std::string_view bytes) {
   return true;
 }
 
+bool tls_peer::send_records(const std::vector<std::string>& pieces) {
+  gnutls_record_cork(session_);
+  for (const std::string& piece : pieces)
+    if (gnutls_record_send(session_, piece.data(), piece.size()) != ssize_t(piece.size())) return false;
+  return gnutls_record_uncork(session_, GNUTLS_RECORD_WAIT) >= 0;
+}
+
 bool tls_peer::send_raw(std::string_view bytes) {
   return ::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct gnutls_session_int;
 struct gnutls_certificate_credentials_st;
@@ -28,6 +29,8 @@ class tls_peer {
   // Accepts a TCP client without any TLS (for a stalling or plaintext peer).
   bool accept_plain(int timeout_ms = 5000);
   bool send(std::string_view bytes);
+  // Each piece its own record, all in one write to the socket.
+  bool send_records(const std::vector<std::string>& pieces);
   // Plain bytes straight on the socket, past the TLS layer.
   bool send_raw(std::string_view bytes);
   // Decrypted bytes until `count` have come or `timeout_ms` passed.

@@ -198,13 +198,14 @@ TEST_F(tls_link, PlaintextFromTheServerFailsCleanly) {
   }
 }
 
-// What GnuTLS decrypted and `read` had no room for is handed out later with
-// the socket quiet: `buffered` counts it, as the frame's socket watch needs.
+// What GnuTLS took from the socket and `read` had no room for (the next
+// record of the same write) is handed out later with the socket quiet:
+// `buffered` counts it, as the frame's socket watch needs.
 TEST_F(tls_link, DecryptedBytesHeldByTheLayerAreReadWithoutTheSocketStirring) {
   trust_file ca(certs + "/ca.pem");
   tls_peer server(certs + "/server.pem", certs + "/server-key.pem");
   std::thread peer([&] {
-    if (server.accept_and_handshake()) server.send("abcdefghij");
+    if (server.accept_and_handshake()) server.send_records({"abc", "defghij"});
   });
   tls_transport tls(trusted);
   ASSERT_TRUE(tls.start("127.0.0.1", server.port(), std::chrono::milliseconds(5000)));
