@@ -50,6 +50,10 @@ class kest_status_bar : public kest_status_display_base {
   void add_ping_sample(int ms);
   void set_icons(std::string_view payload);
   void set_sky_state(std::string_view payload);
+  // A line of the client's own in the ping's place (a reconnect countdown);
+  // empty for none. Kept across a reset only if set after it.
+  void set_notice(std::string text);
+  const std::string& notice() const { return notice_; }
   // The sky bar's switch.
   void show_sky_bar(bool on) { sky_bar->Show(on); }
 
@@ -71,6 +75,7 @@ class kest_status_bar : public kest_status_display_base {
   status_bar_geometry geometry_;
   ping_samples pings_;
   std::string time_text_;
+  std::string notice_;
   wxColour time_colour_{191, 191, 191};
   std::array<bool, condition_icon_count> icons_{};
 };
