@@ -8,6 +8,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 #include "worlds/character_login.h"
 
 namespace {
@@ -153,7 +155,7 @@ kest_connect_dialog::kest_connect_dialog(wxWindow* parent, world_store& worlds, 
   SetAffirmativeId(wxID_OK);
   SetEscapeId(wxID_CANCEL);
 
-  auto row = [this](std::initializer_list<wxWindow*> buttons) {
+  auto row = [](std::initializer_list<wxWindow*> buttons) {
     auto* r = new wxBoxSizer(wxHORIZONTAL);
     for (wxWindow* b : buttons) r->Add(b, 0, wxRIGHT, 6);
     return r;

@@ -3,6 +3,7 @@
 // own clock, so nothing waits for real seconds.
 #include <wx/menu.h>
 
+#include <functional>
 #include <memory>
 
 #include "app/menu_ids.h"
@@ -21,6 +22,18 @@ class reconnect_test : public frame_test {
     connect();
     log_in("Aldric");
     frame->reconnect().set_clock([this] { return now; });
+  }
+  // The client's next connection, up to its identification line (which
+  // goes out on a tick of the frame).
+  void take_client() {
+    ASSERT_TRUE(server.accept_client());
+    const std::string ident = "_Brack " + frame->session().uuid() + " 0.988-w32-pl1\n";
+    std::string got;
+    pump_until([&] {
+      got += server.receive_available(5);
+      return got.size() >= ident.size();
+    }, 5000);
+    ASSERT_EQ(got, ident);
   }
   void advance(int seconds) { now += std::chrono::seconds(seconds); }
   bool shows(const std::string& text) const { return shown().find(text) != std::string::npos; }
@@ -94,7 +107,6 @@ TEST_F(reconnect_test, CountdownDoublesUpToAMinuteWhileAttemptsFail) {
 // drop before one waits longer, and a drop after one starts from 2 again.
 TEST_F(reconnect_test, ReconnectsAndOnlyALoginResetsTheBackoff) {
   start();
-  const std::string ident = "_Brack " + frame->session().uuid() + " 0.988-w32-pl1\n";
   const std::string back = "Reconnected to 127.0.0.1 port " + std::to_string(server.port()) + ".";
   struct step {
     int delay;
@@ -107,8 +119,8 @@ TEST_F(reconnect_test, ReconnectsAndOnlyALoginResetsTheBackoff) {
     ASSERT_TRUE(pump_until([&] { return frame->reconnect().counting(); }));
     EXPECT_EQ(frame->reconnect().backoff().delay_s(), s.delay);
     advance(s.delay);
-    ASSERT_TRUE(server.accept_client());
-    ASSERT_EQ(server.receive(ident.size()), ident);
+    ASSERT_TRUE(pump_until([&] { return !frame->reconnect().counting(); }));
+    take_client();
     ++reconnects;
     ASSERT_TRUE(pump_until([&] {
       size_t n = 0;
@@ -124,7 +136,6 @@ TEST_F(reconnect_test, ReconnectsAndOnlyALoginResetsTheBackoff) {
 // A connection the player ends, in any of the ways there are, stays ended.
 TEST_F(reconnect_test, NoReconnectWhenThePlayerEndedIt) {
   start();
-  const std::string ident = "_Brack " + frame->session().uuid() + " 0.988-w32-pl1\n";
   struct way {
     const char* name;
     std::function<void()> leave;
@@ -165,8 +176,7 @@ TEST_F(reconnect_test, NoReconnectWhenThePlayerEndedIt) {
     SCOPED_TRACE(w.name);
     if (!first) {
       frame->process_command("connect", false);
-      ASSERT_TRUE(server.accept_client());
-      ASSERT_EQ(server.receive(ident.size()), ident);
+      take_client();
       log_in("Aldric");
     }
     first = false;

@@ -42,6 +42,27 @@ class worlds_test : public frame_test {
     }
     return all;
   }
+  // The client's next connection, up to its identification line (which
+  // goes out on a tick of the frame).
+  void take_client() {
+    ASSERT_TRUE(server.accept_client());
+    const std::string ident = "_Brack " + frame->session().uuid() + " 0.988-w32-pl1\n";
+    std::string got;
+    pump_until([&] {
+      got += server.receive_available(5);
+      return got.size() >= ident.size();
+    }, 5000);
+    ASSERT_EQ(got, ident);
+  }
+  // What the client sends once the frame has run for it, `n` bytes.
+  std::string answer(size_t n) {
+    std::string got;
+    pump_until([&] {
+      got += server.receive_available(5);
+      return got.size() >= n;
+    }, 5000);
+    return got;
+  }
   fs::path dir;
 };
 
@@ -131,14 +152,12 @@ TEST_F(worlds_test, AutoLoginAnswersThePromptsOnceAndHidesThePassword) {
   frame->connect_to_world(world, &world.characters[0]);
   EXPECT_EQ(frame->chosen_charset(), world_charset::utf8);
   EXPECT_EQ(frame->session().server().port, server.port());
-  ASSERT_TRUE(server.accept_client());
-  const std::string ident = "_Brack " + frame->session().uuid() + " 0.988-w32-pl1\n";
-  ASSERT_EQ(server.receive(ident.size()), ident);
+  take_client();
   server.send("Welcome to the test world.\nBy what name do you wish to be known? ");
-  EXPECT_EQ(server.receive(7), "Aldric\n");
+  EXPECT_EQ(answer(7), "Aldric\n");
   server.send("Welcome, Aldric.\nPassword: \xff\xfe\x01");
-  const std::string answer = std::string(password) + "\n";
-  EXPECT_EQ(server.receive(answer.size()), answer);
+  const std::string given = std::string(password) + "\n";
+  EXPECT_EQ(answer(given.size()), given);
   ASSERT_TRUE(pump_until([&] { return frame->input()->hidden(); }));
   // Asked again: answered no more.
   server.send("Wrong password.\nPassword: ");
@@ -168,9 +187,7 @@ TEST_F(worlds_test, OnlyThatWorldsConnectionIsAnswered) {
   ASSERT_TRUE(pump_until([&] { return !frame->session().connecting(); }));
   frame->session().set_server({"127.0.0.1", server.port(), false});
   frame->process_command("connect", false);
-  ASSERT_TRUE(server.accept_client());
-  const std::string ident = "_Brack " + frame->session().uuid() + " 0.988-w32-pl1\n";
-  ASSERT_EQ(server.receive(ident.size()), ident);
+  take_client();
   server.send("By what name do you wish to be known? ");
   server_caught_up();
   EXPECT_EQ(received(), "");

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -21,19 +22,20 @@ namespace {
 constexpr const char* inside_variable = "VARNHOLM_INSIDE_KEYRING_SESSION";
 constexpr const char* result_prefix = "keyring-result: ";
 
-bool on_path(const std::string& program) {
+// The program's full path, found as the shell would; empty when missing.
+std::string on_path(const std::string& program) {
   const char* path = std::getenv("PATH");
-  if (!path) return false;
+  if (!path) return {};
   std::string dirs = path;
   size_t start = 0;
   while (start <= dirs.size()) {
     const size_t end = dirs.find(':', start);
     const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return dir + "/" + program;
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  return false;
+  return {};
 }
 
 // The check itself, inside the private session.
@@ -68,7 +70,8 @@ TEST(desktop_secret_store, KeepsFindsAndForgetsAPasswordInTheKeyring) {
     keep_find_and_forget(*make_desktop_secret_store());
     return;
   }
-  if (!on_path("dbus-run-session") || !on_path("gnome-keyring-daemon"))
+  const std::string dbus_run_session = on_path("dbus-run-session");
+  if (dbus_run_session.empty() || on_path("gnome-keyring-daemon").empty())
     GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
   std::string tmpl = (fs::temp_directory_path() / "varnholm-keyring-XXXXXX").string();
   ASSERT_TRUE(mkdtemp(tmpl.data()));
@@ -83,7 +86,7 @@ TEST(desktop_secret_store, KeepsFindsAndForgetsAPasswordInTheKeyring) {
       "' --gtest_filter=desktop_secret_store.KeepsFindsAndForgetsAPasswordInTheKeyring";
   std::string result;
   {
-    child_process session({"dbus-run-session", "--", "sh", "-c", script});
+    child_process session({dbus_run_session, "--", "/bin/sh", "-c", script});
     result = session.line_starting(result_prefix, 30000);
     session.wait_exit(10000);
   }

@@ -114,7 +114,9 @@ TEST(world_list, PortsAndProblemsAsTheDialogChecksThem) {
                        row{"", false, 0}, row{"23x", false, 0}, row{"-1", false, 0}, row{"123456", false, 0}}) {
     int port = 0;
     EXPECT_EQ(parse_port(r.text, port), r.ok) << r.text;
-    if (r.ok) EXPECT_EQ(port, r.port) << r.text;
+    if (r.ok) {
+      EXPECT_EQ(port, r.port) << r.text;
+    }
   }
   world_entry w = aldric_world();
   EXPECT_EQ(world_problem(w), "");
