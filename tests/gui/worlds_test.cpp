@@ -12,6 +12,7 @@
 #include "app/kest_connect_dialog.h"
 #include "app/menu_ids.h"
 #include "gui/frame_fixture.h"
+#include "gui/window_manager.h"
 #include "worlds/character_login.h"
 
 namespace fs = std::filesystem;
@@ -216,4 +217,53 @@ TEST_F(worlds_test, ConnectDialogAtStartUpInsteadOfConnecting) {
   EXPECT_FALSE(frame->session().connecting());
   EXPECT_FALSE(frame->session().connected());
   EXPECT_EQ(shown().find("Connecting..."), std::string::npos);
+}
+
+// The dialog is used from the keyboard: the world list has the keys, Down
+// picks the next world, Enter connects to it and Escape cancels.
+TEST_F(worlds_test, DialogConnectsWithEnterAndCancelsWithEscape) {
+  setenv("VARNHOLM_SERVER", "game.example.net", 1);
+  world_store store(worlds_file());
+  store.worlds() = default_worlds(game_server_address(), demo_world_port);
+  memory_secret_store secrets;
+  // A desktop's manager gives a new dialog the keyboard.
+  window_manager manager;
+  ASSERT_TRUE(manager.running());
+  struct row {
+    int key;
+    int result;
+  };
+  for (const row r : {row{WXK_RETURN, wxID_OK}, row{WXK_ESCAPE, wxID_CANCEL}}) {
+    SCOPED_TRACE(r.key);
+    kest_connect_dialog dialog(nullptr, store, secrets);
+    wxUIActionSimulator sim;
+    int ticks = 0;
+    bool sent = false;
+    wxTimer script;
+    // Keys go out only once the dialog has the X server's focus: Down is
+    // sent until the selection moves, then the key under test once.
+    script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (++ticks > 200) {  // the keys never arrived
+        dialog.EndModal(-1);
+        return;
+      }
+      if (!dialog.IsShownOnScreen() || sent) return;
+      if (wxWindow::FindFocus() != dialog.world_list()) {
+        dialog.Raise();
+        dialog.world_list()->SetFocus();
+        return;
+      }
+      if (dialog.chosen_world() != 1) {
+        sim.Char(WXK_DOWN);
+        return;
+      }
+      sim.Char(r.key);
+      sent = true;
+    });
+    script.Start(30);
+    const int result = dialog.ShowModal();
+    script.Stop();
+    EXPECT_EQ(result, r.result);
+    EXPECT_EQ(dialog.chosen_world(), 1);
+  }
 }
