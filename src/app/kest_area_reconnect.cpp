@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string where(const host_address& server) { return server.host + " port " + std::to_string(server.port); }
+std::string where(const session_area& session) {
+  return session.server().host + " port " + std::to_string(session.last_port());
+}
 
 }  // namespace
 
@@ -76,20 +78,21 @@ void reconnect_area::attempt() {
   end_countdown();
   session_.begin_notice();
   session_.print_main("\nReconnect attempt " + std::to_string(backoff_.attempts()) + " to " +
-                      where(session_.server()) + ".\n");
+                      where(session_) + ".\n");
   session_.show_main();
   in_flight_ = true;
   attempting_ = true;
-  // A failure may come back at once, through disconnected(), and count
-  // down again.
-  session_.start_connection(nullptr);
+  // Where the lost connection went, its port too; a failure may come back
+  // at once, through disconnected(), and count down again.
+  const std::string port = std::to_string(session_.last_port());
+  session_.start_connection(port.c_str());
   attempting_ = false;
 }
 
 void reconnect_area::established() {
   if (!in_flight_) return;
   session_.begin_notice();
-  session_.print_main("\nReconnected to " + where(session_.server()) + ".\n");
+  session_.print_main("\nReconnected to " + where(session_) + ".\n");
   session_.show_main();
 }
 

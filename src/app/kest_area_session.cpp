@@ -220,10 +220,11 @@ void session_area::start_connection(const char* port_text) {
   const host_address& server = server_;
   established_ = false;
   leave_asked_ = false;
-  // Only a connection to the character's own server is answered.
-  if (!login_name_.empty() && !port_text) login_answers_.arm(login_name_, login_password_);
-  else login_answers_.disarm();
   const int port = port_text ? leading_number(port_text) : server.port;
+  last_port_ = port;
+  // Only a connection to the character's own server is answered.
+  if (!login_name_.empty() && port == server.port) login_answers_.arm(login_name_, login_password_);
+  else login_answers_.disarm();
   host_.session_connecting();
   main_.follow();
   main_.reset_attributes();

@@ -95,6 +95,8 @@ class session_area final : public frame_area, public notice_printer, public sess
   void on_established(std::function<void()> call) { on_established_ = std::move(call); }
   // `port_text` null: the server's port; otherwise its leading number.
   void start_connection(const char* port_text);
+  // The port the last attempt went to (a "connect 4000" names its own).
+  int last_port() const { return last_port_; }
   void drop_connection(const char* message);
   void send_ping();
   // Queues a line for the server when a connection exists.
@@ -162,6 +164,7 @@ class session_area final : public frame_area, public notice_printer, public sess
   std::string login_name_;
   std::string login_password_;
   auto_login login_answers_;
+  int last_port_ = 0;
   bool established_ = false;
   bool leave_asked_ = false;
   bool drop_was_connected_ = false;

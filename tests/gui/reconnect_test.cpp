@@ -63,10 +63,11 @@ class reconnect_test : public frame_test {
 // to a minute, shown in the window, the status bar and the menu.
 TEST_F(reconnect_test, CountdownDoublesUpToAMinuteWhileAttemptsFail) {
   start();
-  const int dead = refused_port();
-  frame->session().set_server({"127.0.0.1", dead, false});
+  // The server is gone for good: every attempt is refused.
+  const int dead = server.port();
   EXPECT_FALSE(stop_item_enabled());
   server.close_client();
+  server.close_listener();
   ASSERT_TRUE(pump_until([&] { return frame->reconnect().counting(); }));
   EXPECT_TRUE(shows("Reconnecting in 2 seconds (Escape or File, Stop Reconnecting, stops it).")) << shown();
   int attempts = 0;
@@ -214,4 +215,21 @@ TEST_F(reconnect_test, EscapeStopsTheCountdownFirst) {
   EXPECT_TRUE(shows("Reconnecting stopped."));
   escape();
   EXPECT_EQ(frame->input()->editor->GetValue(), "");
+}
+
+// A connection the player opened on a port of their choice comes back on
+// that port, not on the server's own.
+TEST_F(reconnect_test, ReconnectsToThePortThePlayerChose) {
+  open_frame(refused_port());
+  ASSERT_TRUE(pump_until([&] { return shows("Unable to connect"); }));
+  frame->reconnect().set_clock([this] { return now; });
+  frame->process_command("connect " + std::to_string(server.port()), false);
+  take_client();
+  log_in("Aldric");
+  server.close_client();
+  ASSERT_TRUE(pump_until([&] { return frame->reconnect().counting(); }));
+  advance(2);
+  ASSERT_TRUE(pump_until([&] { return !frame->reconnect().counting(); }));
+  take_client();
+  EXPECT_TRUE(pump_until([&] { return shows("Reconnected to 127.0.0.1 port " + std::to_string(server.port())); }));
 }
