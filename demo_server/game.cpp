@@ -402,6 +402,12 @@ void cmd_quit(Context& c) {
   c.outcome = Game::Outcome::quit;
 }
 
+// Drops every connection, this one too, for trying a client's reconnect.
+void cmd_crash(Context& c) {
+  c.out.colour(Colour::red, true).line("The world shudders and goes dark...").reset();
+  c.game.request_crash();
+}
+
 void cmd_help(Context& c);
 
 constexpr Command commands[] = {
@@ -451,6 +457,7 @@ constexpr Command commands[] = {
     {"update", 6, cmd_update, "check whether the client is up to date"},
     {"recall", 3, cmd_recall, "pray to return to the market square"},
     {"quit", 4, cmd_quit, "leave the game"},
+    {"crash", 5, cmd_crash, "drop every connection (the server keeps running)"},
 };
 
 const Command* find_command(std::string_view word) {

@@ -3,6 +3,8 @@
 // Messages; sockets and the login dialogue are not handled here.
 #pragma once
 
+#include <utility>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -70,7 +72,12 @@ class Game {
   std::optional<Clock::time_point> next_chatter() const { return next_chatter_; }
   void tick(Clock::time_point now);
 
+  // Someone typed "crash": the server drops every connection (once).
+  void request_crash() { crash_ = true; }
+  bool take_crash() { return std::exchange(crash_, false); }
+
  private:
+  bool crash_ = false;
   std::string web_site_;
   const World& world_;
   MapData map_;

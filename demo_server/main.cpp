@@ -1,11 +1,12 @@
 // Varnholm demo world server: plain POSIX sockets, one thread, one poll()
 // loop, several clients.  Listens on 127.0.0.1 only.
 //
-//   varnholm_demo_server --port N [--once] [--http-port H] [--web-root DIR] [--control]
+//   varnholm_demo_server [--port N] [--once] [--http-port H] [--web-root DIR] [--control]
 //                        [--tls-port T [--cert FILE --key FILE]] [--compress]
 //
 // Prints "listening on 127.0.0.1:PORT" once it listens (N = 0 picks a free
-// port), then "web site at http://127.0.0.1:PORT" for its web site (the
+// port; without --port it is 4000, where the client's world list expects
+// the demo world), then "web site at http://127.0.0.1:PORT" for its web site (the
 // sound pack below DIR; H defaults to 0, a free port).  --once: exit after
 // the first client disconnects.  --control: read bulk text commands on
 // standard input (see bulk.h and the README), for measuring a client, and
@@ -68,8 +69,11 @@ bool set_nonblocking(int fd) {
 
 bool set_cloexec(int fd) { return fcntl(fd, F_SETFD, FD_CLOEXEC) == 0; }
 
+// Where the client's Connect dialog looks for the demo world.
+constexpr int default_port = 4000;
+
 struct Options {
-  int port = -1;
+  int port = default_port;
   int http_port = 0;
   std::string web_root = VARNHOLM_DEMO_WEB_ROOT;
   bool once = false;
@@ -115,7 +119,6 @@ std::optional<Options> parse_args(int argc, char** argv) {
       return std::nullopt;
     }
   }
-  if (o.port < 0) return std::nullopt;
   return o;
 }
 
@@ -455,6 +458,12 @@ int Server::run() {
       if (!write_to(c, Clock::now())) finished.push_back(fd);
     }
     for (int fd : finished) close_connection(fd);
+    // "crash": every connection drops at once, as when a real server dies,
+    // and the world keeps listening for the clients to come back.
+    if (game_.take_crash()) {
+      for (auto& [fd, c] : connections_) close(fd);
+      connections_.clear();
+    }
   }
   for (auto& [fd, c] : connections_) close(fd);
   connections_.clear();
@@ -489,7 +498,7 @@ int main(int argc, char** argv) {
   const auto options = parse_args(argc, argv);
   if (!options) {
     std::fprintf(stderr,
-                 "usage: %s --port N [--once] [--http-port H] [--web-root DIR] [--control]\n"
+                 "usage: %s [--port N] [--once] [--http-port H] [--web-root DIR] [--control]\n"
                  "          [--tls-port T [--cert FILE --key FILE]] [--compress]   (0 picks a free port)\n",
                  argc > 0 ? argv[0] : "varnholm_demo_server");
     return 2;

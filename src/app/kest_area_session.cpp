@@ -27,13 +27,20 @@ namespace {
 class mw_stream_sink final : public stream_sink {
  public:
   mw_stream_sink(session_area& mw, kest_input_window& input) : mw_(mw), input_(input) {}
-  void on_text(const char* run, int length) override { mw_.router().route_text(run, length); }
+  void on_text(const char* run, int length) override {
+    mw_.login_text(std::string_view(run, size_t(length > 0 ? length : 0)));
+    mw_.router().route_text(run, length);
+  }
   void on_tag(const char* name, const char* payload, int length) override {
     mw_.dispatch_tag(name, std::string_view(payload, size_t(length > 0 ? length : 0)));
   }
   void on_echo(bool hide) override {
-    if (!hide) input_.show_input();
-    else if (!mw_.is_logged_in()) input_.hide_input();
+    if (!hide) {
+      input_.show_input();
+    } else if (!mw_.is_logged_in()) {
+      input_.hide_input();
+      mw_.input_hidden();
+    }
   }
   void on_bell() override { wxBell(); }
 
@@ -195,8 +202,25 @@ void session_area::send_line(std::string_view text) {
   host_.wake_ticks();
 }
 
+void session_area::set_server(const host_address& server) {
+  if (server.host != server_.host || server.port != server_.port || server.tls != server_.tls) set_login({}, {});
+  server_ = server;
+}
+
+void session_area::set_login(std::string name, std::string password) {
+  login_name_ = std::move(name);
+  login_password_ = std::move(password);
+  if (login_name_.empty()) login_answers_.disarm();
+}
+
+void session_area::input_hidden() {
+  if (auto answer = login_answers_.hidden_input()) send_line(*answer);
+}
+
 void session_area::start_connection(const char* port_text) {
   const host_address& server = server_;
+  established_ = false;
+  leave_asked_ = false;
   const int port = port_text ? leading_number(port_text) : server.port;
   // The transport follows the address: encrypted for "tls://".
   if (server.tls != (tls_ != nullptr)) {
@@ -205,6 +229,10 @@ void session_area::start_connection(const char* port_text) {
     tls_ = server.tls ? static_cast<tls_transport*>(carrier.get()) : nullptr;
     link_.use_transport(std::move(carrier));
   }
+  last_port_ = port;
+  // Only a connection to the character's own server is answered.
+  if (!login_name_.empty() && port == server.port) login_answers_.arm(login_name_, login_password_);
+  else login_answers_.disarm();
   host_.session_connecting();
   main_.follow();
   main_.reset_attributes();
@@ -230,6 +258,10 @@ void session_area::finish_connecting() {
       break;
     case server_link::state::connected:
       if (tls_) host_.encryption_changed(tls_->description());
+      if (!established_) {
+        established_ = true;
+        if (on_established_) on_established_();
+      }
       break;
     case server_link::state::connecting:
     case server_link::state::closed: break;
@@ -261,6 +293,10 @@ void session_area::ask_about_certificate(const certificate_question& question) {
 
 void session_area::drop_connection(const char* message) {
   if (tls_) host_.encryption_changed("");
+  drop_was_connected_ = established_ || link_.connected();
+  drop_was_asked_ = leave_asked_;
+  established_ = false;
+  login_answers_.disarm();
   link_.close();
   link_.reset_buffers();
   watch_server_socket();
@@ -288,7 +324,7 @@ void session_area::poll() {
     // Nothing on this platform makes the start fail; were it to, the client
     // could do nothing at all and ends quietly.
     if (!net_startup()) std::exit(0);
-    start_connection(nullptr);
+    if (!on_first_start_ || !on_first_start_()) start_connection(nullptr);
     started_ = true;
   }
   if (link_.connecting()) finish_connecting();
@@ -323,6 +359,8 @@ void session_area::parse_server_bytes(const char* bytes, int count) {
 bool session_area::feed_server_bytes(const char* bytes, int count) {
   host_.block_start();
   parser_.feed(bytes, count);
+  // What the server left without a line end is its prompt.
+  if (auto answer = login_answers_.block_end()) send_line(*answer);
   const bool main_text = router_.end_block();
   host_.block_end();
   return main_text;

@@ -22,6 +22,7 @@
 #include "net/tag_routes.h"
 #include "tls/known_hosts.h"
 #include "tls/tls_transport.h"
+#include "worlds/auto_login.h"
 
 class kest_input_window;
 class kest_main_window;
@@ -77,7 +78,8 @@ class session_area final : public frame_area, public notice_printer, public sess
   void poll();
   // Where `start_connection` goes: the game server of the environment
   // until something (the command line, a chosen world) names another.
-  void set_server(const host_address& server) { server_ = server; }
+  // Another server forgets the login answers meant for the last one.
+  void set_server(const host_address& server);
   const host_address& server() const { return server_; }
   // The certificates the player trusted are kept in `path` (empty: for
   // this run only).
@@ -89,8 +91,27 @@ class session_area final : public frame_area, public notice_printer, public sess
   void set_trust_question(trust_question ask) { ask_trust_ = std::move(ask); }
   // The encrypted connection's protocol and cipher; empty when plain.
   std::string encryption() const;
+  // The character whose name and password answer the login prompts of
+  // every connection to the current server (each prompt once a
+  // connection); an empty name answers none.
+  void set_login(std::string name, std::string password);
+  bool has_login() const { return !login_name_.empty(); }
+  // The player asked for the connection to end (a disconnect, a logoff,
+  // leaving the client): the close that follows is no accident.
+  void leaving_asked() { leave_asked_ = true; }
+  // How the last connection ended: whether it had reached the server, and
+  // whether the player had asked for the end.
+  bool last_drop_was_connected() const { return drop_was_connected_; }
+  bool last_drop_was_asked() const { return drop_was_asked_; }
+  // Asked at the first tick instead of connecting at once; true when it
+  // took over (the player chooses where to go).
+  void on_first_start(std::function<bool()> call) { on_first_start_ = std::move(call); }
+  // Told when an attempt reaches the server.
+  void on_established(std::function<void()> call) { on_established_ = std::move(call); }
   // `port_text` null: the server's port; otherwise its leading number.
   void start_connection(const char* port_text);
+  // The port the last attempt went to (a "connect 4000" names its own).
+  int last_port() const { return last_port_; }
   void drop_connection(const char* message);
   void send_ping();
   // Queues a line for the server when a connection exists.
@@ -100,6 +121,9 @@ class session_area final : public frame_area, public notice_printer, public sess
   void send_control_line(char control);
 
   void parse_server_bytes(const char* bytes, int count);
+  // What the parser hands on, for the login answers.
+  void login_text(std::string_view run) { login_answers_.text(run); }
+  void input_hidden();
   void reset_parser() { parser_.reset(); }
   // Hands a tag to the area that registered it ("//icons" and "//sound"
   // use it too).
@@ -160,6 +184,16 @@ class session_area final : public frame_area, public notice_printer, public sess
   trust_question ask_trust_;
   // The link's transport while it is the encrypting one.
   tls_transport* tls_ = nullptr;
+  std::string login_name_;
+  std::string login_password_;
+  auto_login login_answers_;
+  int last_port_ = 0;
+  bool established_ = false;
+  bool leave_asked_ = false;
+  bool drop_was_connected_ = false;
+  bool drop_was_asked_ = false;
+  std::function<void()> on_established_;
+  std::function<bool()> on_first_start_;
   bool logged_in_ = false;
   bool started_ = false;
   bool ready_ = false;

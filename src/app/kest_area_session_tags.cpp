@@ -22,6 +22,7 @@ void session_area::register_tags(tag_registry& tags) {
     if (!t.payload.empty()) host_.player_named(first_line(t.payload));
     login_time_ = long(std::time(nullptr));
     logged_in_ = true;
+    login_answers_.disarm();
     host_.session_logged_in();
   });
   tags.on("event", [this](const tag_call& t) {

@@ -81,6 +81,12 @@ void status_area::apply_dirs(std::string_view data) { direction_buttons_->apply_
 
 void status_area::add_ping(long ms) { status_bar_->add_ping_sample(int(ms)); }
 
+void status_area::show_notice(const std::string& text) {
+  status_bar_->set_notice(text);
+  if (!text.empty() && prefs_.settings().status_bar != 0) status_bar_->Show();
+  else if (text.empty() && !session_.is_logged_in()) status_bar_->Hide();
+}
+
 void status_area::clear_enemy() { status_display_->set_enemy({}); }
 
 void status_area::connecting() { hint_buttons_->reset_hints(); }
@@ -132,7 +138,7 @@ void status_area::place(const frame_layout& layout) {
   if (layout.status_bar.placed) {
     place_at(status_bar_, layout.status_bar.rect);
     status_bar_->show_sky_bar(s.sky_bar != 0);
-    if (logged_in) status_bar_->Show();
+    if (logged_in || !status_bar_->notice().empty()) status_bar_->Show();
   } else {
     status_bar_->Hide();
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/frame_area.h"
@@ -53,6 +54,9 @@ class status_area final : public frame_area {
   void apply_dirs(std::string_view data);
   // A "bkpong": the round trip in milliseconds.
   void add_ping(long ms);
+  // The client's own line in the status bar (a reconnect countdown), shown
+  // while it lasts even without a login when the bar is switched on.
+  void show_notice(const std::string& text);
   // The fight is over: no enemy bar.
   void clear_enemy();
   void flash(flash_target target);

@@ -13,6 +13,7 @@
 #include "panels/kest_status_bar.h"
 #include "app/kest_area_windows.h"
 #include "app/kest_dialogs.h"
+#include "app/menu_ids.h"
 #include "automap/kest_automap.h"
 #include "display/kest_ansi_display.h"
 #include "input/kest_input_window.h"
@@ -76,7 +77,20 @@ kest_mw::kest_mw(preferences& prefs, const wxString& title, const wxPoint& pos, 
                                               focus_input();
                                               input_->take_key(key);
                                             });
-  areas_ = {map_.get(), status_.get(), session_.get(), windows_.get(), sound_.get()};
+  reconnect_area::hooks reconnect_hooks;
+  reconnect_hooks.show_countdown = [this](const std::string& text) { status_->show_notice(text); };
+  reconnect_hooks.counting_changed = [this] {
+    if (wxMenuBar* bar = GetMenuBar()) bar->Enable(id_stop_reconnecting, reconnect_->counting());
+    schedule_ticks();
+  };
+  reconnect_ = std::make_unique<reconnect_area>(prefs_, *session_, std::move(reconnect_hooks));
+  session_->on_first_start([this] {
+    if (settings().connect_dialog_at_start == 0) return false;
+    CallAfter([this] { show_connect_dialog(); });
+    return true;
+  });
+  // Reconnecting hears of a drop last, once the status bar was reset.
+  areas_ = {map_.get(), status_.get(), session_.get(), windows_.get(), sound_.get(), reconnect_.get()};
   for (frame_area* area : areas_) area->register_tags(session_->tags());
   build_command_pipeline();
   // Every setting change, from any path, comes back here to be applied.
@@ -200,6 +214,7 @@ void kest_mw::poll_server() {
 bool kest_mw::needs_ticks() const {
   const server_link& link = session_->link();
   return !session_->started() || quit_countdown_ > 0 || link.connecting() || link.send_count() > 0 ||
+         reconnect_->counting() ||
          ticks_.ticking() || pending_link.pending() || !handoff_.empty();
 }
 

@@ -18,6 +18,7 @@
 #include "app/background.h"
 #include "app/frame_area.h"
 #include "app/kest_area_map.h"
+#include "app/kest_area_reconnect.h"
 #include "app/kest_area_session.h"
 #include "app/kest_area_sound.h"
 #include "app/kest_area_status.h"
@@ -30,6 +31,8 @@
 #include "config/profile.h"
 #include "input/command_pipeline.h"
 #include "input/kest_input_window.h"
+#include "worlds/secret_store.h"
+#include "worlds/world_list.h"
 
 class kest_ansi_display;
 class kest_main_window;
@@ -56,6 +59,7 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   status_area& status() { return *status_; }
   windows_area& windows() { return *windows_; }
   sound_area& sound() { return *sound_; }
+  reconnect_area& reconnect() { return *reconnect_; }
   preferences& prefs() { return prefs_; }
   kest_main_window* main_window() const { return main_window_; }
   kest_input_window* input() const { return input_; }
@@ -65,6 +69,7 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   // ---- life cycle
   // Orderly exit: the countdown runs out on the fourth tick from now.
   void request_exit() {
+    session_->leaving_asked();
     quit_countdown_ = 5;
     wake_ticks();
   }
@@ -99,6 +104,23 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   // The platform's store for installation-wide values.
   static key_value_store& platform_key_value_store();
 
+  // ---- worlds and characters
+  // Where the world list is kept: the configuration directory's unless a
+  // test names another; empty when there is none (the list is not kept).
+  void set_worlds_path(std::string path) {
+    worlds_path_ = std::move(path);
+    worlds_path_given_ = true;
+  }
+  std::string worlds_path() const;
+  // The desktop's secret store, unless a test gives another.
+  void use_secret_store(std::unique_ptr<secret_store> store) { secrets_ = std::move(store); }
+  secret_store& secrets();
+  // Connects to the world, as the character (null: log in by hand) with
+  // its kept login.
+  void connect_to_world(const world_entry& world, const character_entry* character);
+  // The character set of the world chosen last (Latin-1 until one is).
+  world_charset chosen_charset() const { return chosen_charset_; }
+
   // ---- what the input line and the panels ask of the frame
   // Every outgoing line: local echo, then the command pipeline (the
   // client's own commands, the words understood while disconnected, the
@@ -113,6 +135,8 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   // A Control shortcut of the input line.
   void perform(const shortcut& action) override;
   void print_notice(std::string_view text) override;
+  // Escape stops a reconnect countdown before anything else.
+  bool take_escape() override { return reconnect_->stop(); }
   kest_ansi_display* channel_display() override;
   void focus_input() override;
   // The font the text panels share.
@@ -186,6 +210,8 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   // Asks for the number of lines each text window keeps.
   void choose_scrollback_limit();
   void save_logfile();
+  // The Connect dialog: worlds and their characters.
+  void show_connect_dialog();
 
   // The information screens and web pages of the Help and Online Info menus.
   void show_keyboard_help();
@@ -227,6 +253,11 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   std::unique_ptr<status_area> status_;
   std::unique_ptr<windows_area> windows_;
   std::unique_ptr<sound_area> sound_;
+  std::unique_ptr<reconnect_area> reconnect_;
+  std::string worlds_path_;
+  bool worlds_path_given_ = false;
+  std::unique_ptr<secret_store> secrets_;
+  world_charset chosen_charset_ = world_charset::latin1;
   std::vector<frame_area*> areas_;
   command_pipeline commands_;
 

@@ -11,6 +11,7 @@
 #include "input/command_pipeline.h"
 #include "net/socket_layer.h"
 #include "app/kest_area_windows.h"
+#include "worlds/reconnect_backoff.h"
 
 namespace {
 
@@ -61,7 +62,9 @@ void kest_mw::build_command_pipeline() {
       case client_command::send_break: return send_break();
       case client_command::history: return input_->print_history();
       case client_command::quit: return request_exit();
-      case client_command::disconnect: return session_->drop_connection("Disconnecting.");
+      case client_command::disconnect:
+        session_->leaving_asked();
+        return session_->drop_connection("Disconnecting.");
       case client_command::clear:
         main_window_->clear_display();
         main_window_->refresh_display();
@@ -100,7 +103,12 @@ void kest_mw::build_command_pipeline() {
       case offline_word::none: break;
     }
   });
-  commands_.set_wire([this](std::string_view line) { session_->send_line(line); });
+  commands_.set_wire([this](std::string_view line) {
+    // The game's own "quit" (typed, or sent by a Logoff button) ends the
+    // session on purpose: the close that follows is not retried.
+    if (session_->connected() && asks_game_to_close(line)) session_->leaving_asked();
+    session_->send_line(line);
+  });
 }
 
 void kest_mw::send_break() { session_->send_control_line('\x03'); }

@@ -62,7 +62,10 @@ const profile& kest_mw::settings() const { return prefs_.settings(); }
 void kest_mw::build_menus() {
   auto* file = new wxMenu;
   file->Append(id_connect, "&Connect");
+  file->Append(id_connect_dialog, "Co&nnect...");
   file->Append(id_disconnect, "&Disconnect");
+  file->Append(id_stop_reconnecting, "Stop &Reconnecting");
+  file->Enable(id_stop_reconnecting, false);
   file->AppendSeparator();
   file->Append(id_save_log, "&Save Logfile");
   file->AppendSeparator();
@@ -153,6 +156,7 @@ void kest_mw::build_menus() {
 
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_connect, id_updates);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_scrollback_limit);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_stop_reconnecting, id_connect_dialog);
   update_menu_marks();
 }
 
@@ -475,6 +479,8 @@ void kest_mw::on_menu(int id) {
     case id_smaller_font: change_font_size(-1); break;
     case id_change_font: choose_font(); break;
     case id_scrollback_limit: choose_scrollback_limit(); break;
+    case id_stop_reconnecting: reconnect_->stop(); break;
+    case id_connect_dialog: show_connect_dialog(); break;
     case id_big_map:
     case id_medium_map:
     case id_small_map:

@@ -42,4 +42,7 @@ enum menu_id : int {
   id_not_connected = 12461,
   // Our own items, after every block above (the timers end at 12465).
   id_scrollback_limit = 12500,
+  // Worlds and reconnecting (12550 to 12569; 12550 and 12551 are settings).
+  id_stop_reconnecting = 12552,
+  id_connect_dialog = 12553,
 };

@@ -39,4 +39,7 @@ enum setting_menu_id : int {
   id_font_bright = 12405,
   id_automap = 12409,
   id_docked = 12410,
+  // Worlds and reconnecting: 12550 to 12569.
+  id_reconnect = 12550,
+  id_connect_dialog_at_start = 12551,
 };

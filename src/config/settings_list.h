@@ -105,4 +105,12 @@ VARNHOLM_SETTING(colorflash_enable, 1, on_off, reset, fx::none,
 // Its item asks for a number ("Scrollback Limit..."), so the frame has it
 // among its own.
 VARNHOLM_SETTING(scrollback_lines, 20000, within(0, most), reset, fx::panels, no_menu())
+// Try again, with growing pauses, when the connection drops without the
+// player asking.
+VARNHOLM_SETTING(reconnect, 1, on_off, reset, fx::none,
+                 check(mr::preferences_links, 2, id_reconnect, "&Reconnect Automatically"))
+// Start with the Connect dialog (worlds and characters) instead of
+// connecting to the game server at once.
+VARNHOLM_SETTING(connect_dialog_at_start, 0, on_off, reset, fx::none,
+                 check(mr::preferences_links, 3, id_connect_dialog_at_start, "Connect Dialog at Start-up"))
 // clang-format on

@@ -313,6 +313,7 @@ void kest_line_edit::on_char(wxKeyEvent& event) {
       Paste();
       return;
     case WXK_ESCAPE:
+      if (host_.take_escape()) return;
       if (release_held_display()) return;
       Clear();
       main->text->clear_selection();

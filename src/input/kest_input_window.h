@@ -29,6 +29,9 @@ class input_host : public command_sink, public session_view {
   virtual kest_ansi_display* channel_display() = 0;
   // The font the text panels share; the input line writes in it.
   virtual const wxFont& text_font() const = 0;
+  // Escape, before its own meaning: true when the frame used it (to stop
+  // something it was waiting to do).
+  virtual bool take_escape() { return false; }
 
  protected:
   ~input_host() = default;

@@ -80,6 +80,7 @@ kest_status_bar::kest_status_bar(wxWindow* parent, wxWindowID id, const wxFont& 
 void kest_status_bar::reset_status_bar() {
   pings_.clear();
   time_text_.clear();
+  notice_.clear();
   time_colour_ = wxColour(191, 191, 191);
   icons_.fill(false);
   Hide();
@@ -88,6 +89,12 @@ void kest_status_bar::reset_status_bar() {
 
 void kest_status_bar::add_ping_sample(int ms) {
   pings_.add(ms);
+  redraw_now();
+}
+
+void kest_status_bar::set_notice(std::string text) {
+  if (text == notice_) return;
+  notice_ = std::move(text);
   redraw_now();
 }
 
@@ -134,7 +141,12 @@ void kest_status_bar::draw(wxDC& dc) {
   dc.SetFont(font_);
   dc.SetTextBackground(*wxBLACK);
   dc.SetTextForeground(wxColour(0, 255, 0));
-  if (pings_.count() > 0) dc.DrawText(ping_text(pings_.average()), g.ping_x, g.text_y);
+  if (!notice_.empty()) {
+    dc.SetTextForeground(wxColour(255, 255, 0));
+    dc.DrawText(latin1(notice_), g.ping_x, g.text_y);
+  } else if (pings_.count() > 0) {
+    dc.DrawText(ping_text(pings_.average()), g.ping_x, g.text_y);
+  }
   const wxString time = latin1(time_text_);
   dc.SetTextForeground(time_colour_);
   dc.DrawText(time, g.time_right - dc.GetTextExtent(time).x, g.text_y);

@@ -58,6 +58,10 @@ class kest_status_bar : public kest_status_display_base {
   const std::string& encryption() const { return encryption_; }
   // The shield's box inside the bar.
   wxRect encryption_mark() const;
+  // A line of the client's own in the ping's place (a reconnect countdown);
+  // empty for none. Kept across a reset only if set after it.
+  void set_notice(std::string text);
+  const std::string& notice() const { return notice_; }
   // The sky bar's switch.
   void show_sky_bar(bool on) { sky_bar->Show(on); }
 
@@ -79,6 +83,7 @@ class kest_status_bar : public kest_status_display_base {
   status_bar_geometry geometry_;
   ping_samples pings_;
   std::string time_text_;
+  std::string notice_;
   wxColour time_colour_{191, 191, 191};
   std::array<bool, condition_icon_count> icons_{};
   std::string encryption_;

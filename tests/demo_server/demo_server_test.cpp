@@ -600,6 +600,35 @@ TEST(DemoServer, LogoffSequenceEndsAtTheFirstForcedQuit) {
   EXPECT_EQ(server.wait_exit(), std::optional<int>(0));
 }
 
+// "crash" drops every player at once, the one who typed it too, and the
+// world keeps listening for them to come back.
+TEST(DemoServer, CrashDropsEveryConnectionAndKeepsListening) {
+  ServerProcess server(/*once=*/false);
+  ASSERT_GT(server.port(), 0) << server.first_line();
+  Client a(server.port());
+  Client b(server.port());
+  ASSERT_TRUE(log_in(a, "Asa"));
+  ASSERT_TRUE(log_in(b, "Bodil"));
+  a.send_bytes("crash\n");
+  ASSERT_TRUE(a.read_until_eof()) << "the one who typed it: " << a.buffer();
+  EXPECT_NE(a.buffer().find("The world shudders and goes dark"), std::string::npos) << a.buffer();
+  ASSERT_TRUE(b.read_until_eof()) << "everyone else: " << b.buffer();
+  Client again(server.port());
+  ASSERT_TRUE(again.connected());
+  ASSERT_TRUE(log_in(again, "Asa")) << "the world is still there";
+  EXPECT_TRUE(server.terminate().has_value());
+}
+
+TEST(DemoServer, WithoutAPortListensWhereTheWorldListExpectsIt) {
+  child_process process({VARNHOLM_DEMO_SERVER});
+  const std::string line = process.line_starting("", int(kTimeout.count()));
+  // The port may be taken on a busy machine; then the server says so and
+  // ends instead.
+  if (line.empty()) GTEST_SKIP() << "port 4000 is in use here";
+  EXPECT_EQ(line, "listening on 127.0.0.1:4000");
+  process.terminate(int(kTimeout.count()));
+}
+
 // ---- the session's outgoing queue, without sockets -------------------------------
 
 TEST(DemoSession, SplitTagsAreQueuedAsTimedPieces) {

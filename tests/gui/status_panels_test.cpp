@@ -355,6 +355,10 @@ TEST_F(status_panels_test, DisconnectLeavesOfflineHintsAndClearedPanels) {
   ASSERT_TRUE(pump_until([&] { return hints->buttons[1]->IsShown(); }));
   server.close_client();
   ASSERT_TRUE(pump_until([&] { return !frame->session().connected(); }));
+  // The drop was no one's wish: the status bar stays only for the reconnect
+  // countdown, and goes with it.
+  EXPECT_EQ(frame->status().status_bar()->notice().rfind("Reconnecting in ", 0), 0u);
+  frame->reconnect().stop();
   EXPECT_FALSE(frame->status().status_bar()->IsShown());
   EXPECT_FALSE(frame->status().status_display()->IsShown());
   EXPECT_FALSE(frame->status().group_display()->IsShown());
