@@ -42,4 +42,6 @@ enum menu_id : int {
   id_not_connected = 12461,
   // Our own items, after every block above (the timers end at 12465).
   id_scrollback_limit = 12500,
+  id_log_session = 12530,
+  id_log_folder = 12531,
 };

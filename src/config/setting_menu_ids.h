@@ -39,4 +39,8 @@ enum setting_menu_id : int {
   id_font_bright = 12405,
   id_automap = 12409,
   id_docked = 12410,
+  id_log_always = 12532,
+  id_log_text = 12533,
+  id_log_html = 12534,
+  id_log_timestamps = 12535,
 };

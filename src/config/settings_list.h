@@ -105,4 +105,14 @@ VARNHOLM_SETTING(colorflash_enable, 1, on_off, reset, fx::none,
 // Its item asks for a number ("Scrollback Limit..."), so the frame has it
 // among its own.
 VARNHOLM_SETTING(scrollback_lines, 20000, within(0, most), reset, fx::panels, no_menu())
+// The session log: started with every session or not, plain text (0) or
+// HTML (1), a time in front of each line or not. The player's own choice,
+// so the default preferences leave them alone.
+VARNHOLM_SETTING(log_always, 0, on_off, kept, fx::session_log,
+                 check(mr::file_session_log, 1, id_log_always, "Log &Every Session"))
+VARNHOLM_SETTING(log_format, 0, within(0, 1), kept, fx::session_log,
+                 submenu(menu_kind::radio, mr::file_session_log, 2, "Log &Format",
+                         {{id_log_text, "Plain &Text", 0}, {id_log_html, "&HTML", 1}}))
+VARNHOLM_SETTING(log_timestamps, 0, on_off, kept, fx::session_log,
+                 check(mr::file_session_log, 3, id_log_timestamps, "&Timestamps in Logs"))
 // clang-format on
