@@ -6,7 +6,8 @@
 #include "config/kest_config_store.h"
 #include "config/preferences.h"
 
-kest_app::kest_app() : prefs_(std::make_unique<preferences>()) {}
+kest_app::kest_app(std::optional<host_address> server)
+    : prefs_(std::make_unique<preferences>()), server_(std::move(server)) {}
 
 kest_app::~kest_app() = default;
 
@@ -26,7 +27,9 @@ bool kest_app::OnInit() {
   prefs.set_default_font(default_text_font().GetNativeFontInfoDesc().utf8_string());
   prefs.load(store);
 
-  auto* frame = new kest_mw(prefs, "Varnholm", wxDefaultPosition, wxSize(984, 728));
+  auto* frame = kest_mw::open_where_it_was(prefs, "Varnholm");
+  // Before the first tick, which connects.
+  if (server_) frame->session().set_server(*server_);
   frame->use_loaded_preferences(prefs.config_dir.value_or(""));
   frame->Show();
   SetTopWindow(frame);

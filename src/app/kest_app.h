@@ -3,12 +3,16 @@
 #include <wx/app.h>
 
 #include <memory>
+#include <optional>
+
+#include "common/environment.h"
 
 class preferences;
 
 class kest_app : public wxApp {
  public:
-  kest_app();
+  // `server`: the address the command line named, connected to first.
+  explicit kest_app(std::optional<host_address> server = std::nullopt);
   ~kest_app() override;
   bool OnInit() override;
 
@@ -16,4 +20,5 @@ class kest_app : public wxApp {
   // The player's settings; the frame is handed them and the application
   // outlives it.
   std::unique_ptr<preferences> prefs_;
+  std::optional<host_address> server_;
 };

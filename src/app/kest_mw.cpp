@@ -1,5 +1,6 @@
 #include "app/kest_mw.h"
 
+#include <wx/display.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <ctime>
 
 #include "app/frame_layout.h"
+#include "app/window_place.h"
 #include "app/kest_area_map.h"
 #include "app/kest_area_sound.h"
 #include "app/kest_area_status.h"
@@ -77,6 +79,9 @@ kest_mw::kest_mw(preferences& prefs, const wxString& title, const wxPoint& pos, 
                                               focus_input();
                                               input_->take_key(key);
                                             });
+  log_ = std::make_unique<log_area>(prefs_, *main_window_, session_->router().pipeline(), *session_,
+                                    [this] { update_menu_marks(); });
+  history_ = std::make_unique<history_area>(input_->history(), *session_, [this] { return config_dir_; });
   reconnect_area::hooks reconnect_hooks;
   reconnect_hooks.show_countdown = [this](const std::string& text) { status_->show_notice(text); };
   reconnect_hooks.counting_changed = [this] {
@@ -90,7 +95,8 @@ kest_mw::kest_mw(preferences& prefs, const wxString& title, const wxPoint& pos, 
     return true;
   });
   // Reconnecting hears of a drop last, once the status bar was reset.
-  areas_ = {map_.get(), status_.get(), session_.get(), windows_.get(), sound_.get(), reconnect_.get()};
+  areas_ = {map_.get(),    status_.get(), session_.get(), windows_.get(),
+            sound_.get(),  log_.get(),    history_.get(), reconnect_.get()};
   for (frame_area* area : areas_) area->register_tags(session_->tags());
   build_command_pipeline();
   // Every setting change, from any path, comes back here to be applied.
@@ -102,7 +108,17 @@ kest_mw::kest_mw(preferences& prefs, const wxString& title, const wxPoint& pos, 
   quit_dialog_ = make_quit_dialog(this);
   disconnect_dialog_ = make_disconnect_dialog(this);
 
+  Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
+    event.Skip();
+    if (opening_at_ && IsShownOnScreen()) {
+      const wxPoint at = *opening_at_;
+      opening_at_.reset();
+      if (GetPosition() != at && !IsMaximized()) return Move(at);
+    }
+    if (!IsMaximized() && !IsIconized()) normal_place_ = GetRect();
+  });
   Bind(wxEVT_SIZE, [this](wxSizeEvent&) {
+    if (!IsMaximized() && !IsIconized()) normal_place_ = GetRect();
     if (!ready) return;
     const wxSize client = GetClientSize();
     if (!size_memory.size_event({client.x, client.y})) return;
@@ -239,6 +255,8 @@ void kest_mw::wake_ticks() {
 void kest_mw::player_named(std::string_view player) {
   SetTitle(wxString("Varnholm - Player ") + wxString::From8BitData(player.data(), player.size()));
   select_profile(std::string(player));
+  log_->set_character(player);
+  history_->set_character(player);
 }
 
 void kest_mw::session_connecting() {
@@ -320,6 +338,7 @@ void kest_mw::periodic_save() {
 
 void kest_mw::exit_sequence() {
   quit_countdown_ = 0;
+  remember_window_place();
   // A failed save never holds up the exit; the player hears of it on the
   // way out.
   if (!save_state()) std::fprintf(stderr, "Varnholm: your settings could not be saved in '%s'.\n", config_dir_.c_str());
@@ -349,6 +368,31 @@ void kest_mw::on_close(wxCloseEvent& event) {
     return;
   }
   exit_sequence();
+}
+
+void kest_mw::remember_window_place() {
+  if (normal_place_.IsEmpty()) normal_place_ = GetRect();
+  prefs_.main_window = preferences::window_record{normal_place_.x, normal_place_.y, normal_place_.width,
+                                                  normal_place_.height, IsMaximized()};
+}
+
+wxRect kest_mw::opening_place(const preferences& prefs, const wxRect& fallback) {
+  if (!prefs.main_window) return fallback;
+  const preferences::window_record& r = *prefs.main_window;
+  // The screen the window was on, or the first one now.
+  const int screen = wxDisplay::GetFromPoint(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+  const wxRect area = wxDisplay(unsigned(screen == wxNOT_FOUND ? 0 : screen)).GetClientArea();
+  const window_rect placed =
+      fit_on_screen({r.x, r.y, r.width, r.height}, {area.x, area.y, area.width, area.height}, 200, 150);
+  return wxRect(placed.x, placed.y, placed.width, placed.height);
+}
+
+kest_mw* kest_mw::open_where_it_was(preferences& prefs, const wxString& title) {
+  const wxRect place = opening_place(prefs, wxRect(wxDefaultPosition, wxSize(984, 728)));
+  auto* frame = new kest_mw(prefs, title, place.GetPosition(), place.GetSize());
+  if (prefs.main_window && prefs.main_window->maximised) frame->Maximize();
+  else if (prefs.main_window) frame->opening_at_ = place.GetPosition();
+  return frame;
 }
 
 void kest_mw::use_loaded_preferences(const std::string& config_dir) {

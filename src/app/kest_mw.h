@@ -11,12 +11,15 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/background.h"
 #include "app/frame_area.h"
+#include "app/kest_area_history.h"
+#include "app/kest_area_log.h"
 #include "app/kest_area_map.h"
 #include "app/kest_area_reconnect.h"
 #include "app/kest_area_session.h"
@@ -60,6 +63,8 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   windows_area& windows() { return *windows_; }
   sound_area& sound() { return *sound_; }
   reconnect_area& reconnect() { return *reconnect_; }
+  log_area& session_log() { return *log_; }
+  history_area& kept_history() { return *history_; }
   preferences& prefs() { return prefs_; }
   kest_main_window* main_window() const { return main_window_; }
   kest_input_window* input() const { return input_; }
@@ -162,6 +167,14 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   void save_logfile_to(const std::string& path, bool plain);
   // The font chooser's answer: the shared text font takes it.
   void use_chosen_font(const wxFont& chosen);
+  // Where the main window opens: the place and size it had when it last
+  // closed, kept on the screen; `fallback` when none is stored. A window
+  // manager takes a place as the program's own only when the window is
+  // made there.
+  static wxRect opening_place(const preferences& prefs, const wxRect& fallback);
+  // The frame made there (984 x 728 when nothing is stored), and maximised
+  // again when it was; not yet shown.
+  static kest_mw* open_where_it_was(preferences& prefs, const wxString& title);
 
  private:
   // What the session asks of the frame.
@@ -209,6 +222,9 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   void choose_font();
   // Asks for the number of lines each text window keeps.
   void choose_scrollback_limit();
+  void choose_log_folder();
+  // The window's size and place go into the settings as it closes.
+  void remember_window_place();
   void save_logfile();
   // The Connect dialog: worlds and their characters.
   void show_connect_dialog();
@@ -258,11 +274,20 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   bool worlds_path_given_ = false;
   std::unique_ptr<secret_store> secrets_;
   world_charset chosen_charset_ = world_charset::latin1;
+  // Observers of the session's pipeline: they go before it.
+  std::unique_ptr<log_area> log_;
+  std::unique_ptr<history_area> history_;
   std::vector<frame_area*> areas_;
   command_pipeline commands_;
 
   wxStopWatch tick_clock_;  // time since the previous tick
   client_size_memory size_memory;
+  // The window's place and size while neither maximised nor iconised.
+  wxRect normal_place_;
+  // Where the window opens. A window manager may place a new window itself
+  // (openbox does); once it has, the window asks for its place again, which
+  // a manager grants a mapped window.
+  std::optional<wxPoint> opening_at_;
   wxTimer main_timer;
   wxTimer ping_timer;
   wxTimer save_timer;

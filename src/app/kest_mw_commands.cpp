@@ -43,6 +43,9 @@ void kest_mw::process_command(std::string_view line, bool echo) {
     }
     main_window_->reset_attributes();
     main_window_->refresh_display();
+    // What the window shows goes into the session log too; never a line
+    // typed while the input hides what is typed.
+    if (!input_->hidden()) log_->typed_line(line);
   }
 
   commands_.submit(line);

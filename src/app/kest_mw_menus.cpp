@@ -1,6 +1,7 @@
 // The menu bar, its commands, and the settings they change: each change is
 // applied to the panels, the menu marks and the layout at once.
 #include <wx/datetime.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/fontdlg.h>
@@ -68,6 +69,12 @@ void kest_mw::build_menus() {
   file->Enable(id_stop_reconnecting, false);
   file->AppendSeparator();
   file->Append(id_save_log, "&Save Logfile");
+  file->AppendCheckItem(id_log_session, "&Log Session");
+  auto* session_log_menu = new wxMenu;
+  append_setting_items(session_log_menu, menu_run::file_session_log);
+  session_log_menu->AppendSeparator();
+  session_log_menu->Append(id_log_folder, "Choose Log F&older...");
+  file->AppendSubMenu(session_log_menu, "Session Lo&g");
   file->AppendSeparator();
   file->Append(id_clear, "C&lear Scrollback");
   file->AppendSeparator();
@@ -157,6 +164,7 @@ void kest_mw::build_menus() {
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_connect, id_updates);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_scrollback_limit);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_stop_reconnecting, id_connect_dialog);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_log_session, id_log_timestamps);
   update_menu_marks();
 }
 
@@ -173,6 +181,7 @@ void kest_mw::update_menu_marks() {
     }
   }
   bar->Check(id_sounds, prefs_.system_audio_enable != 0);
+  bar->Check(id_log_session, log_ && log_->logging());
   update_map_size_items();
 }
 
@@ -226,6 +235,9 @@ void kest_mw::apply_setting_change(int32_t profile::*field) {
     case setting_effect::layout:
       layout_frame();
       Refresh();
+      break;
+    case setting_effect::session_log:
+      log_->settings_changed();
       break;
   }
 }
@@ -331,6 +343,12 @@ void kest_mw::choose_scrollback_limit() {
   const long lines = wxGetNumberFromUser("How many lines each text window keeps (0 keeps every line):", "Lines:",
                                          "Scrollback Limit", settings().scrollback_lines, 0, 10000000, this);
   if (lines >= 0) prefs_.set_scrollback_lines(int32_t(lines));
+}
+
+void kest_mw::choose_log_folder() {
+  wxDirDialog dialog(this, "Folder for session logs", wxString::FromUTF8(log_->folder()));
+  if (dialog.ShowModal() != wxID_OK) return;
+  log_->choose_folder(dialog.GetPath().utf8_string());
 }
 
 void kest_mw::use_chosen_font(const wxFont& chosen) {
@@ -481,6 +499,11 @@ void kest_mw::on_menu(int id) {
     case id_scrollback_limit: choose_scrollback_limit(); break;
     case id_stop_reconnecting: reconnect_->stop(); break;
     case id_connect_dialog: show_connect_dialog(); break;
+    case id_log_session:
+      log_->flip();
+      update_menu_marks();
+      break;
+    case id_log_folder: choose_log_folder(); break;
     case id_big_map:
     case id_medium_map:
     case id_small_map:

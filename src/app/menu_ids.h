@@ -45,4 +45,6 @@ enum menu_id : int {
   // Worlds and reconnecting (12550 to 12569; 12550 and 12551 are settings).
   id_stop_reconnecting = 12552,
   id_connect_dialog = 12553,
+  id_log_session = 12530,
+  id_log_folder = 12531,
 };

@@ -19,6 +19,30 @@ namespace {
 // Key/value store entries.
 constexpr const char* key_uuid = "uuid";
 constexpr const char* key_config_dir = "config_dir";
+constexpr const char* key_log_folder = "log_folder";
+constexpr const char* key_window_x = "main_window_x";
+constexpr const char* key_window_y = "main_window_y";
+constexpr const char* key_window_width = "main_window_width";
+constexpr const char* key_window_height = "main_window_height";
+constexpr const char* key_window_maximised = "main_window_maximised";
+
+// A stored window needs all four numbers, each a 32-bit one, and a size.
+std::optional<preferences::window_record> read_window(key_value_store& kv) {
+  const auto x = kv.read_int(key_window_x), y = kv.read_int(key_window_y);
+  const auto w = kv.read_int(key_window_width), h = kv.read_int(key_window_height);
+  if (!x || !y || !w || !h) return std::nullopt;
+  constexpr int64_t far = int64_t(1) << 30;
+  for (int64_t v : {*x, *y, *w, *h})
+    if (v < -far || v > far) return std::nullopt;
+  if (*w <= 0 || *h <= 0) return std::nullopt;
+  preferences::window_record r;
+  r.x = int32_t(*x);
+  r.y = int32_t(*y);
+  r.width = int32_t(*w);
+  r.height = int32_t(*h);
+  r.maximised = kv.read_int(key_window_maximised).value_or(0) != 0;
+  return r;
+}
 
 struct time_entry {
   const char* key;         // written by this version
@@ -261,6 +285,8 @@ void preferences::load(key_value_store& kv, const directory_resolver& resolve_di
     if (auto address = kv.read_text(vote_key(n, "url")); address && !address->empty())
       votes[n].address = utf8_to_latin1(*address);
   }
+  if (auto folder = kv.read_text(key_log_folder); folder && !folder->empty()) log_folder = *folder;
+  main_window = read_window(kv);
   remove_legacy_entries(kv);
 
   // Without a directory there is nowhere to keep profiles: none exists.
@@ -418,6 +444,15 @@ bool preferences::save(key_value_store& kv) {
       kv.delete_entry(vote_key(n, "name"));
       kv.delete_entry(vote_key(n, "url"));
     }
+  }
+
+  if (log_folder) kv.write_text(key_log_folder, *log_folder);
+  if (main_window) {
+    kv.write_int(key_window_x, main_window->x);
+    kv.write_int(key_window_y, main_window->y);
+    kv.write_int(key_window_width, main_window->width);
+    kv.write_int(key_window_height, main_window->height);
+    kv.write_int(key_window_maximised, main_window->maximised ? 1 : 0);
   }
 
   const bool kv_written = kv.flush();

@@ -158,6 +158,18 @@ class preferences {
   int32_t voting_reminders = 1;
   std::optional<std::string> config_dir;
   std::array<vote_entry, vote_count> votes;
+  // The folder the player chose for session logs; nothing: the default.
+  std::optional<std::string> log_folder;
+  // The main window as it was when it last closed.
+  struct window_record {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool maximised = false;
+    bool operator==(const window_record&) const = default;
+  };
+  std::optional<window_record> main_window;
 
  private:
   void read_key_value_store(key_value_store& kv);

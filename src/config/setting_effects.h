@@ -20,6 +20,7 @@ enum class setting_effect {
   automap_place,     // the map docks or floats
   automap_size,      // the map takes a new cell size
   layout,            // panels move or show
+  session_log,       // the session log starts or takes the new format
 };
 
 // From the field's row (config/settings_table.h); none for a field without one.

@@ -42,4 +42,8 @@ enum setting_menu_id : int {
   // Worlds and reconnecting: 12550 to 12569.
   id_reconnect = 12550,
   id_connect_dialog_at_start = 12551,
+  id_log_always = 12532,
+  id_log_text = 12533,
+  id_log_html = 12534,
+  id_log_timestamps = 12535,
 };

@@ -113,4 +113,14 @@ VARNHOLM_SETTING(reconnect, 1, on_off, reset, fx::none,
 // connecting to the game server at once.
 VARNHOLM_SETTING(connect_dialog_at_start, 0, on_off, reset, fx::none,
                  check(mr::preferences_links, 3, id_connect_dialog_at_start, "Connect Dialog at Start-up"))
+// The session log: started with every session or not, plain text (0) or
+// HTML (1), a time in front of each line or not. The player's own choice,
+// so the default preferences leave them alone.
+VARNHOLM_SETTING(log_always, 0, on_off, kept, fx::session_log,
+                 check(mr::file_session_log, 1, id_log_always, "Log &Every Session"))
+VARNHOLM_SETTING(log_format, 0, within(0, 1), kept, fx::session_log,
+                 submenu(menu_kind::radio, mr::file_session_log, 2, "Log &Format",
+                         {{id_log_text, "Plain &Text", 0}, {id_log_html, "&HTML", 1}}))
+VARNHOLM_SETTING(log_timestamps, 0, on_off, kept, fx::session_log,
+                 check(mr::file_session_log, 3, id_log_timestamps, "&Timestamps in Logs"))
 // clang-format on

@@ -30,6 +30,14 @@ const char* palette_name(palette_id id);  // "default", "bright", "ZMud-style", 
 // 8, normal for the rest (blink and reverse included).
 rgb palette_colour(palette_id id, int code, int flags);
 
+// The colours a display shows text of a style in under a palette. Whatever
+// else writes text with its colours (the session log) takes them from here.
+struct style_colours {
+  rgb foreground;
+  rgb background;
+};
+style_colours colours_of(text_style style, palette_id id);
+
 // "dwhite" .. "bpurple" for the eight codes and three intensities, "bogus"
 // for any other code.
 const char* class_name(int code, int flags);

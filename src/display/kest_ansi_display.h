@@ -63,6 +63,9 @@ class kest_ansi_display : public kest_embedded_window, public text_target, priva
   void freeze_display() override;
   void thaw_display() override;
   void colour_flash(std::string_view arguments) override;
+  // A line of server text whose head is on screen while its end has not
+  // arrived (a prompt), as far as it went.
+  const styled_line& partial_line() const { return incoming_.partial_line(); }
 
   // ---- scrolling
   void follow() { scroll.follow(); }

@@ -70,3 +70,9 @@ rgb palette_colour(palette_id id, int code, int flags) {
   const int first = (row < 0 ? 7 : row) * 3;
   return palette(id)[first + (flags == attr::bright ? 2 : flags == attr::dim ? 0 : 1)];
 }
+
+style_colours colours_of(text_style style, palette_id id) {
+  // Reverse video keeps its colour and sits on grey, as the text store draws it.
+  return {palette_colour(id, style.code, style.flags),
+          (style.flags & attr::reverse) ? colours::grey64 : colours::black};
+}

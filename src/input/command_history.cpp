@@ -17,6 +17,8 @@ void command_history::add(std::string_view text) {
   if (!is_set(newest) || *slots_[newest] != text) {
     for (int n = slot_count - 1; n > newest; --n) slots_[size_t(n)] = std::move(slots_[size_t(n - 1)]);
     slots_[newest] = std::string(text);
+    if (seed_slot_ != 0) seed_slot_ = seed_slot_ + 1 < slot_count ? seed_slot_ + 1 : 0;
+    if (fresh_ < capacity) ++fresh_;
   }
   cursor_ = 1;
   slots_[1] = "";
@@ -50,6 +52,33 @@ std::string command_history::listing() const {
   }
   out += "\n";
   return out;
+}
+
+std::vector<std::string> command_history::lines() const {
+  std::vector<std::string> out;
+  for (int n = newest; n < slot_count; ++n)
+    if (is_set(n) && n != seed_slot_) out.push_back(*slots_[size_t(n)]);
+  return out;
+}
+
+void command_history::restore(const std::vector<std::string>& saved) {
+  std::vector<std::string> kept;
+  for (int n = newest; n < newest + fresh_; ++n) kept.push_back(*slots_[size_t(n)]);
+  for (const std::string& line : saved) {
+    if (int(kept.size()) == capacity) break;
+    // The line sent last before login may be the newest one saved.
+    if (!kept.empty() && kept.back() == line) continue;
+    kept.push_back(line);
+  }
+  for (int n = newest; n < slot_count; ++n) {
+    const size_t k = size_t(n - newest);
+    if (k < kept.size()) slots_[size_t(n)] = std::move(kept[k]);
+    else slots_[size_t(n)].reset();
+  }
+  seed_slot_ = 0;
+  fresh_ = 0;
+  cursor_ = 1;
+  slots_[1] = "";
 }
 
 size_t caret_line_up(std::string_view text, size_t caret) {

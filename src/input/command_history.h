@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class command_history {
  public:
@@ -40,9 +41,23 @@ class command_history {
   // from 1 for the newest.
   std::string listing() const;
 
+  // ---- kept between runs
+  // The most lines the history holds.
+  static constexpr int capacity = slot_count - newest;
+  // The sent lines held, newest first; the built-in "connect" is none.
+  std::vector<std::string> lines() const;
+  // At login, the character's saved lines (newest first) take the place of
+  // everything older than the lines sent since the last restore or settle,
+  // which stay the newest; "connect" goes.
+  void restore(const std::vector<std::string>& saved);
+  // The lines so far are kept (saved): a later restore replaces them.
+  void settle() { fresh_ = 0; }
+
  private:
   std::array<std::optional<std::string>, slot_count> slots_;
   int cursor_ = 1;
+  int fresh_ = 0;       // lines sent since the last restore or settle
+  int seed_slot_ = newest;  // where "connect" is; 0 once it is gone
 };
 
 // Caret movement inside a multi-line text before Up and Down reach the

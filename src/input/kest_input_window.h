@@ -62,6 +62,8 @@ class kest_line_edit : public wxTextCtrl {
   // Puts the clipboard's text back as plain text only, so a paste brings no
   // formatting along.
   static void normalise_clipboard();
+  // The lines sent, kept between runs by the frame.
+  command_history& commands() { return history; }
 
  private:
   command_history history;
@@ -112,6 +114,7 @@ class kest_input_window : public kest_embedded_window {
   void restore_style() { editor->restore_style(); }
   void set_input_font(const wxFont& font) { editor->set_input_font(font); }
   void print_history() { editor->print_history(); }
+  command_history& history() { return editor->commands(); }
   // A key pressed in another of our windows, taken as if typed here.
   void take_key(const wxKeyEvent& key) { editor->take_key(key); }
 

@@ -100,6 +100,10 @@ class text_stream {
   // The display was cleared: a head drawn before is gone with it.
   void clear();
 
+  // The line being assembled: its first `shown()` bytes are on screen (a
+  // prompt) while the rest of it has not arrived.
+  const styled_line& partial_line() const { return line_; }
+
   text_style style() const { return style_; }
   // The style server text continues in (a client message or a clear
   // reset it); the display is told.

@@ -175,6 +175,9 @@ const std::string one_profile_file = R"xml(<?xml version="1.0" encoding="ISO-885
         <scrollback_lines>20000</scrollback_lines>
         <reconnect>1</reconnect>
         <connect_dialog_at_start>0</connect_dialog_at_start>
+        <log_always>0</log_always>
+        <log_format>0</log_format>
+        <log_timestamps>0</log_timestamps>
         <popup_window_list>
             <single_popup_window>
                 <name>Chat</name>
@@ -665,6 +668,34 @@ TEST_F(PrefKeyValue, VoteEntriesAreReadAndWrittenAndUnlabelledOnesDeleted) {
   EXPECT_EQ(kv.entries["main_vote_menu7_name"], "Last");
   EXPECT_EQ(kv.entries["main_vote_menu7_url"], "last.example");
   EXPECT_EQ(kv.entries["main_vote_menu8_name"], "Beyond");
+}
+
+TEST_F(PrefKeyValue, TheMainWindowAndTheLogFolderAreKeptPerUser) {
+  load();
+  EXPECT_EQ(prefs.main_window, std::nullopt);
+  EXPECT_EQ(prefs.log_folder, std::nullopt);
+  prefs.main_window = preferences::window_record{-20, 40, 1000, 700, true};
+  prefs.log_folder = "/home/p/logs";
+  ASSERT_TRUE(prefs.save(kv));
+  load();
+  EXPECT_EQ(prefs.main_window, (preferences::window_record{-20, 40, 1000, 700, true}));
+  EXPECT_EQ(prefs.log_folder, "/home/p/logs");
+
+  // A record that is not whole, or holds no size, is none.
+  struct row {
+    const char* key;
+    const char* value;
+  };
+  for (const row r : {row{"main_window_width", "0"}, row{"main_window_height", "-5"}, row{"main_window_x", "x"},
+                      row{"main_window_y", "99999999999"}}) {
+    memory_key_value_store copy;
+    copy.entries = kv.entries;
+    copy.entries[r.key] = r.value;
+    kv.entries.swap(copy.entries);
+    load();
+    EXPECT_EQ(prefs.main_window, std::nullopt) << r.key << "=" << r.value;
+    kv.entries.swap(copy.entries);
+  }
 }
 
 TEST_F(PrefKeyValue, StoredDirectoryIsHandedToTheResolver) {

@@ -56,7 +56,7 @@ TEST(ProfileValidate, EveryIntegerKeyHasItsRule) {
       {"font_size", 10},   {"group_status_display", 0}, {"current_layout", 2},   {"current_theme", 1001},
       {"current_background_theme", 1001}, {"font_colors_setting", 0}, {"theme_bg_setting", 3},
       {"automap_size", 11}, {"input_height", 48},       {"channel_window_height", 25},
-      {"scrollback_lines", 1001},
+      {"scrollback_lines", 1001}, {"log_format", 0},
   };
   profile p;
   for (const profile_integer_key& k : profile_integer_keys()) p.*k.field = 1001;
@@ -82,7 +82,7 @@ TEST(ProfileReset, RestoresLayoutAndSwitchesKeepsFontThemesAndPopups) {
   const std::set<std::string> kept = {
       "font_size",         "current_theme", "current_background_theme", "font_colors_setting",
       "theme_bg_setting",  "input_height",  "button_tooltips",          "hp_display",
-      "enemy_hp_display",
+      "enemy_hp_display",  "log_always",    "log_format",               "log_timestamps",
   };
   const profile defaults;
   profile p;

@@ -41,7 +41,9 @@ metainfo=$prefix/share/metainfo/net.varnholm.client.metainfo.xml
 desktop-file-validate "$entry" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
 # The entry starts what was installed and shows the installed icon.
-grep -qx 'Exec=varnholm' "$entry" || fail "Exec does not start the installed program"
+grep -qx 'Exec=varnholm %u' "$entry" || fail "Exec does not start the installed program with the link it opens"
+# Telnet links (telnet://host:port) open in the client.
+grep -qx 'MimeType=x-scheme-handler/telnet;' "$entry" || fail "the entry does not take telnet links"
 grep -qx 'Icon=varnholm' "$entry" || fail "Icon does not name the installed icon"
 # The metainfo and the entry together: its launchable is the installed entry.
 appstreamcli validate-tree --no-net "$prefix" || fail "appstreamcli validate-tree"
