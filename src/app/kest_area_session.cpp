@@ -202,6 +202,7 @@ void session_area::start_connection(const char* port_text) {
   main_.reset_attributes();
   print_main("\n");
   reset_parser();
+  router_.pipeline().set_charset(charset_for_connection());
   print_main("\nConnecting...\n");
   main_.refresh_display();
   // The attempt finishes on later ticks; the window stays alive meanwhile.
@@ -211,6 +212,12 @@ void session_area::start_connection(const char* port_text) {
   // However it was asked for (typed, a button, a menu), the attempt is
   // finished on the fast tick.
   host_.wake_ticks();
+}
+
+text_charset session_area::charset_for_connection() const {
+  if (world_charset_) return *world_charset_;
+  if (is_game_host(server_.host)) return text_charset::latin1;
+  return static_cast<text_charset>(prefs_.get_server_charset());
 }
 
 void session_area::finish_connecting() {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,8 +73,17 @@ class session_area final : public frame_area, public notice_printer, public sess
   void poll();
   // Where `start_connection` goes: the game server of the environment
   // until something (the command line, a chosen world) names another.
-  void set_server(const host_address& server) { server_ = server; }
+  // `charset`: how that server's bytes above 0x7F are read, when it is a
+  // known world that says so (see charset_for_connection).
+  void set_server(const host_address& server, std::optional<text_charset> charset = std::nullopt) {
+    server_ = server;
+    world_charset_ = charset;
+  }
   const host_address& server() const { return server_; }
+  // The charset the next connection's text is read in: the world's own,
+  // else Latin-1 on the game's own server (its text is 8-bit), else the
+  // "server_charset" preference.
+  text_charset charset_for_connection() const;
   // `port_text` null: the server's port; otherwise its leading number.
   void start_connection(const char* port_text);
   void drop_connection(const char* message);
@@ -137,6 +147,7 @@ class session_area final : public frame_area, public notice_printer, public sess
   random_generator& random_;
 
   host_address server_ = game_server_address();
+  std::optional<text_charset> world_charset_;
   bool logged_in_ = false;
   bool started_ = false;
   bool ready_ = false;

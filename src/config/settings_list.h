@@ -105,4 +105,9 @@ VARNHOLM_SETTING(colorflash_enable, 1, on_off, reset, fx::none,
 // Its item asks for a number ("Scrollback Limit..."), so the frame has it
 // among its own.
 VARNHOLM_SETTING(scrollback_lines, 20000, within(0, most), reset, fx::panels, no_menu())
+// How server bytes above 0x7F are read on a server that is not a known
+// world (0 automatic, 1 UTF-8, 2 Latin-1; text_charset's numbers), from the
+// next connection on.
+VARNHOLM_SETTING(server_charset, 0, within_else_zero(0, 2), kept, fx::none,
+                 submenu(menu_kind::radio, mr::themes_font, 2, "Character Set", charset_items()))
 // clang-format on

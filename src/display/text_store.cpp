@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "text/charset.h"
+
 namespace {
 
 static_assert(text_store::line_index_step == 65536, "record() splits line numbers at bit 16");
@@ -45,20 +47,28 @@ constexpr char transliteration[] =
 static_assert(sizeof transliteration == 129);
 
 // The sum of the widths of `n` bytes, in four sums side by side so each
-// table look-up need not wait for the addition before it.
-int measure(const std::array<int, 256>& widths, const char* text, int n) {
+// table look-up need not wait for the addition before it; -1 when a byte is
+// above 0x7F (a character of several bytes, measured apart).
+int measure_bytes(const std::array<int, 256>& widths, const char* text, int n) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   int w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+  unsigned any = 0;
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     w0 += widths[p[i]];
     w1 += widths[p[i + 1]];
     w2 += widths[p[i + 2]];
     w3 += widths[p[i + 3]];
+    any |= unsigned(p[i]) | p[i + 1] | p[i + 2] | p[i + 3];
   }
-  for (; i < n; ++i) w0 += widths[p[i]];
-  return w0 + w1 + w2 + w3;
+  for (; i < n; ++i) {
+    w0 += widths[p[i]];
+    any |= p[i];
+  }
+  return (any & 0x80) ? -1 : w0 + w1 + w2 + w3;
 }
+
+constexpr size_t most_character_widths = 65536;
 
 // Eight bytes at a time, in the order they lie in memory (bit 7 of byte 0
 // lowest): a mask with bit 7 set in the bytes that are tabs, line feeds,
@@ -78,6 +88,17 @@ uint64_t load8(const unsigned char* p) {
   uint64_t x;
   std::memcpy(&x, p, sizeof x);
   return x;
+}
+
+// Whether some byte is above 0x7F: a character of several bytes.
+bool has_high_byte(const char* text, int n) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    if (load8(p + i) & highs) return true;
+  for (; i < n; ++i)
+    if (p[i] & 0x80) return true;
+  return false;
 }
 
 // The first byte at or after `p` that is not plain, or `end`.
@@ -143,6 +164,45 @@ rgb get_rgb(const char*& p) {
 }  // namespace
 
 char transliterate(unsigned char c) { return c < 0x80 ? char(c) : transliteration[c - 0x80]; }
+
+// ---------------------------------------------------------------- widths
+
+void text_store::set_character_measure(std::function<int(uint32_t)> measure) {
+  measure_character_ = std::move(measure);
+  character_widths_.clear();
+  if (last_line_ > 0 || !newest_.empty()) widths_changed_ = true;
+}
+
+int text_store::code_point_width(uint32_t cp) const {
+  if (cp < 0x80) return widths_[cp];
+  const int columns = code_point_columns(cp);
+  if (columns == 0) return 0;
+  const int cell = widths_['0'];
+  if (columns == 2) return 2 * cell;
+  if (cp < 0x100 && widths_[cp] > 0) return widths_[cp];
+  if (!measure_character_) return cell;
+  const auto found = character_widths_.find(cp);
+  if (found != character_widths_.end()) return found->second;
+  const int w = std::max(measure_character_(cp), 0);
+  if (character_widths_.size() < most_character_widths) character_widths_.emplace(cp, w);
+  return w;
+}
+
+int text_store::text_width(const char* text, int n) const {
+  const int fast = measure_bytes(widths_, text, n);
+  if (fast >= 0) return fast;
+  int w = 0;
+  for (int i = 0; i < n;) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      w += widths_[static_cast<unsigned char>(text[i++])];
+      continue;
+    }
+    uint32_t cp;
+    i += decode_utf8(text + i, size_t(n - i), cp);
+    w += code_point_width(cp);
+  }
+  return w;
+}
 
 // ---------------------------------------------------------------- byte blocks
 
@@ -370,9 +430,11 @@ void text_store::cut_long_line() {
     width += newest_[k].width;
     ++k;
   }
-  const int offset = line_byte_limit - bytes;
+  int offset = line_byte_limit - bytes;
+  // Never inside a character.
+  while (offset > 0 && (static_cast<unsigned char>(newest_[k].text[offset]) & 0xC0) == 0x80) --offset;
   if (offset > 0) {
-    const int head_width = measure(widths_, newest_[k].text, offset);
+    const int head_width = text_width(newest_[k].text, offset);
     split_newest_piece(k, offset, head_width);
     width += head_width;
     ++k;
@@ -410,16 +472,33 @@ bool text_store::wrap_last_line() {
     const auto* const bytes = reinterpret_cast<const unsigned char*>(c.text);
     int sum = start;
     int i = 0;
-    while (i + 4 < c.length) {
-      const int four = widths_[bytes[i]] + widths_[bytes[i + 1]] + widths_[bytes[i + 2]] + widths_[bytes[i + 3]];
-      if (sum + four >= panel_width_) break;
-      sum += four;
-      i += 4;
-    }
-    int w = widths_[bytes[i]];
-    while (sum + w < panel_width_ && i + 1 < c.length) {
-      sum += w;
-      w = widths_[bytes[++i]];
+    int w;
+    int wn = 1;  // bytes of the character at i
+    if (has_high_byte(c.text, c.length)) {
+      // Characters of several bytes: one character a step, the cut only
+      // ever before a character.
+      uint32_t cp;
+      int n = decode_utf8(c.text, size_t(c.length), cp);
+      w = code_point_width(cp);
+      while (sum + w < panel_width_ && i + n < c.length) {
+        sum += w;
+        i += n;
+        n = decode_utf8(c.text + i, size_t(c.length - i), cp);
+        w = code_point_width(cp);
+      }
+      wn = n;
+    } else {
+      while (i + 4 < c.length) {
+        const int four = widths_[bytes[i]] + widths_[bytes[i + 1]] + widths_[bytes[i + 2]] + widths_[bytes[i + 3]];
+        if (sum + four >= panel_width_) break;
+        sum += four;
+        i += 4;
+      }
+      w = widths_[bytes[i]];
+      while (sum + w < panel_width_ && i + 1 < c.length) {
+        sum += w;
+        w = widths_[bytes[++i]];
+      }
     }
     if (sum + w < panel_width_) {
       // Measured character by character the piece fits after all (it was
@@ -441,7 +520,7 @@ bool text_store::wrap_last_line() {
     if (const void* blank = memrchr(c.text, ' ', size_t(i) + 1)) {
       const int b = int(static_cast<const char*>(blank) - c.text);
       offset = b + 1;
-      upper = sum + w - measure(widths_, c.text + offset, i - b);
+      upper = sum + w - text_width(c.text + offset, i + wn - offset);
     } else {
       int piece_start = start;
       for (size_t j = k; j-- > 0;) {
@@ -452,7 +531,7 @@ bool text_store::wrap_last_line() {
           at = j;
           cut_start = piece_start;
           offset = b + 1;
-          upper = piece_start + e.width - measure(widths_, e.text + offset, e.length - offset);
+          upper = piece_start + e.width - text_width(e.text + offset, e.length - offset);
           break;
         }
       }
@@ -519,7 +598,7 @@ void text_store::append(std::string_view text, const std::shared_ptr<const void>
       if (segment_end > p) {
         const auto* text = reinterpret_cast<const char*>(p);
         const int n = int(segment_end - p);
-        add_piece(text, n, measure(widths_, text, n), fg, bg);
+        add_piece(text, n, text_width(text, n), fg, bg);
         const void* carriage_return = memrchr(p, '\r', size_t(n));
         column_ = carriage_return ? int(segment_end - static_cast<const unsigned char*>(carriage_return)) - 1
                                   : column_ + n;
@@ -540,7 +619,7 @@ void text_store::append(std::string_view text, const std::shared_ptr<const void>
   // Clean straight into the arena. Line feeds take a place in the 7999 but
   // are not stored: each one ends the segment before it, and the segments of
   // one append follow each other in the arena.
-  const size_t room = std::min(size_t(max_append), text.size() * 8);
+  const size_t room = std::min(size_t(max_append), text.size() * 8);  // a tab takes at most 8, U+FFFD 3
   char* const out = arena_.reserve(room);
   int kept = 0;     // bytes of the cleaned text, line feeds included
   int written = 0;  // bytes stored in the arena
@@ -563,7 +642,7 @@ void text_store::append(std::string_view text, const std::shared_ptr<const void>
       column_ += int(p - run);
       const int n = std::min(int(p - run), max_append - kept);
       std::memcpy(out + written, run, size_t(n));
-      width += measure(widths_, out + written, n);
+      width += text_width(out + written, n);
       written += n;
       kept += n;
       if (p == end) break;
@@ -572,10 +651,31 @@ void text_store::append(std::string_view text, const std::shared_ptr<const void>
     switch (classes[c]) {
       case plain:
         break;
-      case high:
-        put(static_cast<unsigned char>(transliteration[c - 0x80]));
-        ++column_;
+      case high: {
+        // A character kept whole or not at all; bytes that form none show
+        // as U+FFFD.
+        const char* const at = reinterpret_cast<const char*>(p - 1);
+        uint32_t cp;
+        const int n = decode_utf8(at, size_t(end - (p - 1)), cp);
+        char replacement[4];
+        const char* bytes = at;
+        int length = n;
+        if (cp == 0xFFFD && n == 1) {
+          length = encode_utf8(cp, replacement);
+          bytes = replacement;
+        }
+        p += n - 1;
+        column_ += code_point_columns(cp);
+        if (kept + length <= max_append) {
+          std::memcpy(out + written, bytes, size_t(length));
+          written += length;
+          kept += length;
+          width += code_point_width(cp);
+        } else {
+          kept = max_append;  // nothing after a character cut off is kept either
+        }
         break;
+      }
       case tab:
         do {
           put(' ');
@@ -658,7 +758,7 @@ void text_store::rebuild_lines() {
       l.hard_break = false;
     }
     for (const text_chunk& c : l.chunks)
-      add_piece(c.text, c.length, remeasure ? measure(widths_, c.text, c.length) : c.width, c.foreground,
+      add_piece(c.text, c.length, remeasure ? text_width(c.text, c.length) : c.width, c.foreground,
                 c.background);
     if (l.hard_break) end_line();
   }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,10 +57,18 @@ class text_store {
   text_store(const text_store&) = delete;
   text_store& operator=(const text_store&) = delete;
 
-  // ---- measuring. Entries 0..126 are used; the rest never are (bytes above
-  // 0x7E are transliterated before they are stored).
+  // ---- measuring. Stored text is UTF-8. The table gives the widths of the
+  // characters U+0000..U+00FF (an ASCII byte is looked up directly, the
+  // common and fast case); other characters are measured through
+  // `set_character_measure` (once each, then kept), or without one take a
+  // cell, the width of "0". Either way combining marks take no width and
+  // East Asian wide characters two cells, so they keep their columns.
   void set_metrics(const std::array<int, 256>& widths, int line_height);
+  void set_character_measure(std::function<int(uint32_t code_point)> measure);
   int char_width(unsigned char c) const { return widths_[c]; }
+  int code_point_width(uint32_t code_point) const;
+  // Pixels of `n` bytes of stored text.
+  int text_width(const char* text, int n) const;
   const std::array<int, 256>& width_table() const { return widths_; }
   int line_height() const { return line_height_; }
 
@@ -83,8 +92,8 @@ class text_store {
   void set_background_colour(rgb c) { background_ = c; }  // a colour flash in progress
 
   // ---- text
-  // Cleans (tabs expanded, bytes above 0x7F transliterated, at most 7999
-  // bytes kept), stores and wraps. Line feeds at the start of the first
+  // Cleans (tabs expanded, bytes that are no valid UTF-8 as U+FFFD, at most
+  // 7999 bytes kept, never part of a character), stores and wraps. Line feeds at the start of the first
   // append after construction or a clear are dropped.
   void append_text(std::string_view text);
   // The same, for bytes that stay where they are for as long as `keeper`
@@ -203,6 +212,10 @@ class text_store {
   bool move_line(const char* record);
 
   std::array<int, 256> widths_{};
+  std::function<int(uint32_t)> measure_character_;
+  // Widths of characters past U+00FF met so far (bounded; past the bound
+  // they are measured each time).
+  mutable std::unordered_map<uint32_t, int> character_widths_;
   bool widths_changed_ = false;  // the widths the lines were laid out with are stale until the next rebuild
   int line_height_ = 0;
   int panel_width_ = 1;
@@ -237,7 +250,7 @@ class text_store {
   mutable std::mutex mutex_;
 };
 
-// The byte a character above 0x7F is shown as.
+// A plain ASCII stand-in for a Latin-1 character above 0x7F.
 char transliterate(unsigned char c);
 
 // (line, column) under pixel (x, y) of a panel showing `store`; see the view
