@@ -13,6 +13,12 @@
 
 namespace {
 
+// Italic and underline as the store keeps them.
+uint8_t decoration_of(int flags) {
+  return uint8_t(((flags & attr::italic) ? text_decoration::italic : 0) |
+                 ((flags & attr::underline) ? text_decoration::underline : 0));
+}
+
 // Text is handed on in pieces of at most this many bytes, and at every line
 // feed, so the store sees the same appends however the stream was cut.
 constexpr int piece_capacity = text_stream::piece_capacity;
@@ -213,7 +219,10 @@ void display_core::resolve_attributes() {
 void display_core::set_current_attributes(const style_colours& colours, text_style style) {
   current_ = {colours.foreground, colours.background, colours.painted, style};
   if (pending_length_ == 0) pending_ = current_;
-  if (!frozen) store_.set_colours(colours.foreground, colours.background);
+  if (!frozen) {
+    store_.set_colours(colours.foreground, colours.background);
+    store_.set_decoration(decoration_of(style.flags));
+  }
 }
 
 std::string_view display_core::record_text(std::string_view text) {
@@ -362,6 +371,7 @@ void display_core::rebuild_store() {
   store_.clear_store();
   for_each_run_kept([this](const render_run& run, const std::shared_ptr<char>* owner) {
     store_.set_colours(run.colour, run.background);
+    store_.set_decoration(decoration_of(run.flags));
     // In the pieces the parser hands over, ending at every line feed and
     // never longer than a piece: a run is often far longer than the store
     // keeps of one append.
@@ -381,4 +391,5 @@ void display_core::rebuild_store() {
   // will record it with, which may have changed while frozen after the
   // last run.
   store_.set_colours(current_.colour, current_.background);
+  store_.set_decoration(decoration_of(current_.style.flags));
 }

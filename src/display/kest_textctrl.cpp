@@ -107,7 +107,25 @@ void kest_textctrl::draw(wxDC& dc) {
 // out itself, except that a wide (two-cell) character is placed alone at
 // the position the store gave it, so the columns after it stay where the
 // store put them.
-void kest_textctrl::draw_text(wxDC& dc, const char* text, int length, int x, int y, rgb colour) {
+void kest_textctrl::draw_text(wxDC& dc, const char* text, int length, int x, int y, rgb colour, uint8_t decoration) {
+  if (decoration & text_decoration::underline) {
+    dc.SetPen(wxPen(to_wx(colour)));
+    const int under = y + store.line_height() - 2;
+    dc.DrawLine(x, under, x + store.text_width(text, length), under);
+  }
+  if (decoration & text_decoration::italic) {
+    // The toolkit slants it; the painter's own glyphs are upright. The
+    // painter's runs so far are finished first, so the order stays.
+    painter_->end(dc);
+    dc.SetFont(font_.Italic());
+    dc.SetTextForeground(to_wx(colour));
+    wxString s = wxString::FromUTF8(text, size_t(length));
+    if (s.empty() && length > 0) s = wxString::From8BitData(text, size_t(length));
+    dc.DrawText(s, x, y);
+    dc.SetFont(font_);
+    painter_->begin(dc, font_);
+    return;
+  }
   const std::array<int, 256>& widths = store.width_table();
   bool plain = true;
   for (int i = 0; i < length && plain; ++i) plain = static_cast<unsigned char>(text[i]) < 0x80;
@@ -140,7 +158,7 @@ void kest_textctrl::draw_line(wxDC& dc, int n, int y) {
   int column = 0;
   for (const text_chunk& c : line_buffer_.chunks) {
     if (!line_selected) {
-      draw_text(dc, c.text, c.length, x, y, c.foreground);
+      draw_text(dc, c.text, c.length, x, y, c.foreground, c.decoration);
       x += c.width;
       column += c.length;
       continue;
@@ -158,7 +176,7 @@ void kest_textctrl::draw_line(wxDC& dc, int n, int y) {
         dc.SetBrush(wxBrush(to_wx(colours::grey64)));
         dc.DrawRectangle(x, y, width, store.line_height());
       }
-      draw_text(dc, c.text + i, j - i, x, y, c.foreground);
+      draw_text(dc, c.text + i, j - i, x, y, c.foreground, c.decoration);
       x += width;
       i = j;
     }

@@ -127,8 +127,9 @@ constexpr uint32_t numbered_pairs = 4096;
 //   8 bytes the first piece's text address (only when there are pieces)
 //   per piece: for all but the first, a zigzag varint of the distance from
 //   the end of the piece before; a varint length; a varint width; a varint
-//   colour: 0 and six bytes (foreground, background), or a pair's number + 1.
-constexpr size_t most_per_piece = 10 + 10 + 10 + 7;
+//   colour: 0 and seven bytes (foreground, background, decoration), or a
+//   set's number + 1.
+constexpr size_t most_per_piece = 10 + 10 + 10 + 8;
 
 char* put_varint(char* p, uint64_t v) {
   while (v >= 0x80) {
@@ -287,9 +288,11 @@ void text_store::decode(const char* p, text_line& out) const {
     if (colour == 0) {
       c.foreground = get_rgb(p);
       c.background = get_rgb(p);
+      c.decoration = static_cast<uint8_t>(*p++);
     } else {
-      c.foreground = colour_pairs_[colour - 1].first;
-      c.background = colour_pairs_[colour - 1].second;
+      c.foreground = colour_pairs_[colour - 1].foreground;
+      c.background = colour_pairs_[colour - 1].background;
+      c.decoration = colour_pairs_[colour - 1].decoration;
     }
     out.chunks.push_back(c);
     text += c.length;
@@ -346,8 +349,8 @@ void text_store::set_entry(int n, const char* encoded) {
   index_blocks_[size_t(n) >> 16][n & 0xFFFF] = encoded;
 }
 
-uint32_t text_store::colour_index(rgb fg, rgb bg) {
-  const uint64_t key = uint64_t(fg.value) << 24 | bg.value;
+uint32_t text_store::colour_index(rgb fg, rgb bg, uint8_t decoration) {
+  const uint64_t key = uint64_t(decoration) << 48 | uint64_t(fg.value) << 24 | bg.value;
   // Neighbouring pieces mostly share a few colours: a small direct-mapped
   // cache answers before the table is asked.
   recent_colour& slot = recent_colours_[(key * 0x9E3779B97F4A7C15u) >> 56];
@@ -357,7 +360,7 @@ uint32_t text_store::colour_index(rgb fg, rgb bg) {
   if (found != colour_numbers_.end()) {
     number = found->second;
   } else if (colour_pairs_.size() < numbered_pairs) {
-    colour_pairs_.emplace_back(fg, bg);
+    colour_pairs_.push_back({fg, bg, decoration});
     number = uint32_t(colour_pairs_.size());
     colour_numbers_.emplace(key, number);
   }
@@ -385,9 +388,12 @@ void text_store::finish_line(size_t count, bool hard_break, int width) {
     }
     p = put_varint(p, uint64_t(c.length));
     p = put_varint(p, uint64_t(std::max(c.width, 0)));
-    const uint32_t number = colour_index(c.foreground, c.background);
+    const uint32_t number = colour_index(c.foreground, c.background, c.decoration);
     p = put_varint(p, number);
-    if (number == 0) p = put_rgb(put_rgb(p, c.foreground), c.background);
+    if (number == 0) {
+      p = put_rgb(put_rgb(p, c.foreground), c.background);
+      *p++ = char(c.decoration);
+    }
     end = c.text + c.length;
     newest_bytes_ -= c.length;
   }
@@ -404,13 +410,14 @@ void text_store::finish_line(size_t count, bool hard_break, int width) {
 // follow the line's last piece, by lengthening that piece: it draws exactly
 // the same either way and saves a piece. Pieces that a wrap had cut apart
 // join up again this way on a re-wrap.
-void text_store::add_piece(const char* text, int length, int width, rgb fg, rgb bg) {
+void text_store::add_piece(const char* text, int length, int width, rgb fg, rgb bg, uint8_t decoration) {
   if (!newest_.empty() && newest_.back().text + newest_.back().length == text && newest_.back().foreground == fg &&
-      newest_.back().background == bg && newest_.back().length + length <= merge_limit) {
+      newest_.back().background == bg && newest_.back().decoration == decoration &&
+      newest_.back().length + length <= merge_limit) {
     newest_.back().length += length;
     newest_.back().width += width;
   } else {
-    newest_.push_back({text, length, width, fg, bg});
+    newest_.push_back({text, length, width, fg, bg, decoration});
   }
   last_line_width_ += width;
   newest_bytes_ += length;
@@ -584,6 +591,7 @@ void text_store::append(std::string_view text, const std::shared_ptr<const void>
   }
   if (text.empty()) return;
   const rgb fg = text_colour_, bg = background_;
+  const uint8_t decoration = decoration_;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* const end = p + text.size();
 
@@ -598,7 +606,7 @@ void text_store::append(std::string_view text, const std::shared_ptr<const void>
       if (segment_end > p) {
         const auto* text = reinterpret_cast<const char*>(p);
         const int n = int(segment_end - p);
-        add_piece(text, n, text_width(text, n), fg, bg);
+        add_piece(text, n, text_width(text, n), fg, bg, decoration);
         const void* carriage_return = memrchr(p, '\r', size_t(n));
         column_ = carriage_return ? int(segment_end - static_cast<const unsigned char*>(carriage_return)) - 1
                                   : column_ + n;
@@ -690,14 +698,14 @@ void text_store::append(std::string_view text, const std::shared_ptr<const void>
         column_ = 0;
         if (kept >= max_append) break;
         ++kept;
-        if (written > segment) add_piece(out + segment, written - segment, width, fg, bg);
+        if (written > segment) add_piece(out + segment, written - segment, width, fg, bg, decoration);
         end_line();
         segment = written;
         width = 0;
         break;
     }
   }
-  if (written > segment) add_piece(out + segment, written - segment, width, fg, bg);
+  if (written > segment) add_piece(out + segment, written - segment, width, fg, bg, decoration);
   arena_.commit(size_t(written));
 }
 
@@ -717,7 +725,7 @@ void text_store::rebuild_lines() {
     newest_bytes_ = 0;
     last_line_width_ = 0;
     view_line = 0;
-    for (const text_chunk& c : newest) add_piece(c.text, c.length, c.width, c.foreground, c.background);
+    for (const text_chunk& c : newest) add_piece(c.text, c.length, c.width, c.foreground, c.background, c.decoration);
     if (!top_anchored && !held) view_line = last_line_;
     return;
   }
@@ -759,7 +767,7 @@ void text_store::rebuild_lines() {
     }
     for (const text_chunk& c : l.chunks)
       add_piece(c.text, c.length, remeasure ? text_width(c.text, c.length) : c.width, c.foreground,
-                c.background);
+                c.background, c.decoration);
     if (l.hard_break) end_line();
   }
   old_encoded.release();
@@ -791,7 +799,7 @@ bool text_store::copy_if_unchanged(const char* record) {
       if (i > 0) get_varint(p);
       get_varint(p);
       get_varint(p);
-      if (get_varint(p) == 0) p += 6;
+      if (get_varint(p) == 0) p += 7;
     }
   }
   const size_t size = size_t(p - record);
@@ -877,7 +885,7 @@ bool text_store::move_line(const char* record) {
       }
       const auto n = size_t(get_varint(p));
       get_varint(p);
-      if (get_varint(p) == 0) p += 6;
+      if (get_varint(p) == 0) p += 7;
       low = std::min(low, text);
       high = std::max(high, text + n);
       length += n;

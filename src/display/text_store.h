@@ -26,9 +26,16 @@ struct text_chunk {
   int width = 0;  // pixels: the sum of the width table over its bytes, as the line was laid out
   rgb foreground;
   rgb background;  // kept as appended; the view paints only the panel fill
+  uint8_t decoration = 0;  // text_decoration bits
 
   std::string_view view() const { return {text, size_t(length)}; }
 };
+
+// How a chunk is drawn beside its colours.
+namespace text_decoration {
+constexpr uint8_t italic = 1;
+constexpr uint8_t underline = 2;
+}  // namespace text_decoration
 
 // One display line, decoded.
 struct text_line {
@@ -90,6 +97,9 @@ class text_store {
   rgb background_colour() const { return background_; }
   rgb base_background() const { return base_background_; }
   void set_background_colour(rgb c) { background_ = c; }  // a colour flash in progress
+  // Italic and underline of text appended from now on.
+  void set_decoration(uint8_t decoration) { decoration_ = decoration; }
+  uint8_t decoration() const { return decoration_; }
 
   // ---- text
   // Cleans (tabs expanded, bytes that are no valid UTF-8 as U+FFFD, at most
@@ -196,14 +206,14 @@ class text_store {
   const char* entry(int n) const { return index_blocks_[size_t(n) >> 16][n & 0xFFFF]; }
   void set_entry(int n, const char* encoded);
 
-  void add_piece(const char* text, int length, int width, rgb fg, rgb bg);
+  void add_piece(const char* text, int length, int width, rgb fg, rgb bg, uint8_t decoration);
   void finish_line(size_t pieces, bool hard_break, int width);
   bool copy_if_unchanged(const char* record);
   bool finished_lines_fit() const;
   void end_line();
   bool wrap_last_line();
   void append(std::string_view text, const std::shared_ptr<const void>* keeper);
-  uint32_t colour_index(rgb fg, rgb bg);
+  uint32_t colour_index(rgb fg, rgb bg, uint8_t decoration);
   void decode(const char* p, text_line& out) const;
   void release_lines();
   void cut_long_line();
@@ -229,6 +239,7 @@ class text_store {
   rgb text_colour_ = colours::white;
   rgb background_ = colours::black;
   rgb base_background_ = colours::black;
+  uint8_t decoration_ = 0;
   std::vector<text_chunk> newest_;  // the pieces of the newest line
   int newest_bytes_ = 0;            // their length
   int line_limit_ = 0;
@@ -236,9 +247,13 @@ class text_store {
   std::vector<index_block> index_blocks_;
   byte_blocks encoded_;  // the finished lines
   size_t pieces_ = 0;    // in the finished lines
-  // The (foreground, background) pairs a line names by number; past the
-  // limit a pair is written out in full.
-  std::vector<std::pair<rgb, rgb>> colour_pairs_;
+  // The (foreground, background, decoration) sets a line names by number;
+  // past the limit a set is written out in full.
+  struct colour_set {
+    rgb foreground, background;
+    uint8_t decoration;
+  };
+  std::vector<colour_set> colour_pairs_;
   std::unordered_map<uint64_t, uint32_t> colour_numbers_;
   struct recent_colour {
     uint64_t key = 0;

@@ -733,3 +733,17 @@ TEST(charsets, names_both_ways) {
   EXPECT_EQ(charset_from_name("latin1"), text_charset::latin1);
   EXPECT_EQ(charset_from_name("Klingon"), text_charset::automatic);
 }
+
+// Italic and underline reach the store with the text, and a rebuild keeps
+// them; a single code (the game's) never sets them.
+TEST_F(display_core_test, italic_and_underline_reach_the_store) {
+  parse(esc + "[3;4mboth" + esc + "[23;4mline" + esc + "[0mplain" + esc + "[4m" + esc + "[1mgame\n");
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "appended" : "rebuilt");
+    EXPECT_EQ(chunk(0, "both")->decoration, text_decoration::italic | text_decoration::underline);
+    EXPECT_EQ(chunk(0, "line")->decoration, text_decoration::underline);
+    EXPECT_EQ(chunk(0, "plain")->decoration, 0);
+    EXPECT_EQ(chunk(0, "game")->decoration, 0) << "ESC[4m alone is no code of the game's";
+    core.rebuild_store();
+  }
+}
