@@ -109,9 +109,10 @@ void kest_textctrl::draw(wxDC& dc) {
 // store put them.
 void kest_textctrl::draw_text(wxDC& dc, const char* text, int length, int x, int y, rgb colour, uint8_t decoration) {
   if (decoration & text_decoration::underline) {
-    dc.SetPen(wxPen(to_wx(colour)));
-    const int under = y + store.line_height() - 2;
-    dc.DrawLine(x, under, x + store.text_width(text, length), under);
+    // A filled row rather than a line, which would be smoothed over two rows.
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(to_wx(colour)));
+    dc.DrawRectangle(x, y + store.line_height() - 2, store.text_width(text, length), 1);
   }
   if (decoration & text_decoration::italic) {
     // The toolkit slants it; the painter's own glyphs are upright. The

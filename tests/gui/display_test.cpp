@@ -26,7 +26,7 @@ std::string clipboard_text() {
   std::string out;
   if (wxTheClipboard->Open()) {
     wxTextDataObject data;
-    if (wxTheClipboard->GetData(data)) out = data.GetText().ToStdString();
+    if (wxTheClipboard->GetData(data)) out = data.GetText().utf8_string();
     wxTheClipboard->Close();
   }
   return out;
