@@ -8,7 +8,7 @@ paced and flooded, the flood's wall time, peak resident size and resident
 growth per received byte over a larger flood.
 
   python3 bench/client_speed.py [--build build] [--client PATH] [--mb 5] [--rate 500]
-                                [--big-mb 50] [--typing-mb 200] [--idle 5]
+                                [--big-mb 50] [--typing-mb 200] [--idle 5] [--rich]
 
 During a further flood it types a line into the window now and then and
 times how soon the demo server receives it, against the same typed idle:
@@ -122,7 +122,10 @@ def main():
     ap.add_argument("--big-mb", type=float, default=50, help="megabytes for the memory run (0: none)")
     ap.add_argument("--typing-mb", type=float, default=200, help="megabytes flooded while typing (0: none)")
     ap.add_argument("--idle", type=float, default=10, help="seconds of idle measurement")
+    ap.add_argument("--rich", action="store_true",
+                    help="the demo server's rich text: UTF-8 words, 256 and 24-bit colours, several codes a sequence")
     args = ap.parse_args()
+    suffix = " rich" if args.rich else ""
 
     procs = []
     home = tempfile.mkdtemp(prefix="varnholm-bench-")
@@ -176,7 +179,7 @@ def main():
         def transfer(command, megabytes):
             c0, x0 = cpus()
             t0 = time.monotonic()
-            server.stdin.write((command + "\n").encode())
+            server.stdin.write((command + suffix + "\n").encode())
             server.stdin.flush()
             out.wait_for("bulk sent", 3600)
             while socket_queues(port) != (0, 0):
@@ -211,7 +214,7 @@ def main():
             out.buffer = b"\n".join(l for l in out.buffer.split(b"\n") if not l.startswith(b"input"))
             out.seen.pop("bulk sent", None)
             if flood_mb:
-                server.stdin.write(f"flood {flood_mb}\n".encode())
+                server.stdin.write(f"flood {flood_mb}{suffix}\n".encode())
                 server.stdin.flush()
             got = []
             while len(got) < 5 or (flood_mb and not out.seen.get("bulk sent")):

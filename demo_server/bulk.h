@@ -16,8 +16,8 @@ namespace demo {
 class BulkText {
  public:
   // `total` bytes in all; `bytes_per_second` 0 sends as fast as the
-  // socket accepts.
-  BulkText(std::size_t total, std::size_t bytes_per_second, Clock::time_point start);
+  // socket accepts. `rich`: the lines of bulk_line's rich variant.
+  BulkText(std::size_t total, std::size_t bytes_per_second, Clock::time_point start, bool rich = false);
 
   // Up to `max` bytes that are due at `now` (the pace allows them); a line
   // cut at the end of one take goes on in the next, and the stream ends
@@ -39,9 +39,12 @@ class BulkText {
   std::uint32_t seed_ = 12345;
   std::string line_;
   std::size_t line_used_ = 0;
+  bool rich_ = false;
 };
 
 // One line of the stream, from a generator state (exposed for tests).
-std::string bulk_line(std::uint32_t& seed);
+// `rich`: words in UTF-8 (accents, Cyrillic, wide CJK) and runs coloured
+// with several parameters at once, 256 colours and 24-bit colours.
+std::string bulk_line(std::uint32_t& seed, bool rich = false);
 
 }  // namespace demo

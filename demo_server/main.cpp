@@ -381,12 +381,15 @@ void Server::close_connection(int fd) {
 }
 
 // "flood MB" or "paced MB KB_PER_SECOND": every connected client gets that
-// much bulk text (megabytes of 10^6 bytes, kilobytes of 10^3).
+// much bulk text (megabytes of 10^6 bytes, kilobytes of 10^3). A final word
+// "rich" sends the rich variant (UTF-8 words, 256 and 24-bit colours).
 void Server::control_command(std::string_view line) {
   char mode[16] = {};
   double megabytes = 0;
   double kilobytes_per_second = 0;
-  const std::string text(line);
+  std::string text(line);
+  const bool rich = text.size() >= 5 && text.compare(text.size() - 5, 5, " rich") == 0;
+  if (rich) text.resize(text.size() - 5);
   const int fields = std::sscanf(text.c_str(), "%15s %lf %lf", mode, &megabytes, &kilobytes_per_second);
   const std::string_view m = mode;
   const bool flood = fields == 2 && m == "flood";
@@ -397,7 +400,7 @@ void Server::control_command(std::string_view line) {
   }
   const auto total = static_cast<std::size_t>(megabytes * 1e6);
   const auto rate = paced ? static_cast<std::size_t>(kilobytes_per_second * 1e3) : 0;
-  for (auto& [fd, c] : connections_) c.bulk.emplace(total, rate, Clock::now());
+  for (auto& [fd, c] : connections_) c.bulk.emplace(total, rate, Clock::now(), rich);
 }
 
 void Server::read_control() {

@@ -6,7 +6,8 @@
 //   2    line height % 24 (0 is allowed: the store then assumes 20 lines)
 //   3    width table variant % 4 (fixed, varied, some zero, some wider than
 //        any panel)
-//   4    bit 0 wrap off, bits 1-2 palette, bit 3 a line observer
+//   4    bit 0 wrap off, bits 1-2 palette, bit 3 a line observer, bits 4-5
+//        the charset % 3
 //   5    panel height / 4
 // then operations, each an op byte and, for those that take data, a length
 // byte and that many bytes (fewer at the end of the input):
@@ -22,7 +23,8 @@
 //                    wrap toggle with rebuild
 //
 // Beside it runs a reference: the parser written the slow, obvious way
-// (byte by byte into a string, runs as strings), feeding a second store.
+// (text_reference.h, byte by byte into a string, runs as strings), feeding
+// a second store.
 // At the end both stores must hold the same lines and chunks, and the render
 // list the same runs. Every line must fit the panel unless wrap is off or
 // its first character alone does not fit; a line may end in the blank that
@@ -45,6 +47,7 @@
 #include "display/display_core.h"
 #include "display/text_store.h"
 #include "text/text_pipeline.h"
+#include "text_reference.h"
 
 namespace {
 
@@ -54,111 +57,116 @@ void require(bool ok, const char* what) {
   std::abort();
 }
 
-rgb background_for(int flags) { return (flags & attr::reverse) ? colours::grey64 : colours::black; }
-
-// The parser and render list as plainly as they can be written.
+// The render list as plainly as it can be written, fed by the reference
+// parse (text_reference.h).
 class reference_display {
  public:
   struct run {
     std::string text;
     rgb colour;
+    rgb background;
+    bool painted;
     int flags;
     int code;
     bool operator==(const run&) const = default;
   };
 
-  explicit reference_display(text_store& s) : store(s) { reset_attributes(); }
+  reference_display(text_store& s, text_charset charset) : store(s), parser(charset) { reset_attributes(); }
+
+  // Pieces as the parser hands them on: up to a line feed, an escape, 256
+  // bytes (a character is never cut), and the end of the call.
+  struct piece_sink {
+    reference_display& d;
+    std::string piece;
+    void text(const std::string& bytes) {
+      if (d.parser.style != d.style) {
+        if (!piece.empty()) d.emit(piece);
+        piece.clear();
+        d.style = d.parser.style;
+        d.resolve();
+      }
+      if (piece.size() + bytes.size() > 256) {
+        d.emit(piece);
+        piece.clear();
+      }
+      piece += bytes;
+      if (bytes == "\n" || piece.size() == 256) {
+        d.emit(piece);
+        piece.clear();
+      }
+    }
+    void escape() {
+      if (!piece.empty()) d.emit(piece);
+      piece.clear();
+    }
+    void reset() {
+      d.style = d.parser.style;
+      d.reset_attributes();
+      if (!d.at_line_start) d.emit("\n");
+      if (!d.frozen) {
+        while (d.store.last_line() < 2 * d.store.visible_lines() + 1) d.emit("\n");
+        d.store.mark_screen_start();
+      }
+    }
+  };
 
   void parse(const unsigned char* p, size_t n) {
     if (n == 0) return;
-    std::string piece;
-    for (size_t i = 0; i < n; ++i) {
-      const unsigned char c = p[i];
-      if (state == 1) {
-        if (c == 0x1B) {
-          if (!piece.empty()) emit(piece);
-          piece.clear();
-          state = 2;
-          step = 0;
-          parameter = 0;
-          continue;
-        }
-        if (c == '\n') {
-          piece += '\n';
-          emit(piece);
-          piece.clear();
-          continue;
-        }
-        if (c == '\t' || (c >= 0x1C && c <= 0x7E)) piece += char(c);
-        else if (c >= 0x80) piece += '.';
-        else continue;
-        if (piece.size() == 256) {
-          emit(piece);
-          piece.clear();
-        }
-      } else if (step == 0) {
-        if (c == '[') {
-          step = 1;
-        } else {
-          state = 1;
-          if (c == 'c') {
-            reset_attributes();
-            if (!at_line_start) emit("\n");
-            if (!frozen) {
-              while (store.last_line() < 2 * store.visible_lines() + 1) emit("\n");
-              store.mark_screen_start();
-            }
-          }
-        }
-      } else if (c >= '0' && c <= '9') {
-        parameter = parameter * 16 + (c - '0');
-      } else {
-        state = 1;
-        if (c == 'm') sgr(parameter);
-      }
-    }
-    emit(piece);
+    piece_sink sink{*this, {}};
+    for (size_t i = 0; i < n; ++i) parser.byte(p[i], sink);
+    emit(sink.piece);
+    style = parser.style;
+    resolve();
   }
 
+  // Client text: valid UTF-8 as it is, any other byte above 0x7F read as
+  // Windows-1252.
   void display_text(std::string_view t) {
-    record(t);
-    if (!frozen) store.append_text(t);
+    static const char* const cp1252[32] = {
+        "\u20ac", "\ufffd", "\u201a", "\u0192", "\u201e", "\u2026", "\u2020", "\u2021",
+        "\u02c6", "\u2030", "\u0160", "\u2039", "\u0152", "\ufffd", "\u017d", "\ufffd",
+        "\ufffd", "\u2018", "\u2019", "\u201c", "\u201d", "\u2022", "\u2013", "\u2014",
+        "\u02dc", "\u2122", "\u0161", "\u203a", "\u0153", "\ufffd", "\u017e", "\u0178"};
+    reference::decoder dec(text_charset::automatic);
+    std::string out;
+    auto put = [&](const std::string& ch) {
+      if (ch.size() == 2 && static_cast<unsigned char>(ch[0]) == 0xC2 && static_cast<unsigned char>(ch[1]) < 0xA0)
+        out += cp1252[static_cast<unsigned char>(ch[1]) - 0x80];
+      else
+        out += ch;
+    };
+    for (const char c : t) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        for (const std::string& ch : dec.high_byte(static_cast<unsigned char>(c))) put(ch);
+      } else {
+        for (const std::string& ch : dec.other()) put(ch);
+        out += c;
+      }
+    }
+    for (const std::string& ch : dec.other()) put(ch);
+    if (t.data() == nullptr) return;
+    record(out);
+    if (!frozen) store.append_text(out);
   }
 
   void sgr(uint32_t p) {
-    if (p == 0 || p == 0x22) {
-      flags = 0;
-      code = 0;
-    } else if (p == 1) {
-      flags = 4;
-    } else if (p == 2) {
-      flags = 8;
-    } else if (p == 5) {
-      flags = 2;
-    } else if (p == 7) {
-      flags = 16;
-    } else if (p >= 0x31 && p <= 0x37) {
-      code = int(p);
-    }
+    style = parser.style = reference::single_code(style, p);
     resolve();
   }
 
   void resolve() {
-    if (flags == applied_flags && code == applied_code) return;
-    const int row = code == 0x37 ? 0 : code == 0x31 ? 1 : code == 0x33 ? 2 : code == 0x32 ? 3
-                  : code == 0x36 ? 4 : code == 0x34 ? 5 : code == 0x35 ? 6 : 7;
-    const rgb colour = palette(selected_palette)[row * 3 + (flags == 4 ? 2 : flags == 8 ? 0 : 1)];
-    current = {"", colour, flags, code};
+    if (applied_valid && style == applied) return;
+    const style_colours c = resolve_style(style, palette(selected_palette));
+    current = {"", c.foreground, c.background, c.painted, style.flags, style.code};
     if (pending.text.empty()) pending = current;
-    if (!frozen) store.set_colours(colour, background_for(flags));
-    applied_flags = flags;
-    applied_code = code;
+    if (!frozen) store.set_colours(c.foreground, c.background);
+    applied = style;
+    applied_valid = true;
   }
 
   void reset_attributes() {
-    flags = 0;
-    code = 0x37;
-    applied_flags = -1;
+    style = parser.style = reset_style;
+    applied_valid = false;
     resolve();
   }
 
@@ -175,37 +183,41 @@ class reference_display {
     pending.flags = current.flags = 0;
     current.code = 0;
     pending.colour = current.colour = colours::black;
+    pending.background = current.background = colours::black;
+    pending.painted = current.painted = false;
   }
 
   void rebuild() {
     commit();
     store.clear_store();
     for (const run& r : runs) {
-      store.set_colours(r.colour, background_for(r.flags));
+      store.set_colours(r.colour, r.background);
       // As the parser hands text over: a piece ends at each line feed and
-      // holds at most 256 bytes.
+      // holds at most 256 bytes, never part of a character.
       std::string_view rest = r.text;
       while (!rest.empty()) {
         size_t n = std::min<size_t>(rest.size(), 256);
+        while (n < rest.size() && n > 0 && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80) --n;
         const size_t line_feed = rest.substr(0, n).find('\n');
         if (line_feed != std::string_view::npos) n = line_feed + 1;
         store.append_text(rest.substr(0, n));
         rest.remove_prefix(n);
       }
     }
-    store.set_colours(current.colour, background_for(current.flags));
+    store.set_colours(current.colour, current.background);
   }
 
   text_store& store;
+  reference::parser parser;
   bool frozen = false;
   bool at_line_start = true;
-  int state = 1, step = 0;
-  uint32_t parameter = 0;
-  int flags = 0, code = 0x37, applied_flags = -1, applied_code = -1;
+  text_style style = reset_style;
+  text_style applied{};
+  bool applied_valid = false;
   palette_id selected_palette = palette_id::standard;
   std::vector<run> runs;
-  run pending{"", colours::black, 0, 0};
-  run current{"", colours::black, 0, 0};
+  run pending{"", colours::black, colours::black, false, 0, 0};
+  run current{"", colours::black, colours::black, false, 0, 0};
 
  private:
   void emit(std::string_view piece) {
@@ -215,7 +227,9 @@ class reference_display {
   void record(std::string_view t) {
     if (t.empty()) return;
     at_line_start = t.back() == '\n';
-    if (current.flags != pending.flags || current.colour != pending.colour) commit();
+    if (current.flags != pending.flags || current.colour != pending.colour || current.background != pending.background ||
+        current.painted != pending.painted)
+      commit();
     pending.text += t;
   }
 };
@@ -272,13 +286,17 @@ void check_lines(const text_store& s) {
       const text_chunk* c = &piece;
       require(c->length >= 0, "negative chunk length");
       int w = 0;
-      for (int i = 0; i < c->length; ++i) {
+      for (int i = 0; i < c->length;) {
         const auto ch = static_cast<unsigned char>(c->text[i]);
         require(ch != '\n', "line feed stored in a chunk");
-        require(ch < 0x80, "byte above 0x7F stored");
-        w += widths[ch];
-        if (first_width < 0) first_width = widths[ch];
-        blank_tail = ch == ' ' ? blank_tail + widths[ch] : 0;
+        uint32_t cp;
+        const int n = decode_utf8(c->text + i, size_t(c->length - i), cp);
+        require(cp != 0xFFFD || n == 3, "bytes that form no character stored");
+        const int cw = cp < 0x80 ? widths[ch] : s.code_point_width(cp);
+        w += cw;
+        if (first_width < 0) first_width = cw;
+        blank_tail = ch == ' ' ? blank_tail + cw : 0;
+        i += n;
       }
       require(w == c->width, "chunk width differs from its characters");
       width += w;
@@ -371,7 +389,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     incoming.set_style(reset_style);
     core.reset_attributes();
   };
-  reference_display ref(mirror);
+  const auto charset = static_cast<text_charset>((options >> 4 & 3) % 3);
+  pipeline.set_charset(charset);
+  reference_display ref(mirror, charset);
   core.set_palette(static_cast<palette_id>(options >> 1 & 3));
   ref.selected_palette = core.current_palette();
   colour_flash_list flashes;
@@ -394,6 +414,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       incoming.set_style(apply_colour_code(apply_colour_code(incoming.style(), uint32_t(first)), uint32_t(second)));
       ref.sgr(uint32_t(first));
       ref.sgr(uint32_t(second));
+      require(incoming.style() == ref.style, "client colours differ");
     } else if (op == 10) {
       incoming.clear();
       core.commit_run();
@@ -433,7 +454,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 1:
           core.invalidate_attributes();
           core.resolve_attributes();
-          ref.applied_flags = -1;
+          ref.applied_valid = false;
           ref.resolve();
           break;
         case 2:
@@ -457,7 +478,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
       }
     }
-    require(core.flags() == ref.flags && core.colour_code() == ref.code, "attributes differ");
+    require(core.style() == ref.style, "attributes differ");
     require(core.run_count() == ref.runs.size(), "run count differs");
   }
 
@@ -468,7 +489,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(i < ref.runs.size(), "more runs than the reference");
     const reference_display::run& e = ref.runs[i++];
     require(r.text == e.text, "run text differs");
-    require(r.colour == e.colour && r.flags == e.flags && r.code == e.code, "run attributes differ");
+    require(r.colour == e.colour && r.background == e.background && r.painted == e.painted && r.flags == e.flags &&
+                r.code == e.code,
+            "run attributes differ");
   });
   require(i == ref.runs.size(), "fewer runs than the reference");
 

@@ -202,9 +202,10 @@ void session_area::send_line(std::string_view text) {
   host_.wake_ticks();
 }
 
-void session_area::set_server(const host_address& server) {
+void session_area::set_server(const host_address& server, std::optional<text_charset> charset) {
   if (server.host != server_.host || server.port != server_.port || server.tls != server_.tls) set_login({}, {});
   server_ = server;
+  world_charset_ = charset;
 }
 
 void session_area::set_login(std::string name, std::string password) {
@@ -238,6 +239,7 @@ void session_area::start_connection(const char* port_text) {
   main_.reset_attributes();
   print_main("\n");
   reset_parser();
+  router_.pipeline().set_charset(charset_for_connection());
   print_main("\nConnecting...\n");
   main_.refresh_display();
   // The attempt finishes on later ticks; the window stays alive meanwhile.
@@ -247,6 +249,12 @@ void session_area::start_connection(const char* port_text) {
   // However it was asked for (typed, a button, a menu), the attempt is
   // finished on the fast tick.
   host_.wake_ticks();
+}
+
+text_charset session_area::charset_for_connection() const {
+  if (world_charset_) return *world_charset_;
+  if (is_game_host(server_.host)) return text_charset::latin1;
+  return static_cast<text_charset>(prefs_.get_server_charset());
 }
 
 void session_area::finish_connecting() {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -79,7 +80,9 @@ class session_area final : public frame_area, public notice_printer, public sess
   // Where `start_connection` goes: the game server of the environment
   // until something (the command line, a chosen world) names another.
   // Another server forgets the login answers meant for the last one.
-  void set_server(const host_address& server);
+  // `charset`: how that server's bytes above 0x7F are read, when it is a
+  // known world that says so (see charset_for_connection).
+  void set_server(const host_address& server, std::optional<text_charset> charset = std::nullopt);
   const host_address& server() const { return server_; }
   // The certificates the player trusted are kept in `path` (empty: for
   // this run only).
@@ -108,6 +111,10 @@ class session_area final : public frame_area, public notice_printer, public sess
   void on_first_start(std::function<bool()> call) { on_first_start_ = std::move(call); }
   // Told when an attempt reaches the server.
   void on_established(std::function<void()> call) { on_established_ = std::move(call); }
+  // The charset the next connection's text is read in: the world's own,
+  // else Latin-1 on the game's own server (its text is 8-bit), else the
+  // "server_charset" preference.
+  text_charset charset_for_connection() const;
   // `port_text` null: the server's port; otherwise its leading number.
   void start_connection(const char* port_text);
   // The port the last attempt went to (a "connect 4000" names its own).
@@ -194,6 +201,7 @@ class session_area final : public frame_area, public notice_printer, public sess
   bool drop_was_asked_ = false;
   std::function<void()> on_established_;
   std::function<bool()> on_first_start_;
+  std::optional<text_charset> world_charset_;
   bool logged_in_ = false;
   bool started_ = false;
   bool ready_ = false;

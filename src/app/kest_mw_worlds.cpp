@@ -33,7 +33,8 @@ void kest_mw::connect_to_world(const world_entry& world, const character_entry* 
     print_notice("\nYou are already connected to the server; disconnect first to go to another world.\n");
     return;
   }
-  session_->set_server(world.address());
+  session_->set_server(world.address(),
+                       world.charset == world_charset::utf8 ? text_charset::utf8 : text_charset::latin1);
   chosen_charset_ = world.charset;
   std::string password;
   std::string problem;

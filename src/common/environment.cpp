@@ -45,6 +45,12 @@ host_address parse_host_address(const std::string& full) {
   return a;
 }
 
+bool is_game_host(const std::string& host) {
+  std::string lower;
+  for (const char c : host) lower += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower == default_game_host;
+}
+
 host_address game_server_address() { return from_env("VARNHOLM_SERVER", default_game_host, default_game_port); }
 host_address web_site_address() { return from_env("VARNHOLM_WEB", default_web_host, default_http_port); }
 std::string web_site_url() {

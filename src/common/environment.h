@@ -18,6 +18,9 @@ host_address parse_host_address(const std::string& text);
 // The game server: VARNHOLM_SERVER (host or host:port) overrides the built-in
 // host; the port stays 23 unless the variable names one.
 host_address game_server_address();
+// Whether a host is the game's own (the built-in host, whatever
+// VARNHOLM_SERVER says).
+bool is_game_host(const std::string& host);
 // The game's web site (sound downloads, web pages): VARNHOLM_WEB overrides.
 host_address web_site_address();
 // The web site as a URL base without a trailing "/": VARNHOLM_WEB as given

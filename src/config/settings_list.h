@@ -123,4 +123,9 @@ VARNHOLM_SETTING(log_format, 0, within(0, 1), kept, fx::session_log,
                          {{id_log_text, "Plain &Text", 0}, {id_log_html, "&HTML", 1}}))
 VARNHOLM_SETTING(log_timestamps, 0, on_off, kept, fx::session_log,
                  check(mr::file_session_log, 3, id_log_timestamps, "&Timestamps in Logs"))
+// How server bytes above 0x7F are read on a server that is not a known
+// world (0 automatic, 1 UTF-8, 2 Latin-1; text_charset's numbers), from the
+// next connection on.
+VARNHOLM_SETTING(server_charset, 0, within_else_zero(0, 2), kept, fx::none,
+                 submenu(menu_kind::radio, mr::themes_font, 2, "Character Set", charset_items()))
 // clang-format on

@@ -54,6 +54,13 @@ std::vector<menu_choice> font_colour_items() {
   return out;
 }
 
+// "Character Set": the values are text_charset's numbers.
+std::vector<menu_choice> charset_items() {
+  return {{id_charset_first, "Automatic (UTF-8 or Latin-1)", 0},
+          {id_charset_first + 1, "UTF-8", 1},
+          {id_charset_first + 2, "Latin-1", 2}};
+}
+
 std::vector<setting_row> make_rows() {
   using mr = menu_run;
   constexpr int32_t most = std::numeric_limits<int32_t>::max();

@@ -9,8 +9,15 @@
 #endif
 
 #include "display/text_store.h"
+#include "text/charset.h"
 
 namespace {
+
+// Italic and underline as the store keeps them.
+uint8_t decoration_of(int flags) {
+  return uint8_t(((flags & attr::italic) ? text_decoration::italic : 0) |
+                 ((flags & attr::underline) ? text_decoration::underline : 0));
+}
 
 // Text is handed on in pieces of at most this many bytes, and at every line
 // feed, so the store sees the same appends however the stream was cut.
@@ -22,8 +29,6 @@ constexpr int piece_capacity = text_stream::piece_capacity;
 // costs one page fault per 2 MiB instead of one per 4 KiB.
 constexpr size_t first_block_size = 4096;
 constexpr size_t huge_page = size_t(2) << 20;
-
-rgb store_background(int flags) { return (flags & attr::reverse) ? colours::grey64 : colours::black; }
 
 
 // Blocks of huge-page size are mapped directly, aligned so that the kernel
@@ -87,7 +92,8 @@ void display_core::show_line(const styled_line& line, size_t from) {
     if (run.end <= from) continue;
     apply_style(run.style);
     for (size_t at = std::max(run.begin, from); at < run.end;) {
-      const size_t n = std::min(run.end - at, size_t(piece_capacity));
+      // A character is never cut in two between pieces.
+      const size_t n = utf8_cut(text.substr(at, run.end - at), size_t(piece_capacity));
       emit(text.substr(at, n));
       at += n;
     }
@@ -100,8 +106,7 @@ void display_core::show_text(std::string_view piece, text_style style) {
 }
 
 void display_core::apply_style(text_style style) {
-  flags_ = style.flags;
-  code_ = style.code;
+  style_ = style;
   resolve_attributes();
 }
 
@@ -111,9 +116,58 @@ void display_core::bytes_arrived() { emit({}); }
 
 void display_core::emit(std::string_view piece) { send_to_store(piece, record_text(piece)); }
 
+namespace {
+// Whether every byte is below 0x80.
+bool ascii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// Client text as UTF-8: valid sequences stay, other bytes above 0x7F are
+// Windows-1252 (the five it leaves undefined become U+FFFD).
+std::string client_utf8(std::string_view text) {
+  static constexpr uint16_t cp1252[32] = {
+      0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+  };
+  std::string out;
+  out.reserve(text.size() + 8);
+  utf8_decoder decoder;
+  // The automatic reading hands an invalid byte back as its Latin-1 form,
+  // U+0080..U+00FF; those of 0x80..0x9F are remapped to Windows-1252.
+  auto put = [&](const char* utf8, int n) {
+    const auto lead = static_cast<unsigned char>(utf8[0]);
+    if (n == 2 && lead == 0xC2 && static_cast<unsigned char>(utf8[1]) < 0xA0) {
+      char buffer[4];
+      out.append(buffer, size_t(encode_utf8(cp1252[static_cast<unsigned char>(utf8[1]) - 0x80], buffer)));
+      return;
+    }
+    out.append(utf8, size_t(n));
+  };
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) {
+      decoder.byte(c, text_charset::automatic, put);
+    } else {
+      decoder.interrupt(text_charset::automatic, put);
+      out += ch;
+    }
+  }
+  decoder.interrupt(text_charset::automatic, put);
+  return out;
+}
+}  // namespace
+
 void display_core::display_text(std::string_view text) {
   if (text.data() == nullptr) return;
-  send_to_store(text, record_text(text));
+  if (ascii(text)) {
+    send_to_store(text, record_text(text));
+    return;
+  }
+  const std::string converted = client_utf8(text);
+  send_to_store(converted, record_text(converted));
 }
 
 // The store points at the render list's copy when there is one in one
@@ -142,41 +196,42 @@ void display_core::terminal_reset() {
 }
 
 void display_core::set_attribute_codes(int first, int second) {
-  apply_style(apply_colour_code(apply_colour_code({flags_, code_}, uint32_t(first)), uint32_t(second)));
+  apply_style(apply_colour_code(apply_colour_code(style_, uint32_t(first)), uint32_t(second)));
 }
 
 void display_core::reset_attributes() {
-  flags_ = attr::normal;
-  code_ = code_white;
+  style_ = reset_style;
   invalidate_attributes();
   resolve_attributes();
 }
 
-void display_core::invalidate_attributes() {
-  applied_flags_ = -1;
-  applied_code_ = -1;
-}
+void display_core::invalidate_attributes() { applied_valid_ = false; }
 
 void display_core::resolve_attributes() {
-  if (flags_ == applied_flags_ && code_ == applied_code_) return;
-  set_current_attributes(palette_colour(palette_, code_, flags_), code_, flags_);
-  applied_flags_ = flags_;
-  applied_code_ = code_;
+  if (applied_valid_ && style_ == applied_) return;
+  set_current_attributes(resolve_style(style_, palette(palette_)), style_);
+  applied_ = style_;
+  applied_valid_ = true;
 }
 
 // ---- render list
 
-void display_core::set_current_attributes(rgb colour, int code, int flags) {
-  current_ = {colour, flags, code};
+void display_core::set_current_attributes(const style_colours& colours, text_style style) {
+  current_ = {colours.foreground, colours.background, colours.painted, style};
   if (pending_length_ == 0) pending_ = current_;
-  if (!frozen) store_.set_colours(colour, store_background(flags));
+  if (!frozen) {
+    store_.set_colours(colours.foreground, colours.background);
+    store_.set_decoration(decoration_of(style.flags));
+  }
 }
 
 std::string_view display_core::record_text(std::string_view text) {
   if (text.empty()) return {};
   at_line_start_ = text.back() == '\n';
   // The code alone does not split a run: default and white look the same.
-  if (current_.flags != pending_.flags || current_.colour != pending_.colour) commit_run();
+  if (current_.style.flags != pending_.style.flags || current_.colour != pending_.colour ||
+      current_.background != pending_.background || current_.painted != pending_.painted)
+    commit_run();
   const size_t size = text.size();
   const char* landed = nullptr;
   bool whole = true;
@@ -236,7 +291,7 @@ void display_core::drop_old_blocks() {
   while (drop + 1 < blocks_.size() && later >= keep) {
     const text_block& b = blocks_[drop];
     for (size_t at = 0; at < b.used;) {
-      const unsigned word = unsigned(static_cast<uint8_t>(b.data[at + 1])) | unsigned(static_cast<uint8_t>(b.data[at + 2])) << 8;
+      const unsigned word = unsigned(static_cast<uint8_t>(b.data[at + 2])) | unsigned(static_cast<uint8_t>(b.data[at + 3])) << 8;
       // The first record of a block counts as a run's start: it was one,
       // or it became one when the block before it went.
       if (!(word & continued_bit) || at == 0) --run_count_;
@@ -248,7 +303,7 @@ void display_core::drop_old_blocks() {
   if (drop == 0) return;
   blocks_.erase(blocks_.begin(), blocks_.begin() + std::ptrdiff_t(drop));
   const text_block& first = blocks_.front();
-  if (first.used > 0 && (static_cast<uint8_t>(first.data[2]) << 8 & continued_bit)) ++run_count_;
+  if (first.used > 0 && (static_cast<uint8_t>(first.data[3]) << 8 & continued_bit)) ++run_count_;
 }
 
 // Writes the pending record's header; the run it belongs to is counted with
@@ -257,9 +312,11 @@ void display_core::seal_record() {
   text_block& b = blocks_.back();
   char* header = b.data + b.used;
   const unsigned word = unsigned(pending_length_) | (pending_continues_ ? continued_bit : 0);
-  header[0] = char(attribute_index(pending_));
-  header[1] = char(word & 0xFF);
-  header[2] = char(word >> 8);
+  const uint16_t index = attribute_index(pending_);
+  header[0] = char(index & 0xFF);
+  header[1] = char(index >> 8);
+  header[2] = char(word & 0xFF);
+  header[3] = char(word >> 8);
   b.used += record_header + pending_length_;
   if (!pending_continues_) ++run_count_;
   pending_length_ = 0;
@@ -271,22 +328,17 @@ void display_core::commit_run() {
   pending_ = current_;
 }
 
-// The table stays tiny: a run's colour comes from one of four palettes by
-// code and flags (or is black after a clear), so there are at most
-// 4 x 8 x 5 + 8 distinct triples, well below the 256 a byte can name.
-uint8_t display_core::attribute_index(const run_attributes& a) {
-  uint32_t h = a.colour.value * 0x9E3779B1u ^ uint32_t(a.flags) * 0x85EBCA77u ^ uint32_t(a.code) * 0xC2B2AE3Du;
-  h ^= h >> 16;
-  for (size_t probe = 0; probe < attribute_slots_.size(); ++probe) {
-    uint16_t& slot = attribute_slots_[(h + probe) & 255];
-    if (slot == 0) {
-      attributes_.push_back(a);
-      slot = uint16_t(attributes_.size());
-      return uint8_t(slot - 1);
-    }
-    if (attributes_[slot - 1] == a) return uint8_t(slot - 1);
-  }
-  return 0;  // unreachable, see above
+// Runs mostly repeat the attributes of a run shortly before; the last one
+// is tried first.
+uint16_t display_core::attribute_index(const run_attributes& a) {
+  if (last_attribute_ < attributes_.size() && attributes_[last_attribute_] == a) return last_attribute_;
+  const auto found = attribute_numbers_.find(a);
+  if (found != attribute_numbers_.end()) return last_attribute_ = found->second;
+  if (attributes_.size() >= most_attributes) return uint16_t(most_attributes - 1);
+  attributes_.push_back(a);
+  last_attribute_ = uint16_t(attributes_.size() - 1);
+  attribute_numbers_.emplace(a, last_attribute_);
+  return last_attribute_;
 }
 
 void display_core::free_blocks() { blocks_.clear(); }
@@ -296,13 +348,16 @@ void display_core::clear_render_list() {
   free_blocks();
   blocks_.shrink_to_fit();
   attributes_.clear();
-  attribute_slots_.fill(0);
+  attribute_numbers_.clear();
+  last_attribute_ = 0;
   run_count_ = 0;
   at_line_start_ = true;
   // The pending code is left as it was; the next resolve sets all of them.
-  pending_.flags = current_.flags = attr::normal;
-  current_.code = code_default;
+  pending_.style.flags = current_.style.flags = attr::normal;
+  current_.style = {attr::normal, code_default};
   pending_.colour = current_.colour = colours::black;
+  pending_.background = current_.background = colours::black;
+  pending_.painted = current_.painted = false;
 }
 
 size_t display_core::render_list_bytes() const {
@@ -315,13 +370,14 @@ void display_core::rebuild_store() {
   commit_run();
   store_.clear_store();
   for_each_run_kept([this](const render_run& run, const std::shared_ptr<char>* owner) {
-    store_.set_colours(run.colour, store_background(run.flags));
+    store_.set_colours(run.colour, run.background);
+    store_.set_decoration(decoration_of(run.flags));
     // In the pieces the parser hands over, ending at every line feed and
     // never longer than a piece: a run is often far longer than the store
     // keeps of one append.
     std::string_view rest = run.text;
     while (!rest.empty()) {
-      size_t n = std::min(rest.size(), size_t(piece_capacity));
+      size_t n = utf8_cut(rest, size_t(piece_capacity));
       const size_t line_feed = rest.substr(0, n).find('\n');
       if (line_feed != std::string_view::npos) n = line_feed + 1;
       if (owner)
@@ -334,5 +390,6 @@ void display_core::rebuild_store() {
   // Text appended from now on must show in the attributes the render list
   // will record it with, which may have changed while frozen after the
   // last run.
-  store_.set_colours(current_.colour, store_background(current_.flags));
+  store_.set_colours(current_.colour, current_.background);
+  store_.set_decoration(decoration_of(current_.style.flags));
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/colour.h"
@@ -32,10 +33,6 @@ rgb palette_colour(palette_id id, int code, int flags);
 
 // The colours a display shows text of a style in under a palette. Whatever
 // else writes text with its colours (the session log) takes them from here.
-struct style_colours {
-  rgb foreground;
-  rgb background;
-};
 style_colours colours_of(text_style style, palette_id id);
 
 // "dwhite" .. "bpurple" for the eight codes and three intensities, "bogus"
@@ -43,10 +40,13 @@ style_colours colours_of(text_style style, palette_id id);
 const char* class_name(int code, int flags);
 
 struct render_run {
-  std::string_view text;  // line feeds included
-  rgb colour;
+  std::string_view text;  // line feeds included; UTF-8
+  rgb colour;             // the foreground it was shown in
   int flags;
   int code;
+  rgb background;  // black, the game's reverse grey, or a colour the text chose
+  bool painted;    // the background was chosen by the text (see resolve_style)
+  text_style style;
 };
 
 class display_core final : public line_sink {
@@ -63,7 +63,9 @@ class display_core final : public line_sink {
   void apply_style(text_style style) override;
   void bytes_arrived() override;
   void terminal_reset() override;
-  void display_text(std::string_view text);  // client text, no escapes
+  // Client text, no escapes. Bytes above 0x7F that are no valid UTF-8 are
+  // read as Windows-1252, the set the client's own messages come in.
+  void display_text(std::string_view text);
   void set_attribute_codes(int first, int second);
   void reset_attributes();
   void resolve_attributes();
@@ -73,8 +75,9 @@ class display_core final : public line_sink {
   void set_palette(palette_id id) { palette_ = id; }
   palette_id current_palette() const { return palette_; }
 
-  int flags() const { return flags_; }
-  int colour_code() const { return code_; }
+  int flags() const { return style_.flags; }
+  int colour_code() const { return style_.code; }
+  text_style style() const { return style_; }
 
   // ---- render list
   void commit_run();
@@ -107,10 +110,13 @@ class display_core final : public line_sink {
   // string per run: scrollback may be kept without limit, so a run must
   // cost little more than its text (under a limit, whole blocks go, oldest
   // first). Each run is one or more records laid out as
-  //   [attribute index: 1 byte][length: 2 bytes, little-endian][text]
-  // where the index points into `attributes_`, the few distinct
-  // (colour, flags, code) triples seen, and the length's top bit says the
-  // record carries on the run of the record before it. Recorded bytes never
+  //   [attribute index: 2 bytes][length: 2 bytes, both little-endian][text]
+  // where the index points into `attributes_`, the distinct attributes
+  // seen (at most most_attributes; past that, new ones share the last
+  // entry, which only a rebuild or a log would show), and the length's top bit says the
+  // record carries on the run of the record before it (the index takes
+  // 2 bytes now: 256- and 24-bit colours give more than a byte can name).
+  // Recorded bytes never
   // move, so the text store points into them instead of keeping a copy; it
   // holds the block it points into for as long as it does.
   struct text_block {
@@ -121,11 +127,21 @@ class display_core final : public line_sink {
   };
   struct run_attributes {
     rgb colour;
-    int flags;
-    int code;
+    rgb background;
+    bool painted = false;
+    text_style style;
     bool operator==(const run_attributes&) const = default;
   };
-  static constexpr size_t record_header = 3;
+  struct attributes_hash {
+    size_t operator()(const run_attributes& a) const {
+      uint64_t h = uint64_t(a.colour.value) << 32 ^ a.background.value ^ uint64_t(a.style.flags) << 24 ^
+                   uint64_t(a.style.code) << 56 ^ uint64_t(a.style.foreground) * 0x9E3779B97F4A7C15u ^
+                   uint64_t(a.style.background) * 0xC2B2AE3D27D4EB4Fu ^ uint64_t(a.painted);
+      return size_t(h ^ h >> 29);
+    }
+  };
+  static constexpr size_t record_header = 4;
+  static constexpr size_t most_attributes = 65535;
   static constexpr size_t longest_record = 0x7FFF;
   static constexpr unsigned continued_bit = 0x8000;
 
@@ -137,11 +153,11 @@ class display_core final : public line_sink {
   void for_each_run_kept(F&& f) const;
 
   void emit(std::string_view piece);
-  void set_current_attributes(rgb colour, int code, int flags);
+  void set_current_attributes(const style_colours& colours, text_style style);
   // Records text; where it landed when it landed in one piece, else empty.
   std::string_view record_text(std::string_view text);
   void send_to_store(std::string_view text, std::string_view recorded);
-  uint8_t attribute_index(const run_attributes& a);
+  uint16_t attribute_index(const run_attributes& a);
   void seal_record();
   void new_block(size_t need);
   void drop_old_blocks();
@@ -151,22 +167,22 @@ class display_core final : public line_sink {
 
   // Attributes.
   bool at_line_start_ = true;  // the text recorded so far ends with a line feed (or there is none)
-  int flags_ = attr::normal;
-  int code_ = code_white;
-  int applied_flags_ = -1;  // -1: nothing applied yet, the next resolve applies
-  int applied_code_ = -1;
+  text_style style_ = reset_style;
+  text_style applied_{};
+  bool applied_valid_ = false;  // false: nothing applied yet, the next resolve applies
 
   // Render list.
   std::vector<text_block> blocks_;
   std::vector<run_attributes> attributes_;
-  std::array<uint16_t, 256> attribute_slots_{};  // hash of a triple -> index + 1, 0 = free
+  std::unordered_map<run_attributes, uint16_t, attributes_hash> attribute_numbers_;
+  uint16_t last_attribute_ = 0;
   size_t run_count_ = 0;
   // The pending record: its text follows a header left free at the end of
   // the last block's sealed records.
   size_t pending_length_ = 0;
   bool pending_continues_ = false;  // the pending record carries on a run already counted
-  run_attributes pending_{colours::black, attr::normal, code_default};
-  run_attributes current_{colours::black, attr::normal, code_default};
+  run_attributes pending_{colours::black, colours::black, false, {attr::normal, code_default}};
+  run_attributes current_{colours::black, colours::black, false, {attr::normal, code_default}};
 };
 
 template <typename F>
@@ -175,11 +191,14 @@ void display_core::for_each_record(F&& f) const {
     const char* p = block.data;
     const char* const end = block.data + block.used;
     while (p < end) {
-      const run_attributes& a = attributes_[static_cast<uint8_t>(p[0])];
-      const unsigned word = unsigned(static_cast<uint8_t>(p[1])) | unsigned(static_cast<uint8_t>(p[2])) << 8;
+      const unsigned index = unsigned(static_cast<uint8_t>(p[0])) | unsigned(static_cast<uint8_t>(p[1])) << 8;
+      const run_attributes& a = attributes_[index];
+      const unsigned word = unsigned(static_cast<uint8_t>(p[2])) | unsigned(static_cast<uint8_t>(p[3])) << 8;
       const size_t length = word & longest_record;
       p += record_header;
-      f(render_run{std::string_view(p, length), a.colour, a.flags, a.code}, (word & continued_bit) != 0, block.owner);
+      f(render_run{std::string_view(p, length), a.colour, a.style.flags, a.style.code, a.background, a.painted,
+                   a.style},
+        (word & continued_bit) != 0, block.owner);
       p += length;
     }
   }

@@ -27,7 +27,11 @@ class toolkit_painter final : public text_painter {
   void draw(wxDC& dc, const char* text, int length, int x, int y, rgb colour,
             const std::array<int, 256>&) override {
     dc.SetTextForeground(to_wx(colour));
-    dc.DrawText(wxString::From8BitData(text, size_t(length)), x, y);
+    // Stored text is UTF-8; should a byte form no character, its run is
+    // drawn as Latin-1 rather than not at all.
+    wxString s = wxString::FromUTF8(text, size_t(length));
+    if (s.empty() && length > 0) s = wxString::From8BitData(text, size_t(length));
+    dc.DrawText(s, x, y);
   }
 };
 

@@ -1,8 +1,9 @@
-// Draws runs of stored text (single bytes, printable ASCII) at the x
+// Draws runs of stored text (UTF-8; printable ASCII the fast case) at the x
 // positions the text store's width table gives. On GTK the glyphs of each
 // font are looked up once and every run goes to cairo as a glyph string,
-// with no text layout built or shaped per run; elsewhere, or for a byte the
-// font has no glyph for, the toolkit's DrawText does it.
+// with no text layout built or shaped per run; elsewhere, or for a run with
+// a character outside ASCII or one the font has no glyph for, the toolkit's
+// DrawText does it.
 #pragma once
 
 #include <wx/dc.h>

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "display/kest_ansi_display.h"
+#include "text/charset.h"
 
 namespace {
 
@@ -52,9 +53,18 @@ void kest_textctrl::measure_font() {
     const char s[2] = {char(c), 0};
     widths[size_t(c)] = dc.GetTextExtent(wxString::From8BitData(s, 1)).x;
   }
+  // The Latin-1 letters, for the names of 8-bit servers.
+  for (int c = 0xA0; c <= 0xFF; ++c) widths[size_t(c)] = dc.GetTextExtent(wxString(wxUniChar(c))).x;
   int line_height = dc.GetTextExtent("f").y;
   if (compact_mode_) --line_height;
   store.set_metrics(widths, line_height);
+  // Other characters are measured the first time they come.
+  store.set_character_measure([font = font_](uint32_t code_point) {
+    wxBitmap scratch(16, 16, 32);
+    wxMemoryDC measuring(scratch);
+    measuring.SetFont(font);
+    return measuring.GetTextExtent(wxString(wxUniChar(code_point))).x;
+  });
 }
 
 void kest_textctrl::set_font(const wxFont& font) {
@@ -93,34 +103,81 @@ void kest_textctrl::draw(wxDC& dc) {
   painter_->end(dc);
 }
 
+// Text with characters of several bytes is drawn in runs the toolkit lays
+// out itself, except that a wide (two-cell) character is placed alone at
+// the position the store gave it, so the columns after it stay where the
+// store put them.
+void kest_textctrl::draw_text(wxDC& dc, const char* text, int length, int x, int y, rgb colour, uint8_t decoration) {
+  if (decoration & text_decoration::underline) {
+    // A filled row rather than a line, which would be smoothed over two rows.
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(to_wx(colour)));
+    dc.DrawRectangle(x, y + store.line_height() - 2, store.text_width(text, length), 1);
+  }
+  if (decoration & text_decoration::italic) {
+    // The toolkit slants it; the painter's own glyphs are upright. The
+    // painter's runs so far are finished first, so the order stays.
+    painter_->end(dc);
+    dc.SetFont(font_.Italic());
+    dc.SetTextForeground(to_wx(colour));
+    wxString s = wxString::FromUTF8(text, size_t(length));
+    if (s.empty() && length > 0) s = wxString::From8BitData(text, size_t(length));
+    dc.DrawText(s, x, y);
+    dc.SetFont(font_);
+    painter_->begin(dc, font_);
+    return;
+  }
+  const std::array<int, 256>& widths = store.width_table();
+  bool plain = true;
+  for (int i = 0; i < length && plain; ++i) plain = static_cast<unsigned char>(text[i]) < 0x80;
+  if (plain) {
+    painter_->draw(dc, text, length, x, y, colour, widths);
+    return;
+  }
+  int run = 0, run_x = x;
+  for (int i = 0; i < length;) {
+    uint32_t cp;
+    const int n = decode_utf8(text + i, size_t(length - i), cp);
+    const int w = store.code_point_width(cp);
+    if (code_point_columns(cp) == 2) {
+      if (i > run) painter_->draw(dc, text + run, i - run, run_x, y, colour, widths);
+      painter_->draw(dc, text + i, n, x, y, colour, widths);
+      run = i + n;
+      run_x = x + w;
+    }
+    x += w;
+    i += n;
+  }
+  if (length > run) painter_->draw(dc, text + run, length - run, run_x, y, colour, widths);
+}
+
 void kest_textctrl::draw_line(wxDC& dc, int n, int y) {
   if (!store.read_line(n, line_buffer_)) return;
   const text_selection& sel = store.selection;
   const bool line_selected = sel.active && n >= sel.start_line && n <= sel.end_line;
   int x = 1;
   int column = 0;
-  const std::array<int, 256>& widths = store.width_table();
   for (const text_chunk& c : line_buffer_.chunks) {
     if (!line_selected) {
-      painter_->draw(dc, c.text, c.length, x, y, c.foreground, widths);
+      draw_text(dc, c.text, c.length, x, y, c.foreground, c.decoration);
       x += c.width;
       column += c.length;
       continue;
     }
-    // A chunk that straddles a selection edge is drawn in parts.
+    // A chunk that straddles a selection edge is drawn in parts, never
+    // inside a character.
     int i = 0;
     while (i < c.length) {
       const bool in = selected(sel, n, column + i);
-      int j = i + 1;
-      while (j < c.length && selected(sel, n, column + j) == in) ++j;
-      int width = 0;
-      for (int k = i; k < j; ++k) width += store.char_width(static_cast<unsigned char>(c.text[k]));
+      int j = i + utf8_length(c.text + i, size_t(c.length - i));
+      while (j < c.length && selected(sel, n, column + j) == in) j += utf8_length(c.text + j, size_t(c.length - j));
+      const int width = store.text_width(c.text + i, j - i);
       if (in) {
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(to_wx(colours::grey64)));
         dc.DrawRectangle(x, y, width, store.line_height());
       }
-      painter_->draw(dc, c.text + i, j - i, x, y, c.foreground, widths);
+      draw_text(dc, c.text + i, j - i, x, y, c.foreground, c.decoration);
       x += width;
       i = j;
     }
@@ -173,7 +230,7 @@ std::string kest_textctrl::selection_text() const {
 bool copy_to_clipboard(const std::string& text) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (wxTheClipboard->Open()) {
-      wxTheClipboard->SetData(new wxTextDataObject(wxString::From8BitData(text.data(), text.size())));
+      wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text.data(), text.size())));
       wxTheClipboard->Close();
       return true;
     }

@@ -60,6 +60,7 @@ class kest_textctrl : public kest_embedded_window {
 
   void measure_font();
   void draw_line(wxDC& dc, int n, int y);
+  void draw_text(wxDC& dc, const char* text, int length, int x, int y, rgb colour, uint8_t decoration);
   void on_mouse(wxMouseEvent& event);
   void publish_selection();
   bool click_link(const text_position& at);

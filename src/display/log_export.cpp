@@ -26,24 +26,20 @@ std::string ctime_line(std::time_t when) {
   return line;
 }
 
-// Client messages may hold bytes above 0x7F (server text never does: the
-// parser shows those as "."). The page says UTF-8, so they are converted
-// from the Windows-1252 set the client's text comes in; the five byte values
-// that set leaves undefined become U+FFFD.
-void append_utf8(std::string& out, unsigned char c) {
-  static constexpr uint16_t cp1252[32] = {
-      0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
-  };
-  const unsigned code = c < 0xA0 ? cp1252[c - 0x80] : c;
-  if (code < 0x800) {
-    out += char(0xC0 | (code >> 6));
-  } else {
-    out += char(0xE0 | (code >> 12));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-  }
-  out += char(0x80 | (code & 0x3F));
+// The colours of a run that its class does not name (256 and 24-bit colours,
+// backgrounds), from the default palette like the classes; empty when the
+// class says it all.
+std::string style_attribute(const render_run& run) {
+  const bool own_foreground = run.style.foreground != colour_ref::none || (run.style.flags & attr::inverse);
+  if (!own_foreground && !run.painted) return {};
+  const style_colours c = resolve_style(run.style, palette(palette_id::standard));
+  char out[64];
+  if (run.painted)
+    std::snprintf(out, sizeof out, " style=\"color:#%06x;background-color:#%06x\"", unsigned(c.foreground.value),
+                  unsigned(c.background.value));
+  else
+    std::snprintf(out, sizeof out, " style=\"color:#%06x\"", unsigned(c.foreground.value));
+  return out;
 }
 
 // Collects output and hands it to the file in large writes.
@@ -99,15 +95,15 @@ void display_core::write_html_log(std::FILE* file, std::time_t when) {
   for_each_run([&](const render_run& run) {
     b += "<span class=\"";
     b += class_name(run.code, run.flags);
-    b += "\">";
+    b += '"';
+    b += style_attribute(run);
+    b += '>';
     for (const char ch : run.text) {
       switch (ch) {
         case '<': b += "&lt;"; break;
         case '>': b += "&gt;"; break;
         case '&': b += "&amp;"; break;
-        default:
-          if (static_cast<unsigned char>(ch) >= 0x80) append_utf8(b, static_cast<unsigned char>(ch));
-          else b += ch;
+        default: b += ch;  // UTF-8 already, as the page says
       }
     }
     b += "</span>";

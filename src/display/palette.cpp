@@ -26,16 +26,8 @@ constexpr std::array<std::array<rgb, 24>, 4> palettes = {{
 
 // Palette rows by colour code; the class names share the order.
 int colour_row(int code) {
-  switch (code) {
-    case 0x37: return 0;
-    case 0x31: return 1;
-    case 0x33: return 2;
-    case 0x32: return 3;
-    case 0x36: return 4;
-    case 0x34: return 5;
-    case 0x35: return 6;
-    default: return -1;
-  }
+  const int row = palette_entry(code, attr::normal) / 3;
+  return row == 7 ? -1 : row;
 }
 
 }  // namespace
@@ -60,19 +52,11 @@ const char* class_name(int code, int flags) {
   };
   const int row = code == code_default ? 0 : colour_row(code);
   if (row < 0) return "bogus";
-  return names[row][flags == attr::bright ? 2 : flags == attr::dim ? 0 : 1];
+  return names[row][(flags & attr::bright) ? 2 : (flags & attr::dim) ? 0 : 1];
 }
 
 // The entry the display shows for a code and flags: default has its own
 // triple at the end, every other unknown code falls back to it too.
-rgb palette_colour(palette_id id, int code, int flags) {
-  const int row = colour_row(code);
-  const int first = (row < 0 ? 7 : row) * 3;
-  return palette(id)[first + (flags == attr::bright ? 2 : flags == attr::dim ? 0 : 1)];
-}
+rgb palette_colour(palette_id id, int code, int flags) { return palette(id)[palette_entry(code, flags)]; }
 
-style_colours colours_of(text_style style, palette_id id) {
-  // Reverse video keeps its colour and sits on grey, as the text store draws it.
-  return {palette_colour(id, style.code, style.flags),
-          (style.flags & attr::reverse) ? colours::grey64 : colours::black};
-}
+style_colours colours_of(text_style style, palette_id id) { return resolve_style(style, palette(id)); }

@@ -3,19 +3,30 @@
 #include <algorithm>
 
 #include "display/text_store.h"
+#include "text/charset.h"
 
 namespace {
 
 int floor_div(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
+// Columns are byte offsets into the line's text, each at the start of a
+// character; the end column is inclusive of its whole character and of the
+// combining marks that follow it.
 void append_columns(std::string& out, const text_line& l, int from, int to) {
-  int index = 0;
-  for (const text_chunk& c : l.chunks) {
-    if (index > to) break;
-    const int a = std::max(from - index, 0), b = std::min(to - index + 1, c.length);
-    if (a < b) out.append(c.text + a, size_t(b - a));
-    index += c.length;
+  std::string text;
+  for (const text_chunk& c : l.chunks) text.append(c.text, size_t(c.length));
+  const int size = int(text.size());
+  from = std::max(from, 0);
+  if (from >= size || to < from) return;
+  int end = std::min(to, size - 1);
+  end += utf8_length(text.data() + end, size_t(size - end));
+  while (end < size) {
+    uint32_t cp;
+    const int n = decode_utf8(text.data() + end, size_t(size - end), cp);
+    if (code_point_columns(cp) != 0) break;
+    end += n;
   }
+  out.append(text, size_t(from), size_t(end - from));
 }
 
 }  // namespace
@@ -40,9 +51,12 @@ text_position hit_test(const text_store& store, int x, int y) {
   const int target = std::max(x, 0);
   int sum = 0, column = 0;
   for (const text_chunk& c : l.chunks)
-    for (int i = 0; i < c.length; ++i, ++column) {
-      sum += store.char_width(static_cast<unsigned char>(c.text[i]));
+    for (int i = 0; i < c.length;) {
+      const int n = utf8_length(c.text + i, size_t(c.length - i));
+      sum += store.text_width(c.text + i, n);
       if (sum >= target) return {line, column};
+      i += n;
+      column += n;
     }
   return {line, column};
 }

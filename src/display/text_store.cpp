@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "text/charset.h"
+
 namespace {
 
 static_assert(text_store::line_index_step == 65536, "record() splits line numbers at bit 16");
@@ -45,20 +47,28 @@ constexpr char transliteration[] =
 static_assert(sizeof transliteration == 129);
 
 // The sum of the widths of `n` bytes, in four sums side by side so each
-// table look-up need not wait for the addition before it.
-int measure(const std::array<int, 256>& widths, const char* text, int n) {
+// table look-up need not wait for the addition before it; -1 when a byte is
+// above 0x7F (a character of several bytes, measured apart).
+int measure_bytes(const std::array<int, 256>& widths, const char* text, int n) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   int w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+  unsigned any = 0;
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     w0 += widths[p[i]];
     w1 += widths[p[i + 1]];
     w2 += widths[p[i + 2]];
     w3 += widths[p[i + 3]];
+    any |= unsigned(p[i]) | p[i + 1] | p[i + 2] | p[i + 3];
   }
-  for (; i < n; ++i) w0 += widths[p[i]];
-  return w0 + w1 + w2 + w3;
+  for (; i < n; ++i) {
+    w0 += widths[p[i]];
+    any |= p[i];
+  }
+  return (any & 0x80) ? -1 : w0 + w1 + w2 + w3;
 }
+
+constexpr size_t most_character_widths = 65536;
 
 // Eight bytes at a time, in the order they lie in memory (bit 7 of byte 0
 // lowest): a mask with bit 7 set in the bytes that are tabs, line feeds,
@@ -78,6 +88,17 @@ uint64_t load8(const unsigned char* p) {
   uint64_t x;
   std::memcpy(&x, p, sizeof x);
   return x;
+}
+
+// Whether some byte is above 0x7F: a character of several bytes.
+bool has_high_byte(const char* text, int n) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    if (load8(p + i) & highs) return true;
+  for (; i < n; ++i)
+    if (p[i] & 0x80) return true;
+  return false;
 }
 
 // The first byte at or after `p` that is not plain, or `end`.
@@ -106,8 +127,9 @@ constexpr uint32_t numbered_pairs = 4096;
 //   8 bytes the first piece's text address (only when there are pieces)
 //   per piece: for all but the first, a zigzag varint of the distance from
 //   the end of the piece before; a varint length; a varint width; a varint
-//   colour: 0 and six bytes (foreground, background), or a pair's number + 1.
-constexpr size_t most_per_piece = 10 + 10 + 10 + 7;
+//   colour: 0 and seven bytes (foreground, background, decoration), or a
+//   set's number + 1.
+constexpr size_t most_per_piece = 10 + 10 + 10 + 8;
 
 char* put_varint(char* p, uint64_t v) {
   while (v >= 0x80) {
@@ -143,6 +165,45 @@ rgb get_rgb(const char*& p) {
 }  // namespace
 
 char transliterate(unsigned char c) { return c < 0x80 ? char(c) : transliteration[c - 0x80]; }
+
+// ---------------------------------------------------------------- widths
+
+void text_store::set_character_measure(std::function<int(uint32_t)> measure) {
+  measure_character_ = std::move(measure);
+  character_widths_.clear();
+  if (last_line_ > 0 || !newest_.empty()) widths_changed_ = true;
+}
+
+int text_store::code_point_width(uint32_t cp) const {
+  if (cp < 0x80) return widths_[cp];
+  const int columns = code_point_columns(cp);
+  if (columns == 0) return 0;
+  const int cell = widths_['0'];
+  if (columns == 2) return 2 * cell;
+  if (cp < 0x100 && widths_[cp] > 0) return widths_[cp];
+  if (!measure_character_) return cell;
+  const auto found = character_widths_.find(cp);
+  if (found != character_widths_.end()) return found->second;
+  const int w = std::max(measure_character_(cp), 0);
+  if (character_widths_.size() < most_character_widths) character_widths_.emplace(cp, w);
+  return w;
+}
+
+int text_store::text_width(const char* text, int n) const {
+  const int fast = measure_bytes(widths_, text, n);
+  if (fast >= 0) return fast;
+  int w = 0;
+  for (int i = 0; i < n;) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      w += widths_[static_cast<unsigned char>(text[i++])];
+      continue;
+    }
+    uint32_t cp;
+    i += decode_utf8(text + i, size_t(n - i), cp);
+    w += code_point_width(cp);
+  }
+  return w;
+}
 
 // ---------------------------------------------------------------- byte blocks
 
@@ -227,9 +288,11 @@ void text_store::decode(const char* p, text_line& out) const {
     if (colour == 0) {
       c.foreground = get_rgb(p);
       c.background = get_rgb(p);
+      c.decoration = static_cast<uint8_t>(*p++);
     } else {
-      c.foreground = colour_pairs_[colour - 1].first;
-      c.background = colour_pairs_[colour - 1].second;
+      c.foreground = colour_pairs_[colour - 1].foreground;
+      c.background = colour_pairs_[colour - 1].background;
+      c.decoration = colour_pairs_[colour - 1].decoration;
     }
     out.chunks.push_back(c);
     text += c.length;
@@ -286,8 +349,8 @@ void text_store::set_entry(int n, const char* encoded) {
   index_blocks_[size_t(n) >> 16][n & 0xFFFF] = encoded;
 }
 
-uint32_t text_store::colour_index(rgb fg, rgb bg) {
-  const uint64_t key = uint64_t(fg.value) << 24 | bg.value;
+uint32_t text_store::colour_index(rgb fg, rgb bg, uint8_t decoration) {
+  const uint64_t key = uint64_t(decoration) << 48 | uint64_t(fg.value) << 24 | bg.value;
   // Neighbouring pieces mostly share a few colours: a small direct-mapped
   // cache answers before the table is asked.
   recent_colour& slot = recent_colours_[(key * 0x9E3779B97F4A7C15u) >> 56];
@@ -297,7 +360,7 @@ uint32_t text_store::colour_index(rgb fg, rgb bg) {
   if (found != colour_numbers_.end()) {
     number = found->second;
   } else if (colour_pairs_.size() < numbered_pairs) {
-    colour_pairs_.emplace_back(fg, bg);
+    colour_pairs_.push_back({fg, bg, decoration});
     number = uint32_t(colour_pairs_.size());
     colour_numbers_.emplace(key, number);
   }
@@ -325,9 +388,12 @@ void text_store::finish_line(size_t count, bool hard_break, int width) {
     }
     p = put_varint(p, uint64_t(c.length));
     p = put_varint(p, uint64_t(std::max(c.width, 0)));
-    const uint32_t number = colour_index(c.foreground, c.background);
+    const uint32_t number = colour_index(c.foreground, c.background, c.decoration);
     p = put_varint(p, number);
-    if (number == 0) p = put_rgb(put_rgb(p, c.foreground), c.background);
+    if (number == 0) {
+      p = put_rgb(put_rgb(p, c.foreground), c.background);
+      *p++ = char(c.decoration);
+    }
     end = c.text + c.length;
     newest_bytes_ -= c.length;
   }
@@ -344,13 +410,14 @@ void text_store::finish_line(size_t count, bool hard_break, int width) {
 // follow the line's last piece, by lengthening that piece: it draws exactly
 // the same either way and saves a piece. Pieces that a wrap had cut apart
 // join up again this way on a re-wrap.
-void text_store::add_piece(const char* text, int length, int width, rgb fg, rgb bg) {
+void text_store::add_piece(const char* text, int length, int width, rgb fg, rgb bg, uint8_t decoration) {
   if (!newest_.empty() && newest_.back().text + newest_.back().length == text && newest_.back().foreground == fg &&
-      newest_.back().background == bg && newest_.back().length + length <= merge_limit) {
+      newest_.back().background == bg && newest_.back().decoration == decoration &&
+      newest_.back().length + length <= merge_limit) {
     newest_.back().length += length;
     newest_.back().width += width;
   } else {
-    newest_.push_back({text, length, width, fg, bg});
+    newest_.push_back({text, length, width, fg, bg, decoration});
   }
   last_line_width_ += width;
   newest_bytes_ += length;
@@ -370,9 +437,11 @@ void text_store::cut_long_line() {
     width += newest_[k].width;
     ++k;
   }
-  const int offset = line_byte_limit - bytes;
+  int offset = line_byte_limit - bytes;
+  // Never inside a character.
+  while (offset > 0 && (static_cast<unsigned char>(newest_[k].text[offset]) & 0xC0) == 0x80) --offset;
   if (offset > 0) {
-    const int head_width = measure(widths_, newest_[k].text, offset);
+    const int head_width = text_width(newest_[k].text, offset);
     split_newest_piece(k, offset, head_width);
     width += head_width;
     ++k;
@@ -410,16 +479,33 @@ bool text_store::wrap_last_line() {
     const auto* const bytes = reinterpret_cast<const unsigned char*>(c.text);
     int sum = start;
     int i = 0;
-    while (i + 4 < c.length) {
-      const int four = widths_[bytes[i]] + widths_[bytes[i + 1]] + widths_[bytes[i + 2]] + widths_[bytes[i + 3]];
-      if (sum + four >= panel_width_) break;
-      sum += four;
-      i += 4;
-    }
-    int w = widths_[bytes[i]];
-    while (sum + w < panel_width_ && i + 1 < c.length) {
-      sum += w;
-      w = widths_[bytes[++i]];
+    int w;
+    int wn = 1;  // bytes of the character at i
+    if (has_high_byte(c.text, c.length)) {
+      // Characters of several bytes: one character a step, the cut only
+      // ever before a character.
+      uint32_t cp;
+      int n = decode_utf8(c.text, size_t(c.length), cp);
+      w = code_point_width(cp);
+      while (sum + w < panel_width_ && i + n < c.length) {
+        sum += w;
+        i += n;
+        n = decode_utf8(c.text + i, size_t(c.length - i), cp);
+        w = code_point_width(cp);
+      }
+      wn = n;
+    } else {
+      while (i + 4 < c.length) {
+        const int four = widths_[bytes[i]] + widths_[bytes[i + 1]] + widths_[bytes[i + 2]] + widths_[bytes[i + 3]];
+        if (sum + four >= panel_width_) break;
+        sum += four;
+        i += 4;
+      }
+      w = widths_[bytes[i]];
+      while (sum + w < panel_width_ && i + 1 < c.length) {
+        sum += w;
+        w = widths_[bytes[++i]];
+      }
     }
     if (sum + w < panel_width_) {
       // Measured character by character the piece fits after all (it was
@@ -441,7 +527,7 @@ bool text_store::wrap_last_line() {
     if (const void* blank = memrchr(c.text, ' ', size_t(i) + 1)) {
       const int b = int(static_cast<const char*>(blank) - c.text);
       offset = b + 1;
-      upper = sum + w - measure(widths_, c.text + offset, i - b);
+      upper = sum + w - text_width(c.text + offset, i + wn - offset);
     } else {
       int piece_start = start;
       for (size_t j = k; j-- > 0;) {
@@ -452,7 +538,7 @@ bool text_store::wrap_last_line() {
           at = j;
           cut_start = piece_start;
           offset = b + 1;
-          upper = piece_start + e.width - measure(widths_, e.text + offset, e.length - offset);
+          upper = piece_start + e.width - text_width(e.text + offset, e.length - offset);
           break;
         }
       }
@@ -505,6 +591,7 @@ void text_store::append(std::string_view text, const std::shared_ptr<const void>
   }
   if (text.empty()) return;
   const rgb fg = text_colour_, bg = background_;
+  const uint8_t decoration = decoration_;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* const end = p + text.size();
 
@@ -519,7 +606,7 @@ void text_store::append(std::string_view text, const std::shared_ptr<const void>
       if (segment_end > p) {
         const auto* text = reinterpret_cast<const char*>(p);
         const int n = int(segment_end - p);
-        add_piece(text, n, measure(widths_, text, n), fg, bg);
+        add_piece(text, n, text_width(text, n), fg, bg, decoration);
         const void* carriage_return = memrchr(p, '\r', size_t(n));
         column_ = carriage_return ? int(segment_end - static_cast<const unsigned char*>(carriage_return)) - 1
                                   : column_ + n;
@@ -540,7 +627,7 @@ void text_store::append(std::string_view text, const std::shared_ptr<const void>
   // Clean straight into the arena. Line feeds take a place in the 7999 but
   // are not stored: each one ends the segment before it, and the segments of
   // one append follow each other in the arena.
-  const size_t room = std::min(size_t(max_append), text.size() * 8);
+  const size_t room = std::min(size_t(max_append), text.size() * 8);  // a tab takes at most 8, U+FFFD 3
   char* const out = arena_.reserve(room);
   int kept = 0;     // bytes of the cleaned text, line feeds included
   int written = 0;  // bytes stored in the arena
@@ -563,7 +650,7 @@ void text_store::append(std::string_view text, const std::shared_ptr<const void>
       column_ += int(p - run);
       const int n = std::min(int(p - run), max_append - kept);
       std::memcpy(out + written, run, size_t(n));
-      width += measure(widths_, out + written, n);
+      width += text_width(out + written, n);
       written += n;
       kept += n;
       if (p == end) break;
@@ -572,10 +659,31 @@ void text_store::append(std::string_view text, const std::shared_ptr<const void>
     switch (classes[c]) {
       case plain:
         break;
-      case high:
-        put(static_cast<unsigned char>(transliteration[c - 0x80]));
-        ++column_;
+      case high: {
+        // A character kept whole or not at all; bytes that form none show
+        // as U+FFFD.
+        const char* const at = reinterpret_cast<const char*>(p - 1);
+        uint32_t cp;
+        const int n = decode_utf8(at, size_t(end - (p - 1)), cp);
+        char replacement[4];
+        const char* bytes = at;
+        int length = n;
+        if (cp == 0xFFFD && n == 1) {
+          length = encode_utf8(cp, replacement);
+          bytes = replacement;
+        }
+        p += n - 1;
+        column_ += code_point_columns(cp);
+        if (kept + length <= max_append) {
+          std::memcpy(out + written, bytes, size_t(length));
+          written += length;
+          kept += length;
+          width += code_point_width(cp);
+        } else {
+          kept = max_append;  // nothing after a character cut off is kept either
+        }
         break;
+      }
       case tab:
         do {
           put(' ');
@@ -590,14 +698,14 @@ void text_store::append(std::string_view text, const std::shared_ptr<const void>
         column_ = 0;
         if (kept >= max_append) break;
         ++kept;
-        if (written > segment) add_piece(out + segment, written - segment, width, fg, bg);
+        if (written > segment) add_piece(out + segment, written - segment, width, fg, bg, decoration);
         end_line();
         segment = written;
         width = 0;
         break;
     }
   }
-  if (written > segment) add_piece(out + segment, written - segment, width, fg, bg);
+  if (written > segment) add_piece(out + segment, written - segment, width, fg, bg, decoration);
   arena_.commit(size_t(written));
 }
 
@@ -617,7 +725,7 @@ void text_store::rebuild_lines() {
     newest_bytes_ = 0;
     last_line_width_ = 0;
     view_line = 0;
-    for (const text_chunk& c : newest) add_piece(c.text, c.length, c.width, c.foreground, c.background);
+    for (const text_chunk& c : newest) add_piece(c.text, c.length, c.width, c.foreground, c.background, c.decoration);
     if (!top_anchored && !held) view_line = last_line_;
     return;
   }
@@ -658,8 +766,8 @@ void text_store::rebuild_lines() {
       l.hard_break = false;
     }
     for (const text_chunk& c : l.chunks)
-      add_piece(c.text, c.length, remeasure ? measure(widths_, c.text, c.length) : c.width, c.foreground,
-                c.background);
+      add_piece(c.text, c.length, remeasure ? text_width(c.text, c.length) : c.width, c.foreground,
+                c.background, c.decoration);
     if (l.hard_break) end_line();
   }
   old_encoded.release();
@@ -691,7 +799,7 @@ bool text_store::copy_if_unchanged(const char* record) {
       if (i > 0) get_varint(p);
       get_varint(p);
       get_varint(p);
-      if (get_varint(p) == 0) p += 6;
+      if (get_varint(p) == 0) p += 7;
     }
   }
   const size_t size = size_t(p - record);
@@ -777,7 +885,7 @@ bool text_store::move_line(const char* record) {
       }
       const auto n = size_t(get_varint(p));
       get_varint(p);
-      if (get_varint(p) == 0) p += 6;
+      if (get_varint(p) == 0) p += 7;
       low = std::min(low, text);
       high = std::max(high, text + n);
       length += n;

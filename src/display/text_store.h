@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,9 +26,16 @@ struct text_chunk {
   int width = 0;  // pixels: the sum of the width table over its bytes, as the line was laid out
   rgb foreground;
   rgb background;  // kept as appended; the view paints only the panel fill
+  uint8_t decoration = 0;  // text_decoration bits
 
   std::string_view view() const { return {text, size_t(length)}; }
 };
+
+// How a chunk is drawn beside its colours.
+namespace text_decoration {
+constexpr uint8_t italic = 1;
+constexpr uint8_t underline = 2;
+}  // namespace text_decoration
 
 // One display line, decoded.
 struct text_line {
@@ -56,10 +64,18 @@ class text_store {
   text_store(const text_store&) = delete;
   text_store& operator=(const text_store&) = delete;
 
-  // ---- measuring. Entries 0..126 are used; the rest never are (bytes above
-  // 0x7E are transliterated before they are stored).
+  // ---- measuring. Stored text is UTF-8. The table gives the widths of the
+  // characters U+0000..U+00FF (an ASCII byte is looked up directly, the
+  // common and fast case); other characters are measured through
+  // `set_character_measure` (once each, then kept), or without one take a
+  // cell, the width of "0". Either way combining marks take no width and
+  // East Asian wide characters two cells, so they keep their columns.
   void set_metrics(const std::array<int, 256>& widths, int line_height);
+  void set_character_measure(std::function<int(uint32_t code_point)> measure);
   int char_width(unsigned char c) const { return widths_[c]; }
+  int code_point_width(uint32_t code_point) const;
+  // Pixels of `n` bytes of stored text.
+  int text_width(const char* text, int n) const;
   const std::array<int, 256>& width_table() const { return widths_; }
   int line_height() const { return line_height_; }
 
@@ -81,10 +97,13 @@ class text_store {
   rgb background_colour() const { return background_; }
   rgb base_background() const { return base_background_; }
   void set_background_colour(rgb c) { background_ = c; }  // a colour flash in progress
+  // Italic and underline of text appended from now on.
+  void set_decoration(uint8_t decoration) { decoration_ = decoration; }
+  uint8_t decoration() const { return decoration_; }
 
   // ---- text
-  // Cleans (tabs expanded, bytes above 0x7F transliterated, at most 7999
-  // bytes kept), stores and wraps. Line feeds at the start of the first
+  // Cleans (tabs expanded, bytes that are no valid UTF-8 as U+FFFD, at most
+  // 7999 bytes kept, never part of a character), stores and wraps. Line feeds at the start of the first
   // append after construction or a clear are dropped.
   void append_text(std::string_view text);
   // The same, for bytes that stay where they are for as long as `keeper`
@@ -187,14 +206,14 @@ class text_store {
   const char* entry(int n) const { return index_blocks_[size_t(n) >> 16][n & 0xFFFF]; }
   void set_entry(int n, const char* encoded);
 
-  void add_piece(const char* text, int length, int width, rgb fg, rgb bg);
+  void add_piece(const char* text, int length, int width, rgb fg, rgb bg, uint8_t decoration);
   void finish_line(size_t pieces, bool hard_break, int width);
   bool copy_if_unchanged(const char* record);
   bool finished_lines_fit() const;
   void end_line();
   bool wrap_last_line();
   void append(std::string_view text, const std::shared_ptr<const void>* keeper);
-  uint32_t colour_index(rgb fg, rgb bg);
+  uint32_t colour_index(rgb fg, rgb bg, uint8_t decoration);
   void decode(const char* p, text_line& out) const;
   void release_lines();
   void cut_long_line();
@@ -203,6 +222,10 @@ class text_store {
   bool move_line(const char* record);
 
   std::array<int, 256> widths_{};
+  std::function<int(uint32_t)> measure_character_;
+  // Widths of characters past U+00FF met so far (bounded; past the bound
+  // they are measured each time).
+  mutable std::unordered_map<uint32_t, int> character_widths_;
   bool widths_changed_ = false;  // the widths the lines were laid out with are stale until the next rebuild
   int line_height_ = 0;
   int panel_width_ = 1;
@@ -216,6 +239,7 @@ class text_store {
   rgb text_colour_ = colours::white;
   rgb background_ = colours::black;
   rgb base_background_ = colours::black;
+  uint8_t decoration_ = 0;
   std::vector<text_chunk> newest_;  // the pieces of the newest line
   int newest_bytes_ = 0;            // their length
   int line_limit_ = 0;
@@ -223,9 +247,13 @@ class text_store {
   std::vector<index_block> index_blocks_;
   byte_blocks encoded_;  // the finished lines
   size_t pieces_ = 0;    // in the finished lines
-  // The (foreground, background) pairs a line names by number; past the
-  // limit a pair is written out in full.
-  std::vector<std::pair<rgb, rgb>> colour_pairs_;
+  // The (foreground, background, decoration) sets a line names by number;
+  // past the limit a set is written out in full.
+  struct colour_set {
+    rgb foreground, background;
+    uint8_t decoration;
+  };
+  std::vector<colour_set> colour_pairs_;
   std::unordered_map<uint64_t, uint32_t> colour_numbers_;
   struct recent_colour {
     uint64_t key = 0;
@@ -237,7 +265,7 @@ class text_store {
   mutable std::mutex mutex_;
 };
 
-// The byte a character above 0x7F is shown as.
+// A plain ASCII stand-in for a Latin-1 character above 0x7F.
 char transliterate(unsigned char c);
 
 // (line, column) under pixel (x, y) of a panel showing `store`; see the view

@@ -18,9 +18,10 @@ struct styled_run {
 
 class styled_line {
  public:
-  // The text, line feed included when the line is whole. Only printable
-  // bytes, tabs and the final line feed: the parse has already replaced or
-  // dropped everything else.
+  // The text, line feed included when the line is whole: UTF-8, only
+  // printable characters, tabs and the final line feed (the parse has
+  // already decoded, replaced or dropped everything else). Offsets are in
+  // bytes; an edit should keep to character boundaries.
   std::string_view text() const { return text_; }
   // The text without its line feed.
   std::string_view content() const;

@@ -8,7 +8,7 @@
 namespace {
 
 // What the parse does with each byte value.
-enum byte_class : uint8_t { keep, dot, drop, escape, line_feed };
+enum byte_class : uint8_t { keep, high, drop, escape, line_feed };
 
 constexpr std::array<uint8_t, 256> byte_classes = [] {
   std::array<uint8_t, 256> t{};
@@ -16,7 +16,7 @@ constexpr std::array<uint8_t, 256> byte_classes = [] {
     if (c == 0x1B) t[c] = escape;
     else if (c == '\n') t[c] = line_feed;
     else if (c == '\t' || (c >= 0x1C && c <= 0x7E)) t[c] = keep;
-    else if (c >= 0x80) t[c] = dot;
+    else if (c >= 0x80) t[c] = high;
     else t[c] = drop;  // other controls, carriage return and bell among them
   }
   return t;
@@ -74,6 +74,7 @@ void text_stream::leave_pipeline() {
 bool text_stream::feed(const char* bytes, int length, text_pipeline* pipeline) {
   if (length <= 0) return false;
   const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+  active_charset_ = pipeline ? pipeline->charset() : charset_;
   if (line_.empty() && !(pipeline && pipeline->observed())) {
     // Nobody to see whole lines: the text is drawn as it comes.
     parse_direct(in, length, false);
@@ -126,34 +127,105 @@ void text_stream::end_line() {
   line_.clear();
 }
 
-// The parse of the server's codes. Any byte but a digit ends a sequence,
-// ";" too: only one parameter is understood and the rest of a longer
-// sequence is shown as text.
-bool text_stream::escape_byte(unsigned char c) {
-  if (!reading_parameter_) {
-    if (c == '[') {
-      reading_parameter_ = true;
-      return false;
-    }
-    in_escape_ = false;
-    if (c != 'c') return false;
-    // A terminal reset: plain white.
-    style_ = reset_style;
-    return true;
+void text_stream::start_escape() {
+  escape_ = escape_state::escape;
+  sequence_length_ = 0;
+}
+
+// The parse of the server's codes. Sequences are read as terminals frame
+// them, so none of one shows as text: ESC [ with parameter bytes (digits,
+// ";", ":" and the private "<=>?"), intermediate bytes (0x20..0x2F) and a
+// final byte 0x40..0x7E; ESC with intermediates and a final byte; the
+// control strings ESC ] P X ^ _ up to BEL or ESC backslash. Only ESC [ ... m
+// (see colour_codes.h for its two readings) and ESC c do anything. An ESC
+// inside a sequence starts a new one; any other control byte, or one above
+// 0x7E, ends the sequence unfinished and is text again, as is the byte at
+// which a sequence grows past its limit.
+text_stream::escape_result text_stream::escape_byte(unsigned char c) {
+  if (c == 0x1B && escape_ != escape_state::string) {
+    start_escape();
+    return escape_result::consumed;
   }
-  if (c >= '0' && c <= '9') {
-    // Decimal digits read as hexadecimal, so "31" gives the code 0x31.
-    // Unsigned, so that a long run of digits wraps instead of overflowing.
-    parameter_ = parameter_ * 16 + (c - '0');
-  } else {
-    in_escape_ = false;
-    if (c == 'm') style_ = apply_colour_code(style_, parameter_);
+  const bool control = c < 0x20 || c >= 0x7F;
+  switch (escape_) {
+    case escape_state::none:
+      return escape_result::text;
+    case escape_state::escape:
+      if (control) break;
+      if (c == '[') {
+        escape_ = escape_state::csi;
+        several_ = not_colours_ = false;
+        hex_parameter_ = 0;
+        parameter_count_ = 1;
+        parameters_[0] = 0;
+        return escape_result::consumed;
+      }
+      if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {
+        escape_ = escape_state::string;
+        return escape_result::consumed;
+      }
+      if (c < 0x30) {
+        escape_ = escape_state::intermediate;
+        return escape_result::consumed;
+      }
+      escape_ = escape_state::none;
+      if (c != 'c') return escape_result::consumed;
+      // A terminal reset: plain white.
+      style_ = reset_style;
+      return escape_result::terminal_reset;
+    case escape_state::intermediate:
+      if (control || ++sequence_length_ > sequence_limit) break;
+      if (c >= 0x30) escape_ = escape_state::none;
+      return escape_result::consumed;
+    case escape_state::csi:
+      if (control || ++sequence_length_ > sequence_limit) break;
+      if (c >= '0' && c <= '9') {
+        // For one parameter: decimal digits read as hexadecimal, so "31"
+        // gives the code 0x31; unsigned, so that a long run of digits wraps
+        // instead of overflowing. For several: decimal, held at 65535.
+        hex_parameter_ = hex_parameter_ * 16 + (c - '0');
+        uint16_t& p = parameters_[parameter_count_ - 1];
+        p = uint16_t(std::min(65535, p * 10 + (c - '0')));
+      } else if (c == ';' || c == ':') {
+        several_ = true;
+        if (parameter_count_ < max_parameters) parameters_[parameter_count_++] = 0;
+        else not_colours_ = true;  // more numbers than a colour sequence has: ignored whole
+      } else if (c < 0x40) {
+        not_colours_ = true;  // private (0x3C..0x3F) or intermediate bytes
+      } else {
+        escape_ = escape_state::none;
+        if (c == 'm' && !not_colours_)
+          style_ = several_ ? apply_colour_codes(style_, parameters_, parameter_count_)
+                            : apply_colour_code(style_, hex_parameter_);
+      }
+      return escape_result::consumed;
+    case escape_state::string:
+      if (c == 0x07) {
+        escape_ = escape_state::none;
+        return escape_result::consumed;
+      }
+      if (c == 0x1B) {
+        escape_ = escape_state::string_escape;
+        return escape_result::consumed;
+      }
+      if (++sequence_length_ > string_limit) break;
+      return escape_result::consumed;
+    case escape_state::string_escape:
+      if (c == '\\') {
+        escape_ = escape_state::none;
+        return escape_result::consumed;
+      }
+      // ESC and anything else ends the string and begins a sequence.
+      start_escape();
+      return escape_byte(c);
   }
-  return false;
+  escape_ = escape_state::none;
+  return escape_result::text;
 }
 
 int text_stream::parse_direct(const unsigned char* in, int length, bool until_line_end) {
   const char* const bytes = reinterpret_cast<const char*>(in);
+  const text_charset charset = active_charset_;
   // The piece is a stretch of the input itself for as long as nothing in it
   // was replaced or dropped; only then is it copied into `buffer`.
   char buffer[piece_capacity];
@@ -171,19 +243,34 @@ int text_stream::parse_direct(const unsigned char* in, int length, bool until_li
     if (size > 0) std::memcpy(buffer, piece, size_t(size));
     copied = true;
   };
+  // A decoded character, whole in one piece.
+  auto put = [&](const char* utf8, int n) {
+    if (size + n > piece_capacity) flush();
+    copy_out();
+    std::memcpy(buffer + size, utf8, size_t(n));
+    size += n;
+    if (size == piece_capacity) flush();
+  };
 
   int i = 0;
   while (i < length) {
-    if (in_escape_) {
-      if (escape_byte(in[i++])) {
-        sink_.apply_style(style_);
-        sink_.terminal_reset();
-        direct_mid_line_ = false;
+    if (in_escape()) {
+      const escape_result r = escape_byte(in[i]);
+      if (r != escape_result::text) {
+        ++i;
+        if (r == escape_result::terminal_reset) {
+          sink_.apply_style(style_);
+          sink_.terminal_reset();
+          direct_mid_line_ = false;
+        }
+        continue;
       }
-      continue;
     }
+    const unsigned char b = in[i];
+    if (decoder_.pending() && byte_classes[b] != high) decoder_.interrupt(charset, put);
+    if (size == piece_capacity) flush();
 
-    switch (byte_classes[in[i]]) {
+    switch (byte_classes[b]) {
       case keep: {
         const int end = std::min(length, i + (piece_capacity - size));
         int j = i + 1;
@@ -206,11 +293,11 @@ int text_stream::parse_direct(const unsigned char* in, int length, bool until_li
         flush();
         if (until_line_end) return i;
         continue;
-      case dot:
-        copy_out();
-        buffer[size++] = '.';
+      case high:
+        if (size > 0) copy_out();
         ++i;
-        break;
+        decoder_.byte(b, charset, put);
+        continue;
       case drop:
         // The bytes after a dropped one no longer follow the piece's start.
         if (size > 0) copy_out();
@@ -218,9 +305,7 @@ int text_stream::parse_direct(const unsigned char* in, int length, bool until_li
         continue;
       case escape:
         if (size > 0) flush();
-        in_escape_ = true;
-        reading_parameter_ = false;
-        parameter_ = 0;
+        start_escape();
         ++i;
         continue;
     }
@@ -234,21 +319,32 @@ int text_stream::parse_direct(const unsigned char* in, int length, bool until_li
 
 void text_stream::parse(const unsigned char* in, int length) {
   const char* const bytes = reinterpret_cast<const char*>(in);
+  const text_charset charset = active_charset_;
+  auto put = [&](const char* utf8, int n) { line_.append(std::string_view(utf8, size_t(n)), style_); };
   int i = 0;
   while (i < length) {
-    if (in_escape_) {
-      if (escape_byte(in[i++])) {
-        // The line so far ends here for the observers; the display's own
-        // reset starts the next line, in the reset colours, as it does
-        // without observers.
-        if (!line_.empty()) end_line();
-        sink_.apply_style(style_);
-        sink_.terminal_reset();
+    if (in_escape()) {
+      const escape_result r = escape_byte(in[i]);
+      if (r != escape_result::text) {
+        ++i;
+        if (r == escape_result::terminal_reset) {
+          // The line so far ends here for the observers; the display's own
+          // reset starts the next line, in the reset colours, as it does
+          // without observers.
+          if (!line_.empty()) end_line();
+          sink_.apply_style(style_);
+          sink_.terminal_reset();
+        }
+        continue;
       }
-      continue;
+    }
+    const unsigned char b = in[i];
+    if (decoder_.pending() && byte_classes[b] != high) {
+      decoder_.interrupt(charset, put);
+      if (line_.size() >= longest_line) end_line();
     }
 
-    switch (byte_classes[in[i]]) {
+    switch (byte_classes[b]) {
       case keep: {
         const int end = int(std::min<size_t>(size_t(length), size_t(i) + (longest_line - line_.size())));
         int j = i + 1;
@@ -266,17 +362,15 @@ void text_stream::parse(const unsigned char* in, int length) {
         ++i;
         end_line();
         continue;
-      case dot:
-        line_.append('.', style_);
+      case high:
+        decoder_.byte(b, charset, put);
         ++i;
         break;
       case drop:
         ++i;
         continue;
       case escape:
-        in_escape_ = true;
-        reading_parameter_ = false;
-        parameter_ = 0;
+        start_escape();
         ++i;
         continue;
     }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/charset.h"
 #include "text/colour_codes.h"
 #include "text/styled_line.h"
 
@@ -67,12 +68,18 @@ class text_pipeline {
   // The end of a block of server bytes: every partial line is drawn now.
   void end_block();
 
+  // How the bytes above 0x7F of every stream fed through this pipeline are
+  // read (one connection's text, whichever display it goes to).
+  void set_charset(text_charset charset) { charset_ = charset; }
+  text_charset charset() const { return charset_; }
+
  private:
   friend class text_stream;
   void pass(styled_line& line);
 
   std::vector<line_observer*> observers_;
   std::vector<text_stream*> waiting_;  // streams holding undrawn text
+  text_charset charset_ = text_charset::automatic;
 };
 
 class text_stream {
@@ -81,13 +88,20 @@ class text_stream {
   // goes on in pieces of this size, so no server input grows the client.
   static constexpr size_t longest_line = 16384;
   static constexpr int piece_capacity = 256;
+  // An escape sequence is given up after this many bytes without its end
+  // (the byte that reaches it is text again), a control string (ESC ] ...)
+  // after string_limit; a sequence keeps at most max_parameters numbers.
+  static constexpr int sequence_limit = 256;
+  static constexpr int string_limit = 4096;
+  static constexpr int max_parameters = 32;
 
   text_stream(line_sink& sink, std::string destination);
   ~text_stream();
   text_stream(const text_stream&) = delete;
   text_stream& operator=(const text_stream&) = delete;
 
-  // Server text (colour codes in it). With a pipeline that has observers,
+  // Server text (colour codes in it), bytes above 0x7F read in the
+  // pipeline's charset (the stream's own without a pipeline). With a pipeline that has observers,
   // whole lines pass them and a partial line waits for the pipeline's end
   // of block; otherwise text is drawn as it is parsed. Returns whether text
   // arrived (any byte at all).
@@ -108,6 +122,8 @@ class text_stream {
   // The style server text continues in (a client message or a clear
   // reset it); the display is told.
   void set_style(text_style style);
+  // The charset used when text comes without a pipeline.
+  void set_charset(text_charset charset) { charset_ = charset; }
 
  private:
   friend class text_pipeline;
@@ -116,8 +132,10 @@ class text_stream {
   // Without observers, text goes straight to the display. Returns the bytes
   // taken: all of them, or (`until_line_end`) up to the first line feed.
   int parse_direct(const unsigned char* in, int length, bool until_line_end);
-  // One escape-sequence byte; true for "ESC c" (a terminal reset).
-  bool escape_byte(unsigned char c);
+  // One escape-sequence byte.
+  enum class escape_result { consumed, terminal_reset, text };  // text: the byte is text after all
+  escape_result escape_byte(unsigned char c);
+  void start_escape();
   void end_line();
   void wait_in(text_pipeline* pipeline);
   void leave_pipeline();
@@ -127,10 +145,26 @@ class text_stream {
   text_pipeline* waiting_in_ = nullptr;
 
   // Escape state: survives between calls, as a sequence may be cut anywhere.
-  bool in_escape_ = false;
-  bool reading_parameter_ = false;  // after "ESC ["
-  uint32_t parameter_ = 0;
+  enum class escape_state : uint8_t {
+    none,
+    escape,        // after ESC
+    intermediate,  // after ESC and a byte 0x20..0x2F
+    csi,           // after "ESC ["
+    string,        // a control string (ESC ] P X ^ _) up to BEL or ESC backslash
+    string_escape  // an ESC inside it
+  };
+  escape_state escape_ = escape_state::none;
+  bool in_escape() const { return escape_ != escape_state::none; }
+  bool several_ = false;     // the sequence has a ";" (or ":")
+  bool not_colours_ = false;  // intermediate or private bytes: no colour sequence
+  int sequence_length_ = 0;
+  uint32_t hex_parameter_ = 0;  // the single-parameter reading
+  uint8_t parameter_count_ = 1;
+  uint16_t parameters_[max_parameters] = {};
   text_style style_ = reset_style;
+  text_charset charset_ = text_charset::automatic;
+  text_charset active_charset_ = text_charset::automatic;  // of the call in progress
+  utf8_decoder decoder_;
 
   // The line being assembled; its first `line_.shown()` bytes are drawn.
   styled_line line_;

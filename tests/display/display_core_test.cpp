@@ -152,7 +152,45 @@ INSTANTIATE_TEST_SUITE_P(
         sgr_case{"background_ignored", bright_red_on + esc + "[41m", attr::bright, 0x31, bright_red},
         sgr_case{"three_digits_ignored", bright_red_on + esc + "[123m", attr::bright, 0x31, bright_red},
         sgr_case{"other_final_byte", esc + "[31H", attr::normal, code_white, normal_white},
-        sgr_case{"semicolon_ends_it", esc + "[1;31m", attr::normal, code_white, normal_white},
+        // Several parameters: read as terminals read them.
+        sgr_case{"two_parameters", esc + "[1;31m", attr::bright, 0x31, bright_red},
+        sgr_case{"bright_yellow_in_one", esc + "[1;33m", attr::bright, 0x33, 0xFFFF55},
+        sgr_case{"reset_then_several", bright_red_on + esc + "[0;1;32;44m", attr::bright, 0x32, 0x55FF55},
+        sgr_case{"empty_parameters_reset", bright_red_on + esc + "[;m", attr::normal, code_default, normal_white},
+        sgr_case{"trailing_empty_parameter_resets", esc + "[31;m", attr::normal, code_default, normal_white},
+        sgr_case{"22_among_several_keeps_the_colour", bright_red_on + esc + "[22;4m", attr::underline, 0x31,
+                 normal_red},
+        sgr_case{"39_default_foreground", esc + "[31;39m", attr::normal, code_default, normal_white},
+        sgr_case{"attributes_add_up", esc + "[3;4;5m" + esc + "[1;31m", attr::italic | attr::underline |
+                 attr::blink | attr::bright, 0x31, bright_red},
+        sgr_case{"dim_replaces_bright", esc + "[1;2;31m", attr::dim, 0x31, 0x550000},
+        sgr_case{"single_code_after_several_is_exclusive", esc + "[3;4m" + esc + "[1m", attr::bright, code_white,
+                 0xFFFFFF},
+        sgr_case{"256_colours", esc + "[0;38;5;196m", attr::normal, code_default, 0xFF0000},
+        sgr_case{"256_colours_cube", esc + "[38;5;110;1m", attr::bright, code_white, 0x87AFD7},
+        sgr_case{"256_colours_grey", esc + "[38;5;232;0m" + esc + "[0;38;5;255m", attr::normal, code_default,
+                 0xEEEEEE},
+        sgr_case{"256_colours_low_are_the_palette", esc + "[38;5;9;22m", attr::normal, code_white, bright_red},
+        sgr_case{"bright_foreground_90s", esc + "[0;92m", attr::normal, code_default, 0x55FF55},
+        sgr_case{"24_bit", esc + "[38;2;18;200;90;4m", attr::underline, code_white, 0x12C85A},
+        sgr_case{"24_bit_then_a_code", esc + "[38;2;1;2;3;35m", attr::normal, 0x35, 0xAA00CC},
+        sgr_case{"truncated_24_bit_ignored", bright_red_on + esc + "[38;2;1;2m", attr::bright, 0x31, bright_red},
+        sgr_case{"out_of_range_index_ignored", esc + "[38;5;300;31m", attr::normal, 0x31, normal_red},
+        sgr_case{"unknown_selector_ignored", esc + "[38;7;32m", attr::normal, 0x32, normal_green},
+        sgr_case{"background_leaves_the_foreground", bright_red_on + esc + "[0;1;48;5;21;31m", attr::bright, 0x31,
+                 bright_red},
+        sgr_case{"huge_parameters_held", esc + "[99999999999;31m", attr::normal, 0x31, normal_red},
+        sgr_case{"private_sequence_ignored", esc + "[?1;31m", attr::normal, code_white, normal_white},
+        sgr_case{"intermediate_byte_ignored", esc + "[1;31 m", attr::normal, code_white, normal_white},
+        sgr_case{"escape_restarts_a_sequence", esc + "[1;" + esc + "[31m", attr::normal, 0x31, normal_red},
+        sgr_case{"control_string_then_colour", esc + "]0;title\x07" + esc + "[32m", attr::normal, 0x32, normal_green},
+        sgr_case{"string_ended_by_st", esc + "]0;t" + esc + "\\" + esc + "[32m", attr::normal, 0x32, normal_green},
+        // More numbers than any colour sequence has: ignored whole.
+        sgr_case{"too_many_parameters_ignored", [] {
+                   std::string s = esc + "[";
+                   for (int i = 0; i < text_stream::max_parameters; ++i) s += "1;";
+                   return s + "31m";
+                 }(), attr::normal, code_white, normal_white},
         // Digits shift out of 32 bits: the value is what is left.
         sgr_case{"long_parameter_wraps", esc + "[100000032m", attr::normal, 0x32, normal_green},
         sgr_case{"escape_then_bracket_only", esc + "x" + "[31m", attr::normal, code_white, normal_white},
@@ -259,28 +297,44 @@ INSTANTIATE_TEST_SUITE_P(
     parser, text_bytes_test,
     ::testing::Values(
         text_case{"printable", "Hello, world!\n", "Hello, world!\n"},
-        text_case{"high_bytes_as_dots", "caf\xe9 \x80\xff", "caf. .."},
+        // Automatic: valid UTF-8 as it is, other bytes above 0x7F as Latin-1.
+        text_case{"latin1_bytes_as_their_characters", "caf\xe9 \x80\xff", "caf\xc3\xa9 \xc2\x80\xc3\xbf"},
+        text_case{"utf8_kept", "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80",
+                  "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80"},
+        text_case{"cut_utf8_as_latin1", "\xe2\x82x", "\xc3\xa2\xc2\x82x"},
         text_case{"carriage_return_and_bell_dropped", "a\r\nb\x07" "c", "a\nbc"},
         text_case{"controls_dropped", "\x01\x08x\x0b\x0c\x1a\x7f" "y"s + '\0' + "z", "xyz"},
         text_case{"tab_and_file_separators_kept", "\t\x1c\x1d\x1e\x1f", "\t\x1c\x1d\x1e\x1f"},
         text_case{"sequence_not_shown", "a" + esc + "[1mb", "ab"},
-        text_case{"second_parameter_shown", esc + "[1;32mx", "32mx"},
+        text_case{"several_parameters_not_shown", esc + "[1;32mx", "x"},
+        text_case{"256_and_24_bit_not_shown", esc + "[38;5;196ma" + esc + "[48;2;1;2;3mb", "ab"},
+        text_case{"unknown_sequence_with_intermediates_not_shown", esc + "[1$qz" + esc + "[?25hy", "zy"},
+        text_case{"control_strings_not_shown", esc + "]0;Title\x07z" + esc + "]2;T" + esc + "\\y", "zy"},
+        text_case{"escape_with_intermediate_not_shown", esc + "(Bz", "z"},
+        text_case{"overlong_sequence_gives_up", esc + "[" + std::string(300, '1') + "m",
+                  std::string(300 - text_stream::sequence_limit, '1') + "m"},
+        text_case{"overlong_string_gives_up", esc + "]" + std::string(text_stream::string_limit + 9, 'a'),
+                  std::string(9, 'a')},
+        text_case{"line_feed_ends_a_sequence", esc + "[3\nz", "\nz"},
+        text_case{"high_byte_ends_a_sequence", esc + "[3\xe9z", "\xc3\xa9z"},
         text_case{"byte_after_escape_consumed", esc + "xyz", "yz"},
-        text_case{"escape_after_escape_consumed", esc + esc + "[31m", "[31m"},
+        text_case{"escape_after_escape_starts_again", esc + esc + "[31m", ""},
         text_case{"other_final_byte_consumed", esc + "[2Jz", "z"},
-        text_case{"dot_after_kept_stretch", "ab\xe9" "cd\x01" "ef\n", "ab.cdef\n"}),
+        text_case{"character_after_kept_stretch", "ab\xe9" "cd\x01" "ef\n", "ab\xc3\xa9" "cdef\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The store keeps at most 7999 bytes of one append; a server line of any
 // length arrives whole because the parser hands it on in small pieces.
 TEST_F(display_core_test, long_lines_reach_the_store_whole) {
   store.set_wrap_enabled(false);
-  parse(std::string(20000, 'x') + "\n" + "y\x01" + std::string(9000, 'z') + "\xe9");
+  // (A byte above 0x7F ending a read could begin a character the next read
+  // finishes: a line feed after it shows it.)
+  parse(std::string(20000, 'x') + "\n" + "y\x01" + std::string(9000, 'z') + "\xe9\n");
   EXPECT_EQ(line_bytes(0), 20000);
-  EXPECT_EQ(line_bytes(1), 9002);
+  EXPECT_EQ(line_bytes(1), 9003);
   std::string recorded;
   for (const run& r : committed_runs()) recorded += r.text;
-  EXPECT_EQ(recorded, std::string(20000, 'x') + "\ny" + std::string(9000, 'z') + ".");
+  EXPECT_EQ(recorded, std::string(20000, 'x') + "\ny" + std::string(9000, 'z') + "\xc3\xa9\n");
 }
 
 // Leading line feeds are dropped only from the first append after a clear,
@@ -568,4 +622,128 @@ TEST(RenderListLimit, HistoryStaysBoundedAndRebuildsTheNewestLines) {
   size_t runs = 0;
   c.for_each_run([&](const render_run&) { ++runs; });
   EXPECT_EQ(runs, c.run_count());
+}
+
+// ---- character sets
+
+namespace {
+
+// What the display records for `bytes` read in `charset`, fed in the given
+// pieces: straight to the display, or through a pipeline with an observer
+// (which assembles lines, and the end of each piece ends a block).
+std::string decoded(text_charset charset, const std::vector<std::string>& pieces, bool observed) {
+  struct nothing final : line_observer {
+    void on_line(styled_line&) override {}
+  } observer;
+  text_store s;
+  display_core d{s};
+  text_stream stream{d, "test"};
+  text_pipeline pipeline;
+  pipeline.set_charset(charset);
+  stream.set_charset(charset);
+  if (observed) pipeline.add_observer(observer);
+  for (const std::string& p : pieces) {
+    stream.feed(p.data(), int(p.size()), observed ? &pipeline : nullptr);
+    pipeline.end_block();
+  }
+  d.commit_run();
+  std::string out;
+  d.for_each_run([&](const render_run& r) { out += std::string(r.text); });
+  pipeline.remove_observer(observer);
+  return out;
+}
+
+const std::string replacement = "\xef\xbf\xbd";
+
+}  // namespace
+
+// Invalid UTF-8 is never dropped: U+FFFD in UTF-8, its bytes as Latin-1 in
+// the automatic reading. Each sample is cut at every byte and fed byte by
+// byte, with and without observers, and decodes the same.
+TEST(charsets, every_cut_decodes_the_same) {
+  struct charset_case {
+    const char* name;
+    std::string bytes;
+    std::string utf8, automatic, latin1;
+  };
+  const charset_case cases[] = {
+      {"valid", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80!", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80!",
+       "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80!", "\xc3\x83\xc2\xa9\xc3\xa2\xc2\x82\xc2\xac\xc3\xb0\xc2\x9f\xc2\x98\xc2\x80!"},
+      {"truncated_before_ascii", "\xe2\x82x", replacement + "x", "\xc3\xa2\xc2\x82x", "\xc3\xa2\xc2\x82x"},
+      {"truncated_before_escape", "\xc3\x1b[31mx", replacement + "x", "\xc3\x83x", "\xc3\x83x"},
+      {"truncated_before_line_feed", "\xf0\x9f\x98\n", replacement + "\n", "\xc3\xb0\xc2\x9f\xc2\x98\n",
+       "\xc3\xb0\xc2\x9f\xc2\x98\n"},
+      {"lone_continuation", "a\x80" "b", "a" + replacement + "b", "a\xc2\x80" "b", "a\xc2\x80" "b"},
+      {"overlong_form", "\xc0\xaf", replacement + replacement, "\xc3\x80\xc2\xaf", "\xc3\x80\xc2\xaf"},
+      {"surrogate", "\xed\xa0\x80", replacement + replacement + replacement, "\xc3\xad\xc2\xa0\xc2\x80",
+       "\xc3\xad\xc2\xa0\xc2\x80"},
+      {"past_the_last_code_point", "\xf4\x90\x80\x80", replacement + replacement + replacement + replacement,
+       "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80", "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80"},
+      {"bad_second_byte_starts_again", "\xe2\xc3\xa9", replacement + "\xc3\xa9", "\xc3\xa2\xc3\xa9",
+       "\xc3\xa2\xc3\x83\xc2\xa9"},
+  };
+  for (const charset_case& c : cases) {
+    for (const auto& [charset, expected] : {std::pair{text_charset::utf8, c.utf8},
+                                            std::pair{text_charset::automatic, c.automatic},
+                                            std::pair{text_charset::latin1, c.latin1}}) {
+      SCOPED_TRACE(std::string(c.name) + " in " + charset_name(charset));
+      for (const bool observed : {false, true}) {
+        for (size_t cut = 0; cut <= c.bytes.size(); ++cut)
+          EXPECT_EQ(decoded(charset, {c.bytes.substr(0, cut), c.bytes.substr(cut)}, observed), expected)
+              << "cut at " << cut << (observed ? ", observed" : "");
+        std::vector<std::string> bytes;
+        for (char b : c.bytes) bytes.emplace_back(1, b);
+        EXPECT_EQ(decoded(charset, bytes, observed), expected) << "byte by byte" << (observed ? ", observed" : "");
+      }
+    }
+  }
+}
+
+// Every byte 0x80..0xFF on its own: its Latin-1 character, except in UTF-8,
+// where no such byte alone is a character.
+TEST(charsets, each_high_byte_alone) {
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const std::string in = std::string(1, char(b)) + "x";
+    char latin[4];
+    const std::string as_latin1 = std::string(latin, size_t(encode_utf8(uint32_t(b), latin))) + "x";
+    EXPECT_EQ(decoded(text_charset::latin1, {in}, false), as_latin1) << b;
+    EXPECT_EQ(decoded(text_charset::automatic, {in}, false), as_latin1) << b;
+    EXPECT_EQ(decoded(text_charset::utf8, {in}, false), replacement + "x") << b;
+  }
+}
+
+// A character never straddles two appends to the store: pieces and runs
+// are cut before it, so the store keeps it whole.
+TEST_F(display_core_test, characters_are_never_cut_between_pieces) {
+  store.set_wrap_enabled(false);
+  const std::string euro = "\xe2\x82\xac";
+  std::string line = "a";  // shifts the characters across the 256-byte piece edges
+  for (int i = 0; i < 200; ++i) line += euro;
+  parse(line + "\n");
+  EXPECT_EQ(store.line_text(0), line);
+  core.rebuild_store();
+  EXPECT_EQ(store.line_text(0), line) << "rebuilt from the render list";
+}
+
+TEST(charsets, names_both_ways) {
+  for (const text_charset c : {text_charset::automatic, text_charset::utf8, text_charset::latin1})
+    EXPECT_EQ(charset_from_name(charset_name(c)), c);
+  EXPECT_EQ(charset_from_name("utf8"), text_charset::utf8);
+  EXPECT_EQ(charset_from_name("ISO-8859-1"), text_charset::latin1);
+  EXPECT_EQ(charset_from_name("latin1"), text_charset::latin1);
+  EXPECT_EQ(charset_from_name("Klingon"), text_charset::automatic);
+}
+
+// Italic and underline reach the store with the text, and a rebuild keeps
+// them; a single code (the game's) never sets them.
+TEST_F(display_core_test, italic_and_underline_reach_the_store) {
+  parse(esc + "[3;4mboth" + esc + "[23;4mline" + esc + "[0mplain" + esc + "[4m" + esc + "[1mgame\n");
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "appended" : "rebuilt");
+    EXPECT_EQ(chunk(0, "both")->decoration, text_decoration::italic | text_decoration::underline);
+    EXPECT_EQ(chunk(0, "line")->decoration, text_decoration::underline);
+    EXPECT_EQ(chunk(0, "plain")->decoration, 0);
+    EXPECT_EQ(chunk(0, "game")->decoration, 0) << "ESC[4m alone is no code of the game's";
+    core.rebuild_store();
+  }
 }

@@ -156,13 +156,27 @@ TEST_F(log_export_test, pending_text_is_exported_and_runs_follow_in_order) {
                         html_tail);
 }
 
-// Only client text can hold bytes above 0x7F; the page declares UTF-8, so
-// it gets them converted, while the plain text keeps the bytes.
+// Client text holding bytes above 0x7F that are no UTF-8 is read as
+// Windows-1252 when it is shown; both logs are UTF-8, as the page declares.
 TEST_F(log_export_test, client_bytes_above_0x7f) {
-  core.display_text("caf\xe9 \x80 \x81 \xa0");
-  EXPECT_EQ(html(), html_head + "<span class=\"white\">caf\xc3\xa9 \xe2\x82\xac \xef\xbf\xbd \xc2\xa0</span>" +
+  core.display_text("caf\xe9 \x80 \x81 \xa0 \xc3\xa9");
+  const std::string utf8 = "caf\xc3\xa9 \xe2\x82\xac \xef\xbf\xbd \xc2\xa0 \xc3\xa9";
+  EXPECT_EQ(html(), html_head + "<span class=\"white\">" + utf8 + "</span>" + html_tail);
+  EXPECT_EQ(text(), utf8);
+}
+
+// Colours the classes do not name are written on the span, from the default
+// palette like the classes; server text in UTF-8 stays as it is.
+TEST_F(log_export_test, colours_beyond_the_classes) {
+  text_stream incoming{core, "test"};
+  const std::string bytes = "\x1b[38;2;18;200;90mrgb\x1b[0;1;44mon blue\x1b[0;38;5;9;7mswapped\x1b[0m gr\xc3\xbc\xc3\x9f";
+  incoming.feed(bytes.data(), int(bytes.size()), nullptr);
+  EXPECT_EQ(html(), html_head +
+                        "<span class=\"white\" style=\"color:#12c85a\">rgb</span>"
+                        "<span class=\"bwhite\" style=\"color:#ffffff;background-color:#0000cc\">on blue</span>"
+                        "<span class=\"white\" style=\"color:#000000;background-color:#ff5555\">swapped</span>"
+                        "<span class=\"white\"> gr\xc3\xbc\xc3\x9f</span>" +
                         html_tail);
-  EXPECT_EQ(text(), "caf\xe9 \x80 \x81 \xa0");
 }
 
 TEST_F(log_export_test, class_names) {

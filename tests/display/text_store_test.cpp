@@ -2,6 +2,7 @@
 // re-wrap of the whole history, clearing, the chunk pool, and the view's
 // questions (hit test, selected text, links).
 #include "display/text_store.h"
+#include "text/charset.h"
 
 #include <gtest/gtest.h>
 
@@ -110,9 +111,11 @@ TEST(Transliteration, HighBytesBecomePlainCharacters) {
   }
 }
 
-TEST_F(store_fixture, StoreTransliteratesAndCountsOneColumnEach) {
-  s.append_text("\xE9t\xE9\t|");
-  EXPECT_EQ(lines(), (strings{"ete     |"}));
+// Stored text is UTF-8: a character is kept as it is and counts one
+// column; a byte that forms none becomes U+FFFD, never nothing.
+TEST_F(store_fixture, StoreKeepsCharactersAndReplacesBytesThatFormNone) {
+  s.append_text("\xE9t\xc3\xa9\t|");
+  EXPECT_EQ(lines(), (strings{"\xef\xbf\xbdt\xc3\xa9     |"}));
   EXPECT_EQ(s.column(), 9);
 }
 
@@ -294,7 +297,12 @@ std::vector<styled_line> styled(const text_store& store) {
     styled_line l;
     for (const text_chunk& c : store.line(n).chunks) {
       int width = 0;
-      for (char ch : c.view()) width += store.char_width(static_cast<unsigned char>(ch));
+      // Character by character (stored text is UTF-8).
+      for (int i = 0; i < c.length;) {
+        const int n = utf8_length(c.text + i, size_t(c.length - i));
+        width += store.text_width(c.text + i, n);
+        i += n;
+      }
       EXPECT_EQ(c.width, width);
       l.text += c.view();
       l.colours.insert(l.colours.end(), size_t(c.length), c.foreground.value << 8 ^ c.background.value);
@@ -347,8 +355,10 @@ TEST_F(store_fixture, BreaksWhereACharacterByCharacterWrapBreaks) {
       // The first character that reaches the width.
       size_t m = pos;
       int sum = 0;
-      while (m < text.size() && (sum += store.char_width(static_cast<unsigned char>(text[m]))) < store.panel_width())
-        ++m;
+      // Character by character (stored text is UTF-8).
+      auto length = [&](size_t at) { return size_t(utf8_length(text.data() + at, text.size() - at)); };
+      while (m < text.size() && (sum += store.text_width(text.data() + m, int(length(m)))) < store.panel_width())
+        m += length(m);
       if (m >= text.size() || m == pos) {
         out.push_back(text.substr(pos));
         return out;
@@ -551,7 +561,7 @@ TEST(KeptLines, TextThatNeedsCleaningIsCopiedEvenWithAKeeper) {
   auto bytes = std::make_shared<std::string>("a\tb\xe9");
   s.append_text(*bytes, bytes);
   bytes->assign(bytes->size(), '?');
-  EXPECT_EQ(s.line_text(0), "a       be");
+  EXPECT_EQ(s.line_text(0), "a       b\xef\xbf\xbd");
   EXPECT_EQ(bytes.use_count(), 1) << "nothing of it is kept in place";
 }
 
@@ -642,8 +652,8 @@ TEST(ScrollbackLimit, KeptLinesReadBackExactlyAfterADrop) {
     s.set_colours(i % 2 ? red : blue, colours::black);
     s.append_text(*kept, kept);
     s.set_colours(red, colours::black);
-    s.append_text("cleaned\t" + std::to_string(i) + "\xe9\n");
-    expected.push_back("kept in place, cleaned  " + std::to_string(i) + "e");  // the tab reaches column 24
+    s.append_text("cleaned\t" + std::to_string(i) + "\xc3\xa9\n");
+    expected.push_back("kept in place, cleaned  " + std::to_string(i) + "\xc3\xa9");  // the tab reaches column 24
   }
   ASSERT_GT(s.dropped_lines(), 0);
   for (int n = 0; n < s.last_line(); ++n) {
@@ -866,3 +876,73 @@ TEST(DebugFill, AppendsDescendingWordsAndReportsRecordSizes) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- characters of several bytes
+
+namespace {
+const std::string wide_zhong = "\xe4\xb8\xad";  // a CJK character: two cells
+const std::string acute = "\xcc\x81";           // a combining mark: no width
+}  // namespace
+
+// A wide character is two cells wide in wrapping, hit tests and copies, and
+// a combining mark goes with the character before it.
+TEST_F(store_fixture, WideAndCombiningCharactersKeepTheirColumns) {
+  s.append_text("a" + wide_zhong + "b\n");
+  const text_line l = s.line(0);
+  int width = 0;
+  for (const text_chunk& c : l.chunks) width += c.width;
+  EXPECT_EQ(width, 4 * char_px);
+  // The panel's bottom line is the open one; line 0 is drawn from y = 30.
+  struct hit_case {
+    int x, column;
+  } hits[] = {{8, 0}, {9, 1}, {16, 1}, {24, 1}, {25, 4}, {32, 4}};
+  for (const hit_case& h : hits) EXPECT_EQ(hit_test(s, h.x, 35).column, h.column) << h.x;
+
+  s.selection = {false, true, 0, 1, 0, 1};
+  EXPECT_EQ(selected_text(s), wide_zhong) << "the whole character";
+  s.selection = {false, true, 0, 0, 0, 1};
+  EXPECT_EQ(selected_text(s), "a" + wide_zhong);
+
+  s.clear_store();
+  s.append_text("e" + acute + "x\n");
+  EXPECT_EQ(hit_test(s, 9, 35).column, 3) << "past e and its mark";
+  s.selection = {false, true, 0, 0, 0, 0};
+  EXPECT_EQ(selected_text(s), "e" + acute) << "the mark goes with its letter";
+}
+
+TEST_F(store_fixture, WrappingNeverCutsACharacter) {
+  set_width_table(s, 5);  // 40 px: five cells, of which a line fills at most 39 px
+  s.append_text("ab" + wide_zhong + wide_zhong + "c" + wide_zhong);
+  EXPECT_EQ(lines(), (strings{"ab" + wide_zhong, wide_zhong + "c", wide_zhong}));
+  // Unwrapped, a long line of them is cut at the byte limit before a character.
+  text_store t;
+  set_width_table(t, 1000);
+  t.set_wrap_enabled(false);
+  t.set_line_limit(10);
+  std::string many;
+  for (int i = 0; i < 400; ++i) many += wide_zhong;
+  t.append_text(many);
+  for (int n = 0; n <= t.last_line(); ++n) {
+    const std::string line = t.line_text(n);
+    EXPECT_EQ(line.size() % 3, 0u) << n;
+    EXPECT_EQ(line.find("\xef\xbf\xbd"), std::string::npos) << n;
+  }
+}
+
+// Characters past U+00FF are measured once each through the panel's
+// measure; the Latin-1 ones come from the table.
+TEST_F(store_fixture, CharactersAreMeasuredOnceEach) {
+  int measured = 0;
+  s.set_character_measure([&](uint32_t) {
+    ++measured;
+    return 5;
+  });
+  std::array<int, 256> w = s.width_table();
+  w[0xE9] = 7;
+  s.set_metrics(w, line_px);
+  const std::string omega = "\xce\xa9";
+  EXPECT_EQ(s.text_width(omega.data(), 2), 5);
+  EXPECT_EQ(s.text_width((omega + omega + "\xc3\xa9").data(), 6), 17);
+  EXPECT_EQ(measured, 1);
+  EXPECT_EQ(s.text_width(wide_zhong.data(), 3), 2 * char_px) << "wide: two cells, whatever the font says";
+}

@@ -26,7 +26,7 @@ std::string clipboard_text() {
   std::string out;
   if (wxTheClipboard->Open()) {
     wxTextDataObject data;
-    if (wxTheClipboard->GetData(data)) out = data.GetText().ToStdString();
+    if (wxTheClipboard->GetData(data)) out = data.GetText().utf8_string();
     wxTheClipboard->Close();
   }
   return out;
@@ -164,4 +164,113 @@ TEST_F(display_test, ResetClearsTheScreenAndScrollingBackShowsTheOldText) {
   display->scroll_by(-1000);
   EXPECT_TRUE(pump_until([&] { return count_pixels(display->text->back_buffer(), bright_red) > 20; }))
       << "the old text above it";
+}
+
+// ---- colour codes and characters
+
+namespace {
+// Pixels that are not the black background.
+int inked_pixels(const wxBitmap& bitmap) {
+  const wxImage image = bitmap.ConvertToImage();
+  int n = 0;
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x)
+      if (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) > 96) ++n;
+  return n;
+}
+}  // namespace
+
+// A combined code colours the text and is not shown.
+TEST_F(display_test, BrightYellowFromOneSequenceOfTwoCodes) {
+  show("\x1b[1;33mHHHHMMMM\n");
+  EXPECT_EQ(display->text->store.line_text(0), "HHHHMMMM");
+  EXPECT_GT(count_pixels(display->text->back_buffer(), wxColour(0xFF, 0xFF, 0x55)), 20);
+}
+
+TEST_F(display_test, TwentyFourBitColourIsDrawnInThatColour) {
+  const wxColour chosen(18, 200, 90);
+  show("\x1b[38;2;18;200;90mHHHHMMMM\x1b[0m\n");
+  EXPECT_EQ(display->text->store.line_text(0), "HHHHMMMM");
+  EXPECT_GT(count_pixels(display->text->back_buffer(), chosen), 20);
+}
+
+// A Latin-1 name and a UTF-8 word draw their letters, the same letters
+// either way, and far more of them than the dots they were once shown as.
+TEST_F(display_test, Latin1AndUtf8LettersDrawTheirGlyphs) {
+  auto ink = [&](const std::string& bytes) {
+    display->clear_display();
+    show("\x1b[1m" + bytes + "\n");
+    return inked_pixels(display->text->back_buffer());
+  };
+  const int dots = ink("........");
+  const int latin1 = ink("\xc4\xd6\xdc\xc4\xd6\xdc\xc4\xd6");               // ÄÖÜ in Latin-1
+  const int utf8 = ink("\xc3\x84\xc3\x96\xc3\x9c\xc3\x84\xc3\x96\xc3\x9c\xc3\x84\xc3\x96");  // the same in UTF-8
+  EXPECT_EQ(display->text->store.line_text(0), "\xc3\x84\xc3\x96\xc3\x9c\xc3\x84\xc3\x96\xc3\x9c\xc3\x84\xc3\x96");
+  EXPECT_GT(latin1, 3 * dots);
+  EXPECT_EQ(utf8, latin1);
+}
+
+// A wide character takes two cells: selected, it is highlighted over both,
+// and what follows it starts after them.
+TEST_F(display_test, WideCharacterTakesTwoColumnsInSelection) {
+  const std::string zhong = "\xe4\xb8\xad";
+  show("a" + zhong + "b\n");
+  const text_store& store = display->text->store;
+  const int lh = store.line_height();
+  const int cell = store.char_width('0');
+  ASSERT_EQ(store.char_width('a'), cell) << "a fixed-pitch font";
+  const int panel_h = display->text->GetSize().y;
+  const int y = panel_h - 2 * lh - 1 + lh / 2;
+  wxUIActionSimulator sim;
+  ASSERT_TRUE(move_pointer(sim, display->text->ClientToScreen(wxPoint(1 + cell / 2, y))));
+  ASSERT_TRUE(press_pointer(sim));
+  // Into the second cell of the wide character.
+  EXPECT_TRUE(move_pointer(sim, display->text->ClientToScreen(wxPoint(1 + 2 * cell + cell / 2, y))));
+  ASSERT_TRUE(release_pointer(sim));
+  ASSERT_TRUE(pump_until([&] { return store.selection.active && !store.selection.selecting; }));
+  EXPECT_EQ(display->text->selection_text(), "a" + zhong);
+  EXPECT_EQ(clipboard_text(), "a" + zhong);
+  // The highlight on the line's top row: three cells, from x = 1.
+  const wxImage image = display->text->back_buffer().ConvertToImage();
+  const int top = panel_h - 2 * lh - 1;
+  int from = -1, to = -1;
+  for (int x = 0; x < image.GetWidth(); ++x)
+    if (image.GetRed(x, top) == 64 && image.GetGreen(x, top) == 64 && image.GetBlue(x, top) == 64) {
+      if (from < 0) from = x;
+      to = x;
+    }
+  EXPECT_EQ(from, 1);
+  EXPECT_EQ(to - from + 1, 3 * cell);
+}
+
+// Underlined text has a line in its colour below it; italic text is drawn
+// slanted, so its pixels differ from the upright text's.
+TEST_F(display_test, UnderlineAndItalicAreDrawn) {
+  const wxColour red(0xAA, 0x00, 0x00);
+  const text_store& store = display->text->store;
+  const int lh = store.line_height();
+  const int cw = store.char_width('H');
+  const int panel_h = display->text->GetSize().y;
+  const int under = panel_h - 2 * lh - 1 + lh - 2;  // line 0's underline row
+  show("\x1b[4;31mHHHH\n");
+  const wxImage underlined = display->text->back_buffer().ConvertToImage();
+  int red_in_row = 0;
+  for (int x = 0; x < underlined.GetWidth(); ++x)
+    if (underlined.GetRed(x, under) == red.Red() && underlined.GetGreen(x, under) == 0 && underlined.GetBlue(x, under) == 0)
+      ++red_in_row;
+  EXPECT_GE(red_in_row, 4 * cw);
+
+  auto drawn = [&](const std::string& bytes) {
+    display->clear_display();
+    show(bytes + "\n");
+    return display->text->back_buffer().ConvertToImage();
+  };
+  const wxImage upright = drawn("\x1b[0;1mHHHH");
+  const wxImage italic = drawn("\x1b[0;1;3mHHHH");
+  int differ = 0;
+  for (int y = 0; y < upright.GetHeight(); ++y)
+    for (int x = 0; x < upright.GetWidth(); ++x)
+      if (upright.GetRed(x, y) != italic.GetRed(x, y)) ++differ;
+  EXPECT_GT(differ, 10);
+  EXPECT_GT(count_pixels(display->text->back_buffer(), wxColour(255, 255, 255)), 0) << "italic text is drawn";
 }

@@ -191,7 +191,8 @@ TEST_F(frame_test, SettingMenusKeepTheirOrder) {
   for (const char* label : {"Background Styles>", "None", "Solid", "Maze1", "Maze2", "Bubbles",
                             "Default Color/Background", "-", "Font Colors>", "Default", "ZMud Font Colors",
                             "GMud Font Colors", "Bright Font Colors", "Bigger Font", "Smaller Font",
-                            "Change &Font", "Compact Font"})
+                            "Change &Font", "Compact Font", "Character Set>", "Automatic (UTF-8 or Latin-1)",
+                            "UTF-8", "Latin-1"})
     themes.emplace_back(label);
   const std::vector<std::string> maps = {"&Online Maps", "-", "&Automap", "Docked Map", "-", "Big Map",
                                          "Medium Map", "Small Map", "-", "Increase Map Size", "Decrease Map Size"};

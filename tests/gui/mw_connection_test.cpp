@@ -307,3 +307,25 @@ TEST_F(frame_test, ALineHeldBackByAnObserverIsNeverDrawn) {
   EXPECT_NE(text.find("Aldric waves.\nAfter the whisper\nHP 100> "), std::string::npos) << text;
   EXPECT_EQ(text.find("whispers"), std::string::npos) << text;
 }
+
+// A server's text is read in the charset the connection was started with:
+// the preference on a server that is no known world, a world's own when it
+// names one, Latin-1 on the game's own server.
+TEST_F(frame_test, TextIsReadInTheCharsetOfTheConnection) {
+  prefs.set_server_charset(int32_t(text_charset::utf8));
+  connect();
+  EXPECT_EQ(frame->session().router().pipeline().charset(), text_charset::utf8);
+  server.send("caf\xc3\xa9 caf\xe9!\n");
+  const std::string utf8_read = "caf\xc3\xa9 caf\xef\xbf\xbd!";
+  EXPECT_TRUE(pump_until([&] { return shown().find(utf8_read) != std::string::npos; })) << shown();
+
+  session_area& session = frame->session();
+  EXPECT_EQ(session.charset_for_connection(), text_charset::utf8);
+  session.set_server(session.server(), text_charset::latin1);
+  EXPECT_EQ(session.charset_for_connection(), text_charset::latin1) << "the world's own";
+  session.set_server(parse_host_address("Game.Varnholm.net"));
+  EXPECT_EQ(session.charset_for_connection(), text_charset::latin1) << "the game's own server";
+  session.set_server(parse_host_address("127.0.0.1:1"));
+  prefs.set_server_charset(int32_t(text_charset::automatic));
+  EXPECT_EQ(session.charset_for_connection(), text_charset::automatic);
+}

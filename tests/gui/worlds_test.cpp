@@ -152,6 +152,7 @@ TEST_F(worlds_test, AutoLoginAnswersThePromptsOnceAndHidesThePassword) {
 
   frame->connect_to_world(world, &world.characters[0]);
   EXPECT_EQ(frame->chosen_charset(), world_charset::utf8);
+  EXPECT_EQ(frame->session().charset_for_connection(), text_charset::utf8);
   EXPECT_EQ(frame->session().server().port, server.port());
   take_client();
   server.send("Welcome to the test world.\nBy what name do you wish to be known? ");

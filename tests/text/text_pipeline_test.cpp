@@ -119,11 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {8},
                       "HP 100> You look around.\n"},
         assembly_case{"across_three_reads", {{"a"}, {"b"}, {"c\n"}}, {"abc\n"}, {2}, "abc\n"},
-        assembly_case{"controls_dropped_and_high_bytes_dotted",
+        assembly_case{"controls_dropped_and_high_bytes_decoded",
                       {{"a\rb\x07" "c\xe9\n"}},
-                      {"abc.\n"},
+                      {"abc\xc3\xa9\n"},
                       {0},
-                      "abc.\n"}),
+                      "abc\xc3\xa9\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A terminal reset ends the line it interrupts (the display pads below it).
