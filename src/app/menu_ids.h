@@ -42,4 +42,8 @@ enum menu_id : int {
   id_not_connected = 12461,
   // Our own items, after every block above (the timers end at 12465).
   id_scrollback_limit = 12500,
+  // Finding text in the main window.
+  id_find = 12510,
+  id_find_next = 12511,
+  id_find_previous = 12512,
 };

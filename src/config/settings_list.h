@@ -105,4 +105,8 @@ VARNHOLM_SETTING(colorflash_enable, 1, on_off, reset, fx::none,
 // Its item asks for a number ("Scrollback Limit..."), so the frame has it
 // among its own.
 VARNHOLM_SETTING(scrollback_lines, 20000, within(0, most), reset, fx::panels, no_menu())
+// While the main window is scrolled back, its newest lines show in a pane
+// below the history.
+VARNHOLM_SETTING(split_scrollback, 1, on_off, reset, fx::panels,
+                 check(mr::preferences_scrolling, 3, id_split_scrollback, "&Split Scrollback"))
 // clang-format on

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -13,10 +15,32 @@ constexpr std::array<char, 256> make_fold() {
 }
 constexpr std::array<char, 256> fold = make_fold();
 
+// Lower-cases the ASCII capitals of eight bytes at once: a whole history
+// is folded on a search that finds nothing, so this is on the hot path.
+constexpr uint64_t ones = 0x0101010101010101u;
+constexpr uint64_t highs = 0x8080808080808080u;
+constexpr uint64_t fold8(uint64_t x) {
+  const uint64_t low7 = x & ~highs;
+  const uint64_t at_least_a = low7 + ones * (0x80 - 'A');
+  const uint64_t past_z = low7 + ones * (0x80 - 'Z' - 1);
+  const uint64_t capitals = at_least_a & ~past_z & ~x & highs;
+  return x | (capitals >> 2);
+}
+static_assert(fold8(0x405A415B61407A60u) == 0x407A615B61407A60u);
+
 void fold_into(std::string_view from, std::string& to) {
   const size_t at = to.size();
   to.resize(at + from.size());
-  for (size_t i = 0; i < from.size(); ++i) to[at + i] = fold[static_cast<unsigned char>(from[i])];
+  char* out = to.data() + at;
+  const char* in = from.data();
+  size_t i = 0;
+  for (; i + 8 <= from.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, in + i, 8);
+    x = fold8(x);
+    std::memcpy(out + i, &x, 8);
+  }
+  for (; i < from.size(); ++i) out[i] = fold[static_cast<unsigned char>(in[i])];
 }
 
 }  // namespace
@@ -50,17 +74,31 @@ bool text_search::set_pattern(std::string_view pattern, bool match_case, bool re
 // ---------------------------------------------------------------- lines
 
 const text_line& text_search::fetch(const text_store& store, int n) const {
-  if (n != cached_) {
-    ++lines_read_;
-    store.read_line(n, buffer_);
-    cached_ = n;
-  }
-  return buffer_;
+  for (int i : {recent_, 1 - recent_})
+    if (cached_[i] == n) {
+      recent_ = i;
+      return buffers_[i];
+    }
+  // The other slot: the line returned last stays valid beside this one.
+  recent_ = 1 - recent_;
+  ++lines_read_;
+  store.read_line(n, buffers_[recent_]);
+  cached_[recent_] = n;
+  return buffers_[recent_];
 }
 
-void text_search::finish(joined_line& out) const {
-  out.folded.clear();
-  if (!regex_ && !match_case_) fold_into(out.text, out.folded);
+void text_search::forget_lines() const { cached_[0] = cached_[1] = -1; }
+
+// Appends bytes as the search sees them: folded to lower case for a plain
+// pattern without case, as stored otherwise.
+void text_search::put(std::string_view bytes, std::string& to) const {
+  if (regex_ || match_case_) to.append(bytes);
+  else fold_into(bytes, to);
+}
+
+void text_search::put_line(const text_line& l, joined_line& out) const {
+  out.starts.push_back(int(out.text.size()));
+  for (const text_chunk& c : l.chunks) put(c.view(), out.text);
 }
 
 void text_search::read_forward(const text_store& store, int start, joined_line& out) const {
@@ -69,12 +107,10 @@ void text_search::read_forward(const text_store& store, int start, joined_line& 
   out.first = start;
   for (int k = start;; ++k) {
     const text_line& l = fetch(store, k);
-    out.starts.push_back(int(out.text.size()));
-    for (const text_chunk& c : l.chunks) out.text.append(c.text, size_t(c.length));
+    put_line(l, out);
     out.last = k;
     if (l.hard_break || k >= store.last_line()) break;
   }
-  finish(out);
 }
 
 // Walks back from n to the line's start, so that going on towards older
@@ -82,41 +118,44 @@ void text_search::read_forward(const text_store& store, int start, joined_line& 
 void text_search::read_back(const text_store& store, int n, joined_line& out) const {
   out.text.clear();
   out.starts.clear();
-  size_t used = 0;
+  const text_line& newest = fetch(store, n);
+  bool ends = newest.hard_break || n >= store.last_line();  // n ends the logical line
   int k = n;
-  bool ends = false;  // n ends the logical line
-  for (;;) {
-    const text_line& l = fetch(store, k);
-    if (k == n) ends = l.hard_break || n >= store.last_line();
-    if (used == back_.size()) back_.emplace_back();
-    std::string& piece = back_[used++];
-    piece.clear();
-    for (const text_chunk& c : l.chunks) piece.append(c.text, size_t(c.length));
-    if (k == 0 || fetch(store, k - 1).hard_break) break;
-    --k;
+  if (n == 0 || fetch(store, n - 1).hard_break) {
+    // Mostly a line is one display line: no walk.
+    put_line(newest, out);
+  } else {
+    size_t used = 0;
+    for (;;) {
+      const text_line& l = fetch(store, k);
+      if (used == back_.size()) back_.emplace_back();
+      std::string& piece = back_[used++];
+      piece.clear();
+      for (const text_chunk& c : l.chunks) piece.append(c.text, size_t(c.length));
+      if (k == 0 || fetch(store, k - 1).hard_break) break;
+      --k;
+    }
+    for (size_t i = used; i-- > 0;) {
+      out.starts.push_back(int(out.text.size()));
+      put(back_[i], out.text);
+    }
   }
   out.first = k;
-  for (size_t i = used; i-- > 0;) {
-    out.starts.push_back(int(out.text.size()));
-    out.text += back_[i];
-  }
   out.last = n;
   // The rest of a line that n does not end.
   for (int m = n + 1; !ends; ++m) {
     const text_line& l = fetch(store, m);
-    out.starts.push_back(int(out.text.size()));
-    for (const text_chunk& c : l.chunks) out.text.append(c.text, size_t(c.length));
+    put_line(l, out);
     out.last = m;
     ends = l.hard_break || m >= store.last_line();
   }
-  finish(out);
 }
 
 template <typename F>
 void text_search::each_match(const joined_line& line, F&& f) const {
   if (pattern_.empty() || !error_.empty()) return;
   if (!regex_) {
-    const std::string_view text = match_case_ ? std::string_view(line.text) : std::string_view(line.folded);
+    const std::string_view text = line.text;
     const std::string_view needle = match_case_ ? std::string_view(pattern_) : std::string_view(folded_pattern_);
     for (size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1))
       if (!f(int(at), int(needle.size()))) return;
@@ -157,7 +196,7 @@ std::optional<search_hit> text_search::find(const text_store& store, text_positi
   if (from.line < 0) from = {0, -1};
   const bool older = direction == search_direction::older;
 
-  cached_ = -1;
+  forget_lines();
   joined_line line;
   read_back(store, from.line, line);
   const int origin = line.first;
@@ -214,7 +253,7 @@ void text_search::spans(const text_store& store, int first, int last, const std:
   first = std::max(first, 0);
   last = std::min(last, store.last_line());
   if (first > last) return;
-  cached_ = -1;
+  forget_lines();
   joined_line line;
   read_back(store, first, line);
   for (;;) {
@@ -239,7 +278,7 @@ void text_search::spans(const text_store& store, int first, int last, const std:
 
 bool text_search::matches_at(const text_store& store, const search_hit& hit) const {
   if (pattern_.empty() || !error_.empty() || hit.line < 0 || hit.line > store.last_line()) return false;
-  cached_ = -1;
+  forget_lines();
   joined_line line;
   read_back(store, hit.line, line);
   bool found = false;
@@ -256,10 +295,17 @@ void search_place::set(const text_store& store, std::optional<search_hit> hit) {
   dropped_ = store.dropped_lines();
 }
 
-std::optional<search_hit> search_place::get(const text_store& store, const text_search& search) const {
+std::optional<text_position> search_place::position(const text_store& store) const {
   if (!hit_) return std::nullopt;
-  search_hit h = *hit_;
-  h.line -= int(store.dropped_lines() - dropped_);
-  if (h.line < 0 || !search.matches_at(store, h)) return std::nullopt;
+  const int line = hit_->line - int(store.dropped_lines() - dropped_);
+  if (line < 0) return std::nullopt;
+  return text_position{line, hit_->column};
+}
+
+std::optional<search_hit> search_place::get(const text_store& store, const text_search& search) const {
+  const std::optional<text_position> at = position(store);
+  if (!at) return std::nullopt;
+  const search_hit h{at->line, at->column, hit_->length};
+  if (!search.matches_at(store, h)) return std::nullopt;
   return h;
 }

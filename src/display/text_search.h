@@ -50,6 +50,9 @@ class search_place {
   void set(const text_store& store, std::optional<search_hit> hit);
   void clear() { hit_.reset(); }
   std::optional<search_hit> get(const text_store& store, const text_search& search) const;
+  // Where it stood (moved up with dropped lines), matching or not; nothing
+  // once its line has gone.
+  std::optional<text_position> position(const text_store& store) const;
 
  private:
   std::optional<search_hit> hit_;
@@ -94,17 +97,19 @@ class text_search {
   struct joined_line {
     int first = 0;
     int last = 0;
-    std::string text;         // as stored
-    std::string folded;       // lower-cased, for plain patterns without case
+    std::string text;         // as stored, or folded to lower case (a plain pattern without case)
     std::vector<int> starts;  // byte offset of each display line in `text`
   };
-  // Display line n, decoded once however often a step asks for it.
+  // Display line n, decoded once however often a step asks for it; the
+  // line fetched before it stays valid too.
   const text_line& fetch(const text_store& store, int n) const;
+  void forget_lines() const;  // the store may have changed since
+  void put(std::string_view bytes, std::string& to) const;
+  void put_line(const text_line& l, joined_line& out) const;
   // The logical line that starts at display line `start`.
   void read_forward(const text_store& store, int start, joined_line& out) const;
   // The logical line that holds display line n.
   void read_back(const text_store& store, int n, joined_line& out) const;
-  void finish(joined_line& out) const;
   // Calls f(start, length) for every match in a logical line, in order,
   // until f returns false.
   template <typename F>
@@ -118,8 +123,9 @@ class text_search {
   bool regex_ = false;
   std::unique_ptr<std::regex> compiled_;
   std::string error_;
-  mutable text_line buffer_;
-  mutable int cached_ = -1;  // the display line in buffer_, within one call
+  mutable text_line buffers_[2];
+  mutable int cached_[2] = {-1, -1};  // the display lines in buffers_, within one call
+  mutable int recent_ = 0;
   mutable std::vector<std::string> back_;
   mutable int64_t lines_read_ = 0;
 };

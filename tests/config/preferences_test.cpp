@@ -173,6 +173,7 @@ const std::string one_profile_file = R"xml(<?xml version="1.0" encoding="ISO-885
         <channel_window_dupe>1</channel_window_dupe>
         <colorflash_enable>1</colorflash_enable>
         <scrollback_lines>20000</scrollback_lines>
+        <split_scrollback>1</split_scrollback>
         <popup_window_list>
             <single_popup_window>
                 <name>Chat</name>

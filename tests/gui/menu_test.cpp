@@ -173,7 +173,7 @@ TEST_F(frame_test, SettingMenusKeepTheirOrder) {
       "Tabbed &Channel Window", "D&uplicate Channel Sends in Main Window", "-", "&Popup Buttons",
       "&Function Key Buttons", "&Direction Buttons", "&Hint Buttons", "-", "Select &Last Command",
       "&Enable Local Echo", "Command Separator", "Move Using &Number Pad", "-", "Main Scrollbar",
-      "Locking Scrollback", "Scrollback &Limit...", "Enable URL Linking", "-", "Enable Sounds", "-",
+      "Locking Scrollback", "&Split Scrollback", "Scrollback &Limit...", "Enable URL Linking", "-", "Enable Sounds", "-",
       "Use Default Preferences"};
   const std::vector<std::string> colours = {"Red", "Brown", "Yellow", "YGreen", "Green",
                                             "Cyan", "Blue", "Purple", "Grey"};
