@@ -13,6 +13,7 @@
 #include "display/kest_find_bar.h"
 #include "gui/frame_fixture.h"
 #include "gui/gui_support.h"
+#include "app/menu_ids.h"
 #include "input/kest_input_window.h"
 
 namespace {
@@ -299,4 +300,35 @@ TEST_F(find_frame_test, FunctionKeyThreeFindsBeforeLogin) {
   start();
   sim.Char(WXK_F3);
   EXPECT_TRUE(pump_until([&] { return bar_shown(); }));
+}
+
+// The Edit menu's items reach the main window's find bar; the Preferences
+// item switches the split.
+TEST_F(find_frame_test, MenuItemsFindAndSwitchTheSplit) {
+  start();
+  auto click = [this](int id) {
+    wxCommandEvent e(wxEVT_MENU, id);
+    frame->GetEventHandler()->ProcessEvent(e);
+  };
+  click(id_find_next);
+  ASSERT_TRUE(bar_shown()) << "Find Next with no bar opens it";
+  main->find_bar()->field->SetValue("line 9");
+  ASSERT_TRUE(main->find_bar()->current());
+  EXPECT_EQ(main->text->store.line_text(main->find_bar()->current()->line), "scrollback line 99");
+  click(id_find_next);
+  EXPECT_EQ(main->text->store.line_text(main->find_bar()->current()->line), "scrollback line 98");
+  click(id_find_previous);
+  EXPECT_EQ(main->text->store.line_text(main->find_bar()->current()->line), "scrollback line 99");
+  main->find_bar()->field->SetValue("line 10");
+  ASSERT_TRUE(main->find_bar()->current());
+  EXPECT_FALSE(main->is_following());
+  EXPECT_TRUE(main->split()) << "held at a match, the newest lines show below";
+
+  ASSERT_NE(frame->prefs().settings().split_scrollback, 0) << "on by default";
+  click(id_split_scrollback);
+  EXPECT_EQ(frame->prefs().settings().split_scrollback, 0);
+  EXPECT_FALSE(frame->GetMenuBar()->IsChecked(id_split_scrollback));
+  EXPECT_FALSE(main->split());
+  click(id_split_scrollback);
+  EXPECT_TRUE(main->split());
 }
