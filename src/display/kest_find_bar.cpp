@@ -15,7 +15,7 @@ kest_find_bar::kest_find_bar(kest_ansi_display& display)
     : wxPanel(&display, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "find bar"), display_(display) {
   SetBackgroundColour(wxColour(32, 32, 32));
   SetForegroundColour(*wxWHITE);
-  field = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(220, -1), wxTE_PROCESS_ENTER, wxDefaultValidator,
+  field = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(180, -1), wxTE_PROCESS_ENTER, wxDefaultValidator,
                          "find field");
   auto* previous = new wxButton(this, wxID_ANY, "&Previous", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
   auto* next = new wxButton(this, wxID_ANY, "&Next", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
@@ -36,7 +36,9 @@ kest_find_bar::kest_find_bar(kest_ansi_display& display)
   row->Add(regex, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
   row->Add(status, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
   row->Add(close_button, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
-  SetSizer(row);
+  // Laid out at its own size from the start: squeezed smaller, the
+  // toolkit complains about the space its buttons lack.
+  SetSizerAndFit(row);
   for (wxWindow* w : GetChildren()) w->SetForegroundColour(*wxWHITE);
   field->SetForegroundColour(wxNullColour);
 

@@ -39,11 +39,12 @@ wxRect box_of(const wxBitmap& bitmap, const wxColour& colour) {
 class find_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    frame = new wxFrame(nullptr, wxID_ANY, "find test", wxPoint(0, 0), wxSize(640, 340));
+    // Wide enough for the find bar's row.
+    frame = new wxFrame(nullptr, wxID_ANY, "find test", wxPoint(0, 0), wxSize(900, 340));
     display = new kest_ansi_display(frame, wxID_ANY, default_text_font(), "test display");
     display->init_display_colours(default_text_font());
     frame->Show();
-    display->place_panel(0, 0, 600, 320);
+    display->place_panel(0, 0, 860, 320);
     ASSERT_TRUE(display_caught_up());
   }
   void TearDown() override { EXPECT_TRUE(destroy_and_wait(frame)); }
