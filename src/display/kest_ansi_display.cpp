@@ -114,9 +114,11 @@ void kest_ansi_display::place_text_panes() {
   const int x = inset, y = inset, width = std::max(client.x - 2 * inset - used, 1);
   int height = client.y - 2 * inset;
   if (find_bar_ && find_bar_->IsShown()) {
-    const int bar = std::min(find_bar_->GetBestSize().y, std::max(height, 1));
-    find_bar_->SetSize(x, y + height - bar, width, bar);
-    height -= bar;
+    // Never squeezed below its own size (the toolkit cannot lay out its
+    // controls in less): in a narrow window its end is cut off instead.
+    const wxSize best = find_bar_->GetBestSize();
+    find_bar_->SetSize(x, y + height - best.y, std::max(width, best.x), best.y);
+    height = std::max(height - best.y, 1);
   }
   // The live pane takes about a third, at least a few lines, and only when
   // the history keeps as many above it.
