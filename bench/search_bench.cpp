@@ -1,7 +1,7 @@
 // Finding text in a million-line scrollback: one step to the next match and
 // one refinement of the pattern as the player types, plain and as a regular
 // expression, and the worst step of all (a pattern found nowhere, so the
-// step reads the whole history once).
+// step reads the whole history once) with the steps after it.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -101,18 +101,37 @@ void BM_SearchRefine(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchRefine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A pattern found nowhere: the step reads every line once and comes back.
+// A pattern found nowhere: the first step reads every line once and comes
+// back (a fresh search each time, so nothing it learnt is reused).
 void BM_SearchWholeHistoryMiss(benchmark::State& state) {
   const text_store& s = million_lines();
-  text_search search;
   const bool regex = state.range(0) != 0;
-  search.set_pattern(regex ? "dragon[0-9]" : "dragon", state.range(1) != 0, regex);
   for (auto _ : state) {
+    text_search search;
+    search.set_pattern(regex ? "dragon[0-9]" : "dragon", state.range(1) != 0, regex);
     if (search.find(s, end_of_text, search_direction::older, false)) state.SkipWithError("found");
   }
   state.counters["lines"] = double(s.last_line());
   state.SetLabel(std::string(regex ? "regex" : "plain") + (state.range(1) ? ", match case" : ", any case"));
 }
 BENCHMARK(BM_SearchWholeHistoryMiss)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
+
+// After that miss the player types on ("dragons", "dragonz") or steps
+// again: only lines newer than the miss are read.
+void BM_SearchStepAfterMiss(benchmark::State& state) {
+  const text_store& s = million_lines();
+  text_search search;
+  search.set_pattern("dragon", false, false);
+  if (search.find(s, end_of_text, search_direction::older, false)) return state.SkipWithError("found");
+  bool longer = false;
+  const int64_t before = search.lines_read();
+  for (auto _ : state) {
+    longer = !longer;
+    search.set_pattern(longer ? "dragons" : "dragonz", false, false);
+    benchmark::DoNotOptimize(search.find(s, end_of_text, search_direction::older, true));
+  }
+  state.counters["lines_read_per_step"] = double(search.lines_read() - before) / double(state.iterations());
+}
+BENCHMARK(BM_SearchStepAfterMiss)->Unit(benchmark::kMillisecond);
 
 }  // namespace

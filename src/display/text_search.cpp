@@ -197,6 +197,7 @@ std::optional<search_hit> text_search::find(const text_store& store, text_positi
   const bool older = direction == search_direction::older;
 
   forget_lines();
+  if (miss_applies(store)) return find_after_miss(store, from, direction, include_from);
   joined_line line;
   read_back(store, from.line, line);
   const int origin = line.first;
@@ -235,8 +236,12 @@ std::optional<search_hit> text_search::find(const text_store& store, text_positi
     if (line.first == origin) {
       // Round to where it started: the side of the start the first look
       // did not see, the match it started on included.
-      if (older) return last_where([&](int s) { return include_from ? s > cur : s >= cur; });
-      return first_where([&](int s) { return include_from ? s < cur : s <= cur; });
+      std::optional<search_hit> hit = older ? last_where([&](int s) { return include_from ? s > cur : s >= cur; })
+                                            : first_where([&](int s) { return include_from ? s < cur : s <= cur; });
+      // The two looks at this line cover all of it: nothing here means
+      // nothing anywhere.
+      if (!hit) note_miss(store);
+      return hit;
     }
     if (older) {
       if (auto hit = last_where([](int) { return true; })) return hit;
@@ -308,4 +313,58 @@ std::optional<search_hit> search_place::get(const text_store& store, const text_
   const search_hit h{at->line, at->column, hit_->length};
   if (!search.matches_at(store, h)) return std::nullopt;
   return h;
+}
+
+// ---------------------------------------------------------------- misses
+
+bool text_search::miss_applies(const text_store& store) const {
+  if (!miss_ || miss_->store != &store || miss_->generation != store.generation() || miss_->regex != regex_ ||
+      miss_->match_case != match_case_)
+    return false;
+  // A regular expression only as it was; plain text that contains what was
+  // found nowhere is found nowhere either.
+  const std::string& now = regex_ || match_case_ ? pattern_ : folded_pattern_;
+  return regex_ ? now == miss_->pattern : now.find(miss_->pattern) != std::string::npos;
+}
+
+void text_search::note_miss(const text_store& store) const {
+  // The newest logical line may still grow: it is not counted.
+  joined_line newest;
+  read_back(store, store.last_line(), newest);
+  miss_ = known_miss{&store, store.generation(), store.dropped_lines() + newest.first,
+                     regex_ || match_case_ ? pattern_ : folded_pattern_, match_case_, regex_};
+}
+
+std::optional<search_hit> text_search::find_after_miss(const text_store& store, text_position from,
+                                                       search_direction direction, bool include_from) const {
+  const int last = store.last_line();
+  const int start = int(std::clamp<int64_t>(miss_->end - store.dropped_lines(), 0, last));
+  // Every match in the lines after the miss, oldest first; the step picks
+  // among them as the full walk would.
+  std::vector<search_hit> hits;
+  joined_line line;
+  for (int n = start; n <= last; n = line.last + 1) {
+    read_forward(store, n, line);
+    each_match(line, [&](int s, int length) {
+      hits.push_back(to_hit(line, s, length));
+      return true;
+    });
+  }
+  // Nothing in the newer lines either. What is known stays as it was: it
+  // holds for the pattern that missed first, which any longer one contains.
+  if (hits.empty()) return std::nullopt;
+  auto before = [&](const search_hit& h) {
+    return h.line < from.line || (h.line == from.line && (include_from ? h.column <= from.column : h.column < from.column));
+  };
+  auto after = [&](const search_hit& h) {
+    return h.line > from.line || (h.line == from.line && (include_from ? h.column >= from.column : h.column > from.column));
+  };
+  if (direction == search_direction::older) {
+    for (auto it = hits.rbegin(); it != hits.rend(); ++it)
+      if (before(*it)) return *it;
+    return hits.back();
+  }
+  for (const search_hit& h : hits)
+    if (after(h)) return h;
+  return hits.front();
 }

@@ -123,6 +123,25 @@ class text_search {
   bool regex_ = false;
   std::unique_ptr<std::regex> compiled_;
   std::string error_;
+  // What a search that found nothing anywhere learnt: no logical line that
+  // starts before display line `end` (counted since the store was made)
+  // holds a match of the pattern, or of any pattern that contains it. The
+  // next steps read only the lines after it, so typing on after a miss,
+  // or stepping again, costs the new lines only.
+  struct known_miss {
+    const text_store* store = nullptr;
+    uint64_t generation = 0;
+    int64_t end = 0;
+    std::string pattern;  // as searched (folded when without case)
+    bool match_case = false;
+    bool regex = false;
+  };
+  mutable std::optional<known_miss> miss_;
+  bool miss_applies(const text_store& store) const;
+  void note_miss(const text_store& store) const;
+  std::optional<search_hit> find_after_miss(const text_store& store, text_position from, search_direction direction,
+                                            bool include_from) const;
+
   mutable text_line buffers_[2];
   mutable int cached_[2] = {-1, -1};  // the display lines in buffers_, within one call
   mutable int recent_ = 0;

@@ -607,6 +607,7 @@ void text_store::rebuild_lines() {
   std::lock_guard lock(mutex_);
   clear_selection();
   repaint_requested = true;
+  ++generation_;
 
   const bool remeasure = widths_changed_;
   widths_changed_ = false;
@@ -723,6 +724,7 @@ void text_store::clear_store() {
   std::lock_guard lock(mutex_);
   clear_selection();
   repaint_requested = true;
+  ++generation_;
   release_lines();
   last_line_ = 0;
   last_line_width_ = 0;

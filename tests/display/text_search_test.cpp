@@ -238,3 +238,48 @@ TEST(text_search, HeldMatchIsForgottenWhenTheStoreIsCleared) {
 }
 
 }  // namespace
+
+namespace {
+
+// After a step found nothing anywhere, stepping again or typing on reads
+// only the lines that came since; text that arrives, and a cleared store,
+// are searched all the same.
+TEST(text_search, NothingFoundIsRememberedForTheLinesItCovered) {
+  text_store s;
+  measure(s, 40);
+  for (int i = 0; i < 200; ++i) s.append_text("hay\n");
+  text_search search;
+  search.set_pattern("needle", false, false);
+  ASSERT_FALSE(search.find(s, end_of_text, search_direction::older, false));
+  ASSERT_GE(search.lines_read(), 200);
+  auto cost = [&](auto step) {
+    const int64_t before = search.lines_read();
+    step();
+    return search.lines_read() - before;
+  };
+  EXPECT_LE(cost([&] { EXPECT_FALSE(search.find(s, end_of_text, search_direction::older, false)); }), 3);
+  search.set_pattern("Needles", false, false);  // contains what was found nowhere
+  EXPECT_LE(cost([&] { EXPECT_FALSE(search.find(s, {50, 0}, search_direction::newer, true)); }), 3);
+
+  s.append_text("a needles b\nhay\n");
+  EXPECT_LE(cost([&] {
+              EXPECT_EQ(search.find(s, end_of_text, search_direction::older, false), (search_hit{200, 2, 7}));
+            }),
+            5);
+  // Round from the match to itself, either way.
+  EXPECT_EQ(search.find(s, {200, 2}, search_direction::older, false), (search_hit{200, 2, 7}));
+  EXPECT_EQ(search.find(s, {200, 2}, search_direction::newer, false), (search_hit{200, 2, 7}));
+
+  // Another pattern is searched in full.
+  search.set_pattern("ay", false, false);
+  EXPECT_EQ(search.find(s, end_of_text, search_direction::older, false), (search_hit{201, 1, 2}));
+
+  // A cleared store holds other lines under the same numbers.
+  search.set_pattern("zebra", false, false);
+  ASSERT_FALSE(search.find(s, end_of_text, search_direction::older, false));
+  s.clear_store();
+  for (int i = 0; i < 300; ++i) s.append_text(i == 100 ? "zebra\n" : "hay\n");
+  EXPECT_EQ(search.find(s, end_of_text, search_direction::older, false), (search_hit{100, 0, 5}));
+}
+
+}  // namespace
