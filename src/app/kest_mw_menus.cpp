@@ -23,6 +23,7 @@
 #include "config/settings_table.h"
 #include "config/themes.h"
 #include "display/kest_ansi_display.h"
+#include "display/kest_find_bar.h"
 #include "app/kest_area_map.h"
 #include "app/kest_area_sound.h"
 #include "app/kest_area_windows.h"
@@ -79,6 +80,14 @@ void kest_mw::build_menus() {
   file->Append(id_clear, "C&lear Scrollback");
   file->AppendSeparator();
   file->Append(id_exit, "E&xit");
+
+  // F3 reaches these only where the input line leaves it alone (before
+  // login, or with the keyboard in the find bar): while logged in it is a
+  // function key the server knows.
+  auto* edit = new wxMenu;
+  edit->Append(id_find, "&Find...\tCtrl+F");
+  edit->Append(id_find_next, "Find &Next\tF3");
+  edit->Append(id_find_previous, "Find &Previous\tShift+F3");
 
   auto* prefs = new wxMenu;
   append_setting_items(prefs, menu_run::preferences_display);
@@ -152,6 +161,7 @@ void kest_mw::build_menus() {
 
   auto* bar = new wxMenuBar;
   bar->Append(file, "&File");
+  bar->Append(edit, "&Edit");
   bar->Append(prefs, "&Preferences");
   bar->Append(themes, "&Themes");
   bar->Append(windows, "&Windows");
@@ -165,6 +175,7 @@ void kest_mw::build_menus() {
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_scrollback_limit);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_stop_reconnecting, id_connect_dialog);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_log_session, id_log_timestamps);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_find, id_split_scrollback);
   update_menu_marks();
 }
 
@@ -249,6 +260,7 @@ void kest_mw::apply_settings() {
   main_window_->set_options(options);
   windows_->set_display_options(options);
   main_window_->enable_scroll_bar(s.mw_scrollbar_enable != 0);
+  main_window_->set_split_scrollback(s.split_scrollback != 0);
   select_themes(s.current_theme, s.current_background_theme);
   update_menu_marks();
 }
@@ -326,6 +338,7 @@ void kest_mw::perform(const shortcut& action) {
     case frame_action::input_height: change_input_height(action.argument); break;
     case frame_action::map_size: map_->change_size(action.argument); break;
     case frame_action::send_abort: session_->send_control_line('\x1a'); break;
+    case frame_action::find: main_window_->open_find(); break;
   }
 }
 
@@ -448,6 +461,17 @@ void kest_mw::on_menu(int id) {
     return;
   }
   switch (id) {
+    case id_find:
+      main_window_->open_find();
+      return;
+    case id_find_next:
+      if (main_window_->find_bar()) main_window_->find_bar()->find_next();
+      else main_window_->open_find();
+      return;
+    case id_find_previous:
+      if (main_window_->find_bar()) main_window_->find_bar()->find_previous();
+      else main_window_->open_find();
+      return;
     case id_connect:
       if (!session_->connected()) {
         process_command("connect", false);

@@ -47,4 +47,8 @@ enum menu_id : int {
   id_connect_dialog = 12553,
   id_log_session = 12530,
   id_log_folder = 12531,
+  // Finding text in the main window.
+  id_find = 12510,
+  id_find_next = 12511,
+  id_find_previous = 12512,
 };

@@ -128,4 +128,8 @@ VARNHOLM_SETTING(log_timestamps, 0, on_off, kept, fx::session_log,
 // next connection on.
 VARNHOLM_SETTING(server_charset, 0, within_else_zero(0, 2), kept, fx::none,
                  submenu(menu_kind::radio, mr::themes_font, 2, "Character Set", charset_items()))
+// While the main window is scrolled back, its newest lines show in a pane
+// below the history.
+VARNHOLM_SETTING(split_scrollback, 1, on_off, reset, fx::panels,
+                 check(mr::preferences_scrolling, 3, id_split_scrollback, "&Split Scrollback"))
 // clang-format on

@@ -1,6 +1,7 @@
 #include "display/kest_ansi_display.h"
 
 #include "display/debug_fill.h"
+#include "display/kest_find_bar.h"
 
 #include <algorithm>
 #include <vector>
@@ -46,6 +47,7 @@ kest_ansi_display::kest_ansi_display(wxWindow* parent, wxWindowID id, const wxFo
 void kest_ansi_display::repaint() {
   Refresh(false);
   text->Refresh(false);
+  if (split()) live->Refresh(false);
 }
 
 void kest_ansi_display::set_scroll_bar(int position, int thumb, int range) {
@@ -82,6 +84,7 @@ int kest_ansi_display::scroll_bar_position() const {
 }
 
 void kest_ansi_display::following_changed() {
+  if (split_enabled_) place_text_panes();
   redraw_now();
   if (on_following_changed) on_following_changed(*this);
 }
@@ -99,7 +102,74 @@ void kest_ansi_display::layout(bool) {
   // A display with less room than the bar needs (one not laid out yet, or
   // sized to nothing) shows none.
   scroll_bar->Show(scroll_bar_shown_ && client.y >= bar.y);
-  text->place_panel(inset, inset, client.x - 2 * inset - used, client.y - 2 * inset);
+  place_text_panes();
+  scroll.update_scroll_bar();
+  redraw_now();
+}
+
+void kest_ansi_display::place_text_panes() {
+  const wxSize client = GetClientSize();
+  const int inset = framed_ ? 2 : 0;
+  const int used = scroll_bar_shown_ ? scroll_bar->GetBestSize().x : 0;
+  const int x = inset, y = inset, width = std::max(client.x - 2 * inset - used, 1);
+  int height = client.y - 2 * inset;
+  if (find_bar_ && find_bar_->IsShown()) {
+    // Never squeezed below its own size (the toolkit cannot lay out its
+    // controls in less): in a narrow window its end is cut off instead.
+    const wxSize best = find_bar_->GetBestSize();
+    find_bar_->SetSize(x, y + height - best.y, std::max(width, best.x), best.y);
+    height = std::max(height - best.y, 1);
+  }
+  // The live pane takes about a third, at least a few lines, and only when
+  // the history keeps as many above it.
+  constexpr int least_lines = 3;
+  const int lh = std::max(text->store.line_height(), 1);
+  const int live_height = std::max(height / 3, least_lines * lh + 1);
+  const int divider = 2;
+  const bool split_now = split_enabled_ && !scroll.following() && height - live_height - divider >= least_lines * lh;
+  if (split_now) {
+    if (!live) {
+      live = new kest_textctrl(this, text->font());
+      live->SetName("live text");
+      live->mirror(text);
+    }
+    split_y_ = y + height - live_height - divider;
+    text->place_panel(x, y, width, split_y_ - y);
+    live->place_panel(x, split_y_ + divider, width, live_height);
+    if (!live->IsShown()) live->Show();
+    live->redraw_now();
+  } else {
+    split_y_ = -1;
+    if (live && live->IsShown()) live->Hide();
+    text->place_panel(x, y, width, height);
+  }
+}
+
+bool kest_ansi_display::split() const { return live && live->IsShown(); }
+
+void kest_ansi_display::set_split_scrollback(bool on) {
+  if (on == split_enabled_) return;
+  split_enabled_ = on;
+  place_text_panes();
+  scroll.update_scroll_bar();
+  redraw_now();
+}
+
+kest_find_bar* kest_ansi_display::open_find() {
+  if (!find_bar_) find_bar_ = new kest_find_bar(*this);
+  find_bar_->open();
+  return find_bar_;
+}
+
+bool kest_ansi_display::find_bar_has_focus() const {
+  if (!find_bar_ || !find_bar_->IsShown()) return false;
+  for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+    if (w == find_bar_) return true;
+  return false;
+}
+
+void kest_ansi_display::find_bar_shown_changed() {
+  place_text_panes();
   scroll.update_scroll_bar();
   redraw_now();
 }
@@ -132,6 +202,13 @@ void kest_ansi_display::draw(wxDC& dc) {
   dc.DrawRectangle(1, 1, 1, h - 2);
   dc.DrawRectangle(1, h - 2, w - 2, 1);
   dc.DrawRectangle(w - 2, 1, 1, h - 2);
+  // Between the history and the newest lines.
+  if (split_y_ >= 0) {
+    dc.SetBrush(wxBrush(outer));
+    dc.DrawRectangle(0, split_y_, w, 1);
+    dc.SetBrush(wxBrush(inner));
+    dc.DrawRectangle(0, split_y_ + 1, w, 1);
+  }
 }
 
 void kest_ansi_display::display_text(std::string_view text) {
@@ -156,11 +233,13 @@ void kest_ansi_display::freeze_display() {
 void kest_ansi_display::refresh_display() {
   incoming_.flush();
   text->redraw_now();
+  if (split()) live->redraw_now();
   scroll.update_scroll_bar();
 }
 
 void kest_ansi_display::show_received() {
   text->redraw_soon();
+  if (split()) live->redraw_soon();
   scroll.update_scroll_bar();
 }
 

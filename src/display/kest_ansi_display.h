@@ -16,6 +16,7 @@
 #include "display/kest_textctrl.h"
 #include "display/scroll_model.h"
 
+class kest_find_bar;
 class random_generator;
 
 class kest_ansi_scrollbar : public wxScrollBar {
@@ -92,8 +93,25 @@ class kest_ansi_display : public kest_embedded_window, public text_target, priva
   // Popup windows: the first line at the top, never held.
   void make_top_anchored();
 
+  // ---- finding text: the find bar along the bottom, made when first opened.
+  kest_find_bar* open_find();
+  kest_find_bar* find_bar() const { return find_bar_; }
+  // Whether the keyboard is in the find bar (its keys are its own).
+  bool find_bar_has_focus() const;
+  // The bar opened or closed: the text takes the room that is left.
+  void find_bar_shown_changed();
+
+  // ---- split scrollback: while the view is held, the newest lines show in
+  // a pane below the history, so nothing arriving is missed.
+  void set_split_scrollback(bool on);
+  bool split_scrollback() const { return split_enabled_; }
+  // Whether the pane with the newest lines shows now.
+  bool split() const;
+
   kest_textctrl* text = nullptr;
   kest_ansi_scrollbar* scroll_bar = nullptr;
+  // The newest lines while split; made with the first split.
+  kest_textctrl* live = nullptr;
   display_core core;
   scroll_model scroll;
 
@@ -108,6 +126,12 @@ class kest_ansi_display : public kest_embedded_window, public text_target, priva
  private:
   bool scroll_bar_shown_ = true;
   bool framed_ = true;
+  kest_find_bar* find_bar_ = nullptr;
+  bool split_enabled_ = false;
+  int split_y_ = -1;  // where the divider is drawn while split
+  // Places the text, the live pane and the find bar in the room inside the
+  // frame, without touching the scroll state.
+  void place_text_panes();
   void repaint() override;
   void set_scroll_bar(int position, int thumb, int range) override;
   void following_changed() override;

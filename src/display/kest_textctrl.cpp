@@ -83,22 +83,37 @@ void kest_textctrl::layout(bool) {
   redraw_now();
 }
 
+void kest_textctrl::show_matches(const text_search* search, const search_place* place) {
+  search_ = search;
+  place_ = place;
+  redraw_now();
+}
+
 void kest_textctrl::draw(wxDC& dc) {
   const wxSize size = GetSize();
   dc.SetBackground(wxBrush(to_wx(store.background_colour())));
   dc.Clear();
   store.repaint_requested = false;
+  if (source_) return draw_mirror(dc);
   const int lh = store.line_height();
   if (lh <= 0) return;
   std::lock_guard<std::mutex> lock(store.mutex());
+  spans_.clear();
+  if (search_ && !search_->empty()) {
+    // Only the lines in view are searched, each frame.
+    const int rows = size.y / lh + 1;
+    const int top = store.top_anchored ? std::max(store.view_line, 0) : store.view_line - rows;
+    const std::optional<search_hit> current = place_ ? place_->get(store, *search_) : std::nullopt;
+    search_->spans(store, top, top + rows, current, spans_);
+  }
   dc.SetBackgroundMode(wxTRANSPARENT);
   painter_->begin(dc, font_);
   if (!store.top_anchored) {
     const int first = store.first_shown_line();
-    for (int n = store.view_line, y = size.y - lh - 1; n >= first && y > -lh; --n, y -= lh) draw_line(dc, n, y);
+    for (int n = store.view_line, y = size.y - lh - 1; n >= first && y > -lh; --n, y -= lh) draw_line(dc, store, n, y);
   } else if (size.y > 0) {
     for (int n = std::max(store.view_line, 0), y = 0; n <= store.last_line() && y < size.y; ++n, y += lh)
-      draw_line(dc, n, y);
+      draw_line(dc, store, n, y);
   }
   painter_->end(dc);
 }
@@ -107,27 +122,30 @@ void kest_textctrl::draw(wxDC& dc) {
 // out itself, except that a wide (two-cell) character is placed alone at
 // the position the store gave it, so the columns after it stay where the
 // store put them.
-void kest_textctrl::draw_text(wxDC& dc, const char* text, int length, int x, int y, rgb colour, uint8_t decoration) {
+void kest_textctrl::draw_text(wxDC& dc, const text_store& from, const char* text, int length, int x, int y, rgb colour,
+                              uint8_t decoration) {
+  // A mirror draws in its source's font.
+  const wxFont& font = source_ ? source_->font_ : font_;
   if (decoration & text_decoration::underline) {
     // A filled row rather than a line, which would be smoothed over two rows.
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(to_wx(colour)));
-    dc.DrawRectangle(x, y + store.line_height() - 2, store.text_width(text, length), 1);
+    dc.DrawRectangle(x, y + from.line_height() - 2, from.text_width(text, length), 1);
   }
   if (decoration & text_decoration::italic) {
     // The toolkit slants it; the painter's own glyphs are upright. The
     // painter's runs so far are finished first, so the order stays.
     painter_->end(dc);
-    dc.SetFont(font_.Italic());
+    dc.SetFont(font.Italic());
     dc.SetTextForeground(to_wx(colour));
     wxString s = wxString::FromUTF8(text, size_t(length));
     if (s.empty() && length > 0) s = wxString::From8BitData(text, size_t(length));
     dc.DrawText(s, x, y);
-    dc.SetFont(font_);
-    painter_->begin(dc, font_);
+    dc.SetFont(font);
+    painter_->begin(dc, font);
     return;
   }
-  const std::array<int, 256>& widths = store.width_table();
+  const std::array<int, 256>& widths = from.width_table();
   bool plain = true;
   for (int i = 0; i < length && plain; ++i) plain = static_cast<unsigned char>(text[i]) < 0x80;
   if (plain) {
@@ -138,7 +156,7 @@ void kest_textctrl::draw_text(wxDC& dc, const char* text, int length, int x, int
   for (int i = 0; i < length;) {
     uint32_t cp;
     const int n = decode_utf8(text + i, size_t(length - i), cp);
-    const int w = store.code_point_width(cp);
+    const int w = from.code_point_width(cp);
     if (code_point_columns(cp) == 2) {
       if (i > run) painter_->draw(dc, text + run, i - run, run_x, y, colour, widths);
       painter_->draw(dc, text + i, n, x, y, colour, widths);
@@ -151,33 +169,66 @@ void kest_textctrl::draw_text(wxDC& dc, const char* text, int length, int x, int
   if (length > run) painter_->draw(dc, text + run, length - run, run_x, y, colour, widths);
 }
 
-void kest_textctrl::draw_line(wxDC& dc, int n, int y) {
-  if (!store.read_line(n, line_buffer_)) return;
-  const text_selection& sel = store.selection;
-  const bool line_selected = sel.active && n >= sel.start_line && n <= sel.end_line;
+// The newest lines of the source, bottom-anchored, as its own view would
+// show them while following.
+void kest_textctrl::draw_mirror(wxDC& dc) {
+  const text_store& from = source_->store;
+  const int lh = from.line_height();
+  if (lh <= 0) return;
+  const int height = GetSize().y;
+  std::lock_guard<std::mutex> lock(from.mutex());
+  spans_.clear();
+  dc.SetBackgroundMode(wxTRANSPARENT);
+  painter_->begin(dc, source_->font_);
+  const int first = from.screen_start();
+  for (int n = from.last_line(), y = height - lh - 1; n >= first && y > -lh; --n, y -= lh) draw_line(dc, from, n, y);
+  painter_->end(dc);
+}
+
+void kest_textctrl::draw_line(wxDC& dc, const text_store& from, int n, int y) {
+  if (!from.read_line(n, line_buffer_)) return;
+  const text_selection& sel = from.selection;
+  const bool line_selected = !source_ && sel.active && n >= sel.start_line && n <= sel.end_line;
+  // The matches on this line, in column order.
+  const auto span = std::lower_bound(spans_.begin(), spans_.end(), n,
+                                     [](const search_span& s, int line) { return s.line < line; });
+  const auto spans_end = std::find_if(span, spans_.end(), [n](const search_span& s) { return s.line != n; });
+  const bool line_matched = span != spans_end;
   int x = 1;
   int column = 0;
+  // 0 plain, 1 selected, 2 a match, 3 the current match.
+  auto mark = [&](int col) {
+    if (line_selected && selected(sel, n, col)) return 1;
+    for (auto s = span; s != spans_end; ++s)
+      if (col >= s->column && col < s->column + s->length) return s->current ? 3 : 2;
+    return 0;
+  };
   for (const text_chunk& c : line_buffer_.chunks) {
-    if (!line_selected) {
-      draw_text(dc, c.text, c.length, x, y, c.foreground, c.decoration);
+    if (!line_selected && !line_matched) {
+      draw_text(dc, from, c.text, c.length, x, y, c.foreground, c.decoration);
       x += c.width;
       column += c.length;
       continue;
     }
-    // A chunk that straddles a selection edge is drawn in parts, never
-    // inside a character.
+    // A chunk that straddles a selection or match edge is drawn in parts,
+    // never inside a character.
     int i = 0;
     while (i < c.length) {
-      const bool in = selected(sel, n, column + i);
+      const int in = mark(column + i);
       int j = i + utf8_length(c.text + i, size_t(c.length - i));
-      while (j < c.length && selected(sel, n, column + j) == in) j += utf8_length(c.text + j, size_t(c.length - j));
-      const int width = store.text_width(c.text + i, j - i);
+      while (j < c.length && mark(column + j) == in) j += utf8_length(c.text + j, size_t(c.length - j));
+      const int width = from.text_width(c.text + i, j - i);
+      rgb fill = colours::grey64, ink = c.foreground;
+      if (in >= 2) {
+        fill = in == 3 ? current_match_colour : match_colour;
+        ink = colours::black;
+      }
       if (in) {
         dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(wxBrush(to_wx(colours::grey64)));
-        dc.DrawRectangle(x, y, width, store.line_height());
+        dc.SetBrush(wxBrush(to_wx(fill)));
+        dc.DrawRectangle(x, y, width, from.line_height());
       }
-      draw_text(dc, c.text + i, j - i, x, y, c.foreground, c.decoration);
+      draw_text(dc, from, c.text + i, j - i, x, y, ink, c.decoration);
       x += width;
       i = j;
     }
@@ -287,7 +338,8 @@ void kest_textctrl::on_mouse(wxMouseEvent& event) {
     if (owner_) owner_->follow();
     return;
   }
-  if (!event.LeftIsDown() && !left_up) return;
+  // The live part of a split display shows text, it does not select it.
+  if (source_ || (!event.LeftIsDown() && !left_up)) return;
 
   const wxPoint pos = event.GetPosition();
   const text_position at = hit_test(store, pos.x, pos.y);

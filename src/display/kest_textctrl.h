@@ -11,6 +11,7 @@
 #include "display/display_core.h"
 #include "display/kest_embedded_window.h"
 #include "display/kest_text_painter.h"
+#include "display/text_search.h"
 #include "display/text_store.h"
 
 class kest_ansi_display;
@@ -44,6 +45,18 @@ class kest_textctrl : public kest_embedded_window {
   void set_url_hotlinking(bool on) { url_hotlinking_ = on; }
   bool url_hotlinking() const { return url_hotlinking_; }
 
+  // Highlights every match of `search` in view, and the one `place` holds
+  // in a colour of its own; null for none. Both outlive the highlighting.
+  void show_matches(const text_search* search, const search_place* place);
+  // Draws the newest lines of another text panel (the live part of a split
+  // display) instead of its own store; null for its own.
+  void mirror(kest_textctrl* source) { source_ = source; }
+  bool mirroring() const { return source_ != nullptr; }
+
+  // The colours a match is drawn on; its text is drawn black on them.
+  static constexpr rgb match_colour{255, 255, 0};
+  static constexpr rgb current_match_colour{255, 140, 0};
+
   text_store store;
   colour_flash_list flashes;
   // Where a clicked link's address goes; the owner opens it later, so the
@@ -59,14 +72,20 @@ class kest_textctrl : public kest_embedded_window {
   bool link_click = false;
 
   void measure_font();
-  void draw_line(wxDC& dc, int n, int y);
-  void draw_text(wxDC& dc, const char* text, int length, int x, int y, rgb colour, uint8_t decoration);
+  void draw_line(wxDC& dc, const text_store& from, int n, int y);
+  void draw_mirror(wxDC& dc);
+  void draw_text(wxDC& dc, const text_store& from, const char* text, int length, int x, int y, rgb colour,
+                 uint8_t decoration);
   void on_mouse(wxMouseEvent& event);
   void publish_selection();
   bool click_link(const text_position& at);
   wxFont font_;
   std::unique_ptr<text_painter> painter_ = make_glyph_painter();
   text_line line_buffer_;  // the line being drawn, reused so a frame allocates nothing
+  const text_search* search_ = nullptr;
+  const search_place* place_ = nullptr;
+  std::vector<search_span> spans_;  // the matches in view, by line and column
+  kest_textctrl* source_ = nullptr;
 };
 
 // Puts text on the system clipboard, retrying while another program holds it.

@@ -83,6 +83,22 @@ void scroll_model::line_down(int n) { scroll_by(std::max(1, std::min(n, half_pag
 void scroll_model::page_up() { scroll_by(-std::max(1, half_page())); }
 void scroll_model::page_down() { scroll_by(std::max(1, half_page())); }
 
+void scroll_model::reveal_line(int n) {
+  hold();
+  catch_up();
+  const int visible = store_.visible_lines();
+  const int view = store_.view_line;
+  const bool top = store_.top_anchored;
+  const bool in_view = top ? n >= view && n < view + visible : n <= view && n > view - visible;
+  if (in_view) return;
+  const int end = std::max(end_position(), top ? 0 : visible - 1);
+  const int lowest = top ? 0 : visible - 1;
+  const int target = top ? n - visible / 2 : n + visible / 2;
+  scroll_position_ = std::clamp(target, lowest, end);
+  set_view_line(scroll_position_);
+  update_scroll_bar();
+}
+
 void scroll_model::scroll_to_position(int position) {
   const int visible = store_.visible_lines();
   const int limit = store_.top_anchored ? store_.last_line() + visible : store_.last_line();

@@ -34,6 +34,10 @@ class scroll_model {
   void line_down(int n);
   void page_up();
   void page_down();
+  // Holds the view (where it may be held) and scrolls it so that line n is
+  // in view, in the middle when it has to move; at the newest lines the
+  // view stays held at the end rather than following again.
+  void reveal_line(int n);
   // A scroll bar event with the thumb at `position`.
   void scroll_to_position(int position);
   // Back to where the scroll bar stood (after a diverted display is rebuilt).

@@ -715,6 +715,7 @@ void text_store::rebuild_lines() {
   std::lock_guard lock(mutex_);
   clear_selection();
   repaint_requested = true;
+  ++generation_;
 
   const bool remeasure = widths_changed_;
   widths_changed_ = false;
@@ -831,6 +832,7 @@ void text_store::clear_store() {
   std::lock_guard lock(mutex_);
   clear_selection();
   repaint_requested = true;
+  ++generation_;
   release_lines();
   last_line_ = 0;
   last_line_width_ = 0;

@@ -126,6 +126,9 @@ class text_store {
   // Lines dropped since the store was made: what the panel holds by line
   // number moves up by as many.
   int64_t dropped_lines() const { return dropped_lines_; }
+  // Changes whenever line numbers stop meaning what they meant: a clear or
+  // a re-wrap (dropped lines are counted above instead).
+  uint64_t generation() const { return generation_; }
 
   // ---- the screen a terminal reset cleared. The newest line becomes the top
   // of a fresh screen: lines before it are not drawn while a bottom-anchored
@@ -244,6 +247,7 @@ class text_store {
   int newest_bytes_ = 0;            // their length
   int line_limit_ = 0;
   int64_t dropped_lines_ = 0;
+  uint64_t generation_ = 0;
   std::vector<index_block> index_blocks_;
   byte_blocks encoded_;  // the finished lines
   size_t pieces_ = 0;    // in the finished lines

@@ -50,6 +50,7 @@ shortcut control_shortcut(key_stage stage, int key, bool shift) {
   }
   if (stage == key_stage::key_down) {
     if (key == 'M') return {frame_action::flip_automap, 0};
+    if (key == 'F') return {frame_action::find, 0};
     if (key >= '0' && key <= '9') {
       const int n = key - '0';
       if (!shift) return {frame_action::toggle_popup, n == 0 ? 10 : n};
@@ -58,6 +59,7 @@ shortcut control_shortcut(key_stage stage, int key, bool shift) {
     }
   } else {
     if (key == control_code('P')) return {frame_action::flip_feature, 3};  // the hit-point bar
+    if (key == control_code('F')) return {frame_action::find, 0};
     if (key == '\\' || key == 28) return {frame_action::send_abort, 0};
   }
   return {};

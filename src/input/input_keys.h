@@ -28,6 +28,7 @@ enum class frame_action {
   input_height,    // argument: +1 or -1
   map_size,        // argument: +1 or -1
   send_abort,
+  find,  // the main window's find bar
 };
 
 struct shortcut {

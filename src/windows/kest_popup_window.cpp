@@ -98,9 +98,16 @@ bool kest_popup_window::Show(bool show) {
 // The keyboard is here after a click into the display (to select its text).
 // Escape closes the window; Control+C is left alone, as the selection is on
 // the clipboard already and the input line would take it for a break; every
-// other key is the input line's, Control+digit included.
+// other key is the input line's, Control+digit included, except Control+F
+// (the window's own find bar) and the keys typed into that bar.
 void kest_popup_window::on_key(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
+  // Typing in the window's find bar stays there; Control+F opens it.
+  if (display->find_bar_has_focus()) return event.Skip();
+  if (key == 'F' && event.GetModifiers() == wxMOD_CONTROL) {
+    display->open_find();
+    return;
+  }
   if (key == WXK_ESCAPE && !event.HasAnyModifiers()) {
     if (button_) button_->close_window();
     else Hide();

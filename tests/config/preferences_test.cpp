@@ -179,6 +179,7 @@ const std::string one_profile_file = R"xml(<?xml version="1.0" encoding="ISO-885
         <log_format>0</log_format>
         <log_timestamps>0</log_timestamps>
         <server_charset>0</server_charset>
+        <split_scrollback>1</split_scrollback>
         <popup_window_list>
             <single_popup_window>
                 <name>Chat</name>

@@ -128,3 +128,31 @@ TEST_F(scroll_fixture, RestorePositionPutsTheViewBackWhereTheBarStood) {
   EXPECT_EQ(store.view_line, 45);
   EXPECT_EQ(events.position, 40);
 }
+
+// Showing a found line: the view holds and moves only when the line is out
+// of view, putting it in the middle; near the newest lines it stays at the
+// end, still held.
+TEST_F(scroll_fixture, RevealLineHoldsAndBringsTheLineIntoView) {
+  struct step {
+    int line;
+    int view_after;
+  };
+  fill(100, 10);  // lines 0..99 and the open line 100; in view: 91..100
+  for (const step& s : {step{95, 100}, step{40, 45}, step{36, 45}, step{2, 9}, step{99, 100}}) {
+    model.reveal_line(s.line);
+    EXPECT_EQ(store.view_line, s.view_after) << "line " << s.line;
+    EXPECT_FALSE(model.following()) << "line " << s.line;
+    EXPECT_EQ(events.position, store.view_line - 10);
+  }
+}
+
+TEST_F(scroll_fixture, RevealLineInATopAnchoredDisplayMovesItsTopLine) {
+  fill(100, 10, true);
+  model.never_hold();
+  model.scroll_to_position(0);
+  model.reveal_line(50);
+  EXPECT_EQ(store.view_line, 45);
+  EXPECT_TRUE(model.following()) << "a popup's display is never held";
+  model.reveal_line(48);
+  EXPECT_EQ(store.view_line, 45);
+}

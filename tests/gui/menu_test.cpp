@@ -42,6 +42,9 @@ const item_case items[] = {
     {"&File", 12531, "Choose Log F&older...", wxITEM_NORMAL},
     {"&File", 12349, "C&lear Scrollback", wxITEM_NORMAL},
     {"&File", 12348, "E&xit", wxITEM_NORMAL},
+    {"&Edit", 12510, "&Find...\tCtrl+F", wxITEM_NORMAL},
+    {"&Edit", 12511, "Find &Next\tF3", wxITEM_NORMAL},
+    {"&Edit", 12512, "Find &Previous\tShift+F3", wxITEM_NORMAL},
     {"&Preferences", 12350, "Embedded", wxITEM_RADIO},
     {"&Preferences", 12351, "Left Top", wxITEM_RADIO},
     {"&Preferences", 12352, "Left Bottom", wxITEM_RADIO},
@@ -66,6 +69,7 @@ const item_case items[] = {
     {"&Preferences", 12371, "Move Using &Number Pad", wxITEM_CHECK},
     {"&Preferences", 12372, "Main Scrollbar", wxITEM_CHECK},
     {"&Preferences", 12373, "Locking Scrollback", wxITEM_CHECK},
+    {"&Preferences", 12513, "&Split Scrollback", wxITEM_CHECK},
     {"&Preferences", 12500, "Scrollback &Limit...", wxITEM_NORMAL},
     {"&Preferences", 12374, "Enable URL Linking", wxITEM_CHECK},
     {"&Preferences", 12376, "Enable Sounds", wxITEM_CHECK},
@@ -130,7 +134,7 @@ TEST_F(frame_test, MenuBarHoldsEveryItemWithItsLabelIdAndKind) {
   open_frame(refused_port());
   wxMenuBar* bar = frame->GetMenuBar();
   ASSERT_NE(bar, nullptr);
-  const std::vector<std::string> titles = {"&File", "&Preferences", "&Themes", "&Windows", "&Maps", "Online &Info", "&Help", "&Vote"};
+  const std::vector<std::string> titles = {"&File", "&Edit", "&Preferences", "&Themes", "&Windows", "&Maps", "Online &Info", "&Help", "&Vote"};
   ASSERT_EQ(bar->GetMenuCount(), titles.size());
   for (size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(bar->GetMenuLabel(i), titles[i]);
   for (const item_case& c : items) {
@@ -179,8 +183,8 @@ TEST_F(frame_test, SettingMenusKeepTheirOrder) {
       "Tabbed &Channel Window", "D&uplicate Channel Sends in Main Window", "-", "&Popup Buttons",
       "&Function Key Buttons", "&Direction Buttons", "&Hint Buttons", "-", "Select &Last Command",
       "&Enable Local Echo", "Command Separator", "Move Using &Number Pad", "-", "Main Scrollbar",
-      "Locking Scrollback", "Scrollback &Limit...", "Enable URL Linking", "&Reconnect Automatically",
-      "Connect Dialog at Start-up", "-", "Enable Sounds", "-",
+      "Locking Scrollback", "&Split Scrollback", "Scrollback &Limit...", "Enable URL Linking",
+      "&Reconnect Automatically", "Connect Dialog at Start-up", "-", "Enable Sounds", "-",
       "Use Default Preferences"};
   const std::vector<std::string> colours = {"Red", "Brown", "Yellow", "YGreen", "Green",
                                             "Cyan", "Blue", "Purple", "Grey"};

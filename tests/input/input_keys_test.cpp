@@ -73,6 +73,9 @@ TEST(input_keys, ControlShortcutTable) {
       {down, control_code('P'), false, {}},
       {down, 'C', false, {}},
       {chr, 'x', false, {}},
+      // Control+F: the find bar, in either stage.
+      {down, 'F', false, {fa::find, 0}},
+      {chr, control_code('F'), false, {fa::find, 0}},
   };
   for (const row& r : rows) {
     const shortcut got = control_shortcut(r.stage, r.key, r.shift);

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "config/key_value_store.h"
+#include "display/kest_find_bar.h"
 #include "gui/frame_fixture.h"
 #include "gui/window_manager.h"
 #include "input/kest_input_window.h"
@@ -367,6 +368,38 @@ TEST_F(windows_frame, PopupsLeaveTheKeyboardWithTheInputLine) {
     EXPECT_EQ(received_through(c.server_gets), c.server_gets) << c.name;
     EXPECT_EQ(w->IsShown(), c.stays_open) << c.name;
   }
+}
+
+// Control+F in a popup window opens that window's own find bar; what is
+// typed there searches the popup's text and stays out of the input line;
+// Escape closes the bar, not the window.
+TEST_F(windows_frame, ControlFInAPopupFindsInItsOwnText) {
+  window_manager wm;
+  ASSERT_TRUE(wm.running());
+  kest_popup_window* w = nullptr;
+  ASSERT_NO_FATAL_FAILURE(w = logged_in_with_who_window());
+  ASSERT_NE(w, nullptr);
+  kest_popup_button* b = frame->windows().popups()->row()[0];
+  b->toggle_window();
+  EXPECT_EQ(received_through("open who\n"), "bklwindow open who\n");
+  ASSERT_TRUE(pump_until([&] { return w->IsShownOnScreen(); }));
+  w->display->display_text("Aldric the bold\nBrenna\n");
+  w->display->refresh_display();
+  click_at(w->display);
+  ASSERT_TRUE(pump_until([&] { return window_manager::focused_title() == "Who is here"; }))
+      << window_manager::focused_title();
+  wxUIActionSimulator sim;
+  sim.Char('f', wxMOD_CONTROL);
+  ASSERT_TRUE(pump_until([&] { return w->display->find_bar() && w->display->find_bar()->IsShown(); }));
+  ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == w->display->find_bar()->field; }));
+  sim.Text("aldric");
+  ASSERT_TRUE(pump_until([&] { return w->display->find_bar()->current().has_value(); }));
+  EXPECT_EQ(w->display->text->store.line_text(w->display->find_bar()->current()->line), "Aldric the bold");
+  EXPECT_EQ(frame->input()->editor->GetValue(), "");
+  EXPECT_FALSE(frame->main_window()->find_bar()) << "the main window's bar stays closed";
+  sim.Char(WXK_ESCAPE);
+  ASSERT_TRUE(pump_until([&] { return !w->display->find_bar()->IsShown(); }));
+  EXPECT_TRUE(w->IsShown());
 }
 
 // Under a window manager a window without a stored place opens at the
