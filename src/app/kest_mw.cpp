@@ -75,7 +75,22 @@ kest_mw::kest_mw(preferences& prefs, const wxString& title, const wxPoint& pos, 
                                               focus_input();
                                               input_->take_key(key);
                                             });
-  areas_ = {map_.get(), status_.get(), session_.get(), windows_.get(), sound_.get()};
+  scripting_area::hooks script_hooks;
+  script_hooks.send = [this](std::string_view line) { process_command(line, false); };
+  script_hooks.play_sound = [this](std::string_view name) { session_->dispatch_tag("sound", name); };
+  script_hooks.copy_to_channel = [this](std::string_view name, std::string_view text) {
+    windows_->copy_to_channel(name, text);
+  };
+  script_hooks.copy_to_popup = [this](std::string_view name, std::string_view text) {
+    windows_->copy_to_popup(name, text);
+  };
+  script_hooks.connected = [this] { return session_->connected(); };
+  script_hooks.config_dir = [this] { return preferences_loaded_ ? config_dir_ : std::string(); };
+  script_hooks.wake = [this] { wake_ticks(); };
+  scripting_ = std::make_unique<scripting_area>(*session_, *main_window_, session_->router().pipeline(),
+                                                std::move(script_hooks));
+  // Scripting last: it hears the status tags after the areas that draw them.
+  areas_ = {map_.get(), status_.get(), session_.get(), windows_.get(), sound_.get(), scripting_.get()};
   for (frame_area* area : areas_) area->register_tags(session_->tags());
   build_command_pipeline();
   // Every setting change, from any path, comes back here to be applied.
@@ -223,6 +238,7 @@ void kest_mw::wake_ticks() {
 void kest_mw::player_named(std::string_view player) {
   SetTitle(wxString("Varnholm - Player ") + wxString::From8BitData(player.data(), player.size()));
   select_profile(std::string(player));
+  scripting_->load_character(player);
 }
 
 void kest_mw::session_connecting() {

@@ -18,6 +18,7 @@
 #include "app/background.h"
 #include "app/frame_area.h"
 #include "app/kest_area_map.h"
+#include "app/kest_area_scripting.h"
 #include "app/kest_area_session.h"
 #include "app/kest_area_sound.h"
 #include "app/kest_area_status.h"
@@ -56,6 +57,7 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   status_area& status() { return *status_; }
   windows_area& windows() { return *windows_; }
   sound_area& sound() { return *sound_; }
+  scripting_area& scripting() { return *scripting_; }
   preferences& prefs() { return prefs_; }
   kest_main_window* main_window() const { return main_window_; }
   kest_input_window* input() const { return input_; }
@@ -119,6 +121,7 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   const wxFont& text_font() const override { return text_font_; }
   // The panels' animations, driven by the main timer.
   tick_list& ticks() override { return ticks_; }
+  bool bound_key(std::string_view name) override { return scripting_->key(name); }
 
   // ---- menus, layout and the frame's own surface
   // A menu item of the frame's own menus (menu_ids.h).
@@ -184,6 +187,8 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   void choose_font();
   // Asks for the number of lines each text window keeps.
   void choose_scrollback_limit();
+  // The aliases, triggers, highlights, timers and keys.
+  void edit_scripts();
   void save_logfile();
 
   // The information screens and web pages of the Help and Online Info menus.
@@ -226,6 +231,7 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   std::unique_ptr<status_area> status_;
   std::unique_ptr<windows_area> windows_;
   std::unique_ptr<sound_area> sound_;
+  std::unique_ptr<scripting_area> scripting_;
   std::vector<frame_area*> areas_;
   command_pipeline commands_;
 

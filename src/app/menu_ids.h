@@ -42,4 +42,5 @@ enum menu_id : int {
   id_not_connected = 12461,
   // Our own items, after every block above (the timers end at 12465).
   id_scrollback_limit = 12500,
+  id_scripts_dialog = 12611,
 };

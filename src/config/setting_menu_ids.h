@@ -39,4 +39,5 @@ enum setting_menu_id : int {
   id_font_bright = 12405,
   id_automap = 12409,
   id_docked = 12410,
+  id_scripts_system = 12610,
 };

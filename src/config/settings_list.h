@@ -105,4 +105,10 @@ VARNHOLM_SETTING(colorflash_enable, 1, on_off, reset, fx::none,
 // Its item asks for a number ("Scrollback Limit..."), so the frame has it
 // among its own.
 VARNHOLM_SETTING(scrollback_lines, 20000, within(0, most), reset, fx::panels, no_menu())
+// The character that stacks several commands on one typed line (";" is
+// 59); 0, the default, keeps every line whole. Chosen in the scripts dialog.
+VARNHOLM_SETTING(command_stacking, 0, within_else_zero(0, 126), reset, fx::none, no_menu())
+// Scripts may use io, os and require (files, programs, the network).
+VARNHOLM_SETTING(scripts_system_access, 0, on_off, reset, fx::none,
+                 check(mr::preferences_commands, 5, id_scripts_system, "Let Scripts Reach the &System"))
 // clang-format on

@@ -29,10 +29,18 @@ class input_host : public command_sink, public session_view {
   virtual kest_ansi_display* channel_display() = 0;
   // The font the text panels share; the input line writes in it.
   virtual const wxFont& text_font() const = 0;
+  // A key the player bound to commands of their own (its name as
+  // input_key_name gives it); true when the binding took it.
+  virtual bool bound_key(std::string_view /*name*/) { return false; }
 
  protected:
   ~input_host() = default;
 };
+
+// A key press as the player names it in a binding: modifiers in the order
+// Ctrl, Alt, Shift, then "A", "F5", "KP_8", "PageUp"...; empty for a key
+// that cannot be bound.
+std::string input_key_name(const wxKeyEvent& event);
 
 class kest_line_edit : public wxTextCtrl {
  public:

@@ -173,6 +173,8 @@ const std::string one_profile_file = R"xml(<?xml version="1.0" encoding="ISO-885
         <channel_window_dupe>1</channel_window_dupe>
         <colorflash_enable>1</colorflash_enable>
         <scrollback_lines>20000</scrollback_lines>
+        <command_stacking>0</command_stacking>
+        <scripts_system_access>0</scripts_system_access>
         <popup_window_list>
             <single_popup_window>
                 <name>Chat</name>

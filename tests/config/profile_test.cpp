@@ -39,6 +39,7 @@ TEST(ProfileValidate, OutOfRangeValuesTable) {
       {"automap_size", 401, 11},      {"automap_size", 400, 400},    {"current_theme", 55, 55},
       {"current_theme", -9, -9},      {"current_background_theme", 1000, 1000},
       {"scrollback_lines", -1, 20000}, {"scrollback_lines", 0, 0},   {"scrollback_lines", INT32_MAX, INT32_MAX},
+      {"command_stacking", ';', ';'}, {"command_stacking", 127, 0},
   };
   for (const range_case& c : cases) {
     profile p;
@@ -56,7 +57,7 @@ TEST(ProfileValidate, EveryIntegerKeyHasItsRule) {
       {"font_size", 10},   {"group_status_display", 0}, {"current_layout", 2},   {"current_theme", 1001},
       {"current_background_theme", 1001}, {"font_colors_setting", 0}, {"theme_bg_setting", 3},
       {"automap_size", 11}, {"input_height", 48},       {"channel_window_height", 25},
-      {"scrollback_lines", 1001},
+      {"scrollback_lines", 1001}, {"command_stacking", 0},
   };
   profile p;
   for (const profile_integer_key& k : profile_integer_keys()) p.*k.field = 1001;
