@@ -96,7 +96,23 @@ void scripting_area::apply(const profile& s) {
   engine_.allow_system(s.scripts_system_access != 0);
 }
 
+void scripting_area::show_pending() {
+  std::vector<message> messages;
+  messages.swap(pending_);
+  for (const message& m : messages) {
+    notices_.begin_notice();
+    if (!m.notice) {
+      const int first = m.style.flags == attr::bright ? 1 : m.style.flags == attr::reverse ? 7 : 0;
+      notices_.set_main_colours(first, m.style.code ? m.style.code : code_white);
+    }
+    notices_.print_main(m.text);
+    main_.reset_attributes();
+    notices_.show_main();
+  }
+}
+
 void scripting_area::tick(int) {
+  show_pending();
   const bool connected = hooks_.connected && hooks_.connected();
   if (connected != connected_) {
     connected_ = connected;
@@ -157,18 +173,13 @@ void scripting_area::send_command(std::string_view command) {
 }
 
 void scripting_area::notice(std::string_view text) {
-  notices_.begin_notice();
-  notices_.print_main(text);
-  notices_.show_main();
+  pending_.push_back({std::string(text), reset_style, true});
+  if (hooks_.wake) hooks_.wake();
 }
 
 void scripting_area::echo(std::string_view text, text_style style) {
-  notices_.begin_notice();
-  const int first = style.flags == attr::bright ? 1 : style.flags == attr::reverse ? 7 : 0;
-  notices_.set_main_colours(first, style.code ? style.code : code_white);
-  notices_.print_main(text);
-  main_.reset_attributes();
-  notices_.show_main();
+  pending_.push_back({std::string(text), style, false});
+  if (hooks_.wake) hooks_.wake();
 }
 
 void scripting_area::play_sound(std::string_view name) {

@@ -54,6 +54,8 @@ class scripting_area final : public frame_area, private script_host {
   void apply(const profile& settings);
 
   script_engine& engine() { return engine_; }
+  // Messages of scripts wait to be shown on the next tick.
+  bool has_pending() const { return !pending_.empty(); }
   // The rules changed (the editor): in force now, saved with the settings.
   void set_rules(script_set rules);
   // The character whose scripts are in force; empty before a login.
@@ -83,6 +85,16 @@ class scripting_area final : public frame_area, private script_host {
   // Status values the server's tags gave.
   std::vector<int> points_;  // hp, max_hp, mana, max_mana, moves, max_moves
   std::string area_name_, exits_;
+  // Messages and echoes wait for the next tick: a script runs while its
+  // line is on its way to the display, and writing to the display then
+  // would draw that line at once, before a gag or a colour could reach it.
+  struct message {
+    std::string text;
+    text_style style;
+    bool notice;
+  };
+  std::vector<message> pending_;
+  void show_pending();
   // Wakes the frame's tick when the next timer is due.
   wxTimer due_;
 };

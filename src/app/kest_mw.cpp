@@ -214,7 +214,7 @@ void kest_mw::poll_server() {
 bool kest_mw::needs_ticks() const {
   const server_link& link = session_->link();
   return !session_->started() || quit_countdown_ > 0 || link.connecting() || link.send_count() > 0 ||
-         ticks_.ticking() || pending_link.pending() || !handoff_.empty();
+         ticks_.ticking() || pending_link.pending() || !handoff_.empty() || scripting_->has_pending();
 }
 
 void kest_mw::schedule_ticks() {

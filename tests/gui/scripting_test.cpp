@@ -24,7 +24,10 @@ TEST_F(scripting_test, ATriggerAnswersTheServerAndAnAliasExpands) {
   log_in("Aldric");
   script_set s;
   s.triggers.push_back({.pattern = "^The (\\w+) attacks you", .kind = match_kind::regex, .commands = "kill $1"});
-  s.triggers.push_back({.pattern = "advert", .kind = match_kind::word, .gag = true});
+  // A script that writes to the main window while its line is on the way
+  // there: the gag still holds.
+  s.triggers.push_back({.pattern = "advert", .kind = match_kind::word, .gag = true,
+                        .script = "echo('an advert was hidden', 'green')"});
   s.triggers.push_back({.pattern = "^<([0-9]+)hp> $", .kind = match_kind::regex, .prompt = true,
                         .commands = "hp was $1"});
   s.aliases.push_back({"", "kk", false, "kill $1\nkick $1", "", true});
@@ -33,7 +36,8 @@ TEST_F(scripting_test, ATriggerAnswersTheServerAndAnAliasExpands) {
   server.send("The orc attacks you!\nBuy now: advert\nafter\n<42hp> ");
   ASSERT_TRUE(pump_until([&] { return shown().find("<42hp> ") != std::string::npos; })) << shown();
   EXPECT_EQ(received(), "kill orc\nhp was 42\n");
-  EXPECT_EQ(shown().find("advert"), std::string::npos) << "a gagged line is never drawn";
+  ASSERT_TRUE(pump_until([&] { return shown().find("an advert was hidden") != std::string::npos; })) << shown();
+  EXPECT_EQ(shown().find("Buy now"), std::string::npos) << "a gagged line is never drawn";
   EXPECT_NE(shown().find("after"), std::string::npos);
 
   frame->process_command("kk rat", true);
