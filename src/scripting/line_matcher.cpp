@@ -29,8 +29,34 @@ size_t find_text(std::string_view text, std::string_view what, size_t from, bool
 
 }  // namespace
 
+// Whether the expression has an alternative outside every group and
+// bracket: then no part of it is sure to match.
+bool top_level_alternative(std::string_view p) {
+  int depth = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const char c = p[i];
+    if (c == '\\') {
+      ++i;
+    } else if (c == '[') {
+      ++i;
+      if (i < p.size() && p[i] == '^') ++i;
+      if (i < p.size() && p[i] == ']') ++i;
+      while (i < p.size() && p[i] != ']') ++i;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (c == '|' && depth == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string required_literal(std::string_view p) {
-  if (p.find('|') != std::string_view::npos) return {};
+  // Groups are passed over whole below, so only an alternative outside
+  // them leaves nothing sure.
+  if (top_level_alternative(p)) return {};
   std::string best, run;
   auto end_run = [&] {
     if (run.size() > best.size()) best = run;
@@ -225,6 +251,7 @@ void literal_index::build() {
     }
   }
   next_ = std::move(go);
+  for (int32_t& t : next_) t = (t * classes_) << 1 | (out[size_t(t)].empty() ? 0 : 1);
   out_begin_.assign(states + 1, 0);
   outputs_.clear();
   for (size_t s = 0; s < states; ++s) {

@@ -69,12 +69,17 @@ class literal_index {
   template <typename F>
   void scan(std::string_view text, F&& hit) const {
     if (literals_ == 0) return;
-    int32_t state = 0;
-    const int32_t width = classes_;
+    // Each entry is the next state's row (its number times the classes)
+    // shifted up one bit, the low bit set when literals end there: one load
+    // per byte, the state's number worked out only on a hit.
+    int32_t row = 0;
     for (const char ch : text) {
-      state = next_[size_t(state) * size_t(width) + class_of_[static_cast<unsigned char>(ch)]];
-      if (out_begin_[size_t(state)] != out_begin_[size_t(state) + 1])
-        for (int32_t i = out_begin_[size_t(state)]; i < out_begin_[size_t(state) + 1]; ++i) hit(outputs_[size_t(i)]);
+      const int32_t code = next_[size_t(row) + class_of_[static_cast<unsigned char>(ch)]];
+      row = code >> 1;
+      if (code & 1) {
+        const size_t state = size_t(row / classes_);
+        for (int32_t i = out_begin_[state]; i < out_begin_[state + 1]; ++i) hit(outputs_[size_t(i)]);
+      }
     }
   }
 
@@ -83,7 +88,7 @@ class literal_index {
   int literals_ = 0;
   int32_t classes_ = 1;
   uint8_t class_of_[256] = {};
-  std::vector<int32_t> next_;       // state * classes + class
+  std::vector<int32_t> next_;       // state * classes + class: see scan
   std::vector<int32_t> out_begin_;  // outputs of state s: [out_begin_[s], out_begin_[s + 1])
   std::vector<int32_t> outputs_;
 };

@@ -21,7 +21,9 @@ TEST(required_literal, IsALiteralEveryMatchContains) {
       {"hits? you", " you"},            // the optional "s" ends the run
       {"colou?r", "colo"},              // "u" may be missing
       {"a+bc", "bc"},                   // "a" repeats: runs end there
-      {"(north|south) gate", ""},  // an alternative anywhere: no literal is sure
+      {"north|south gate", ""},     // an alternative at the top: no literal is sure
+      {"(north|south) gate", " gate"},  // one inside a group is passed over with it
+      {"[|] gate", " gate"},
       {"(the) gate", " gate"},     // a group is passed over whole
       {"[0-9]+ gold coins", " gold coins"},
       {"\\.\\.\\.done", "...done"},
