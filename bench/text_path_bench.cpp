@@ -26,6 +26,7 @@
 #include "display/display_core.h"
 #include "display/text_store.h"
 #include "net/stream_parser.h"
+#include "scripting/script_engine.h"
 
 namespace {
 
@@ -152,11 +153,54 @@ std::array<int, 256> fixed_widths() {
   return w;
 }
 
+// Triggers that fire on the corpus do nothing but count.
+class counting_host final : public script_host {
+ public:
+  void send_command(std::string_view) override { ++sent; }
+  void notice(std::string_view) override {}
+  void echo(std::string_view, text_style) override {}
+  void play_sound(std::string_view) override {}
+  void copy_to_channel(std::string_view, const styled_line&) override {}
+  void copy_to_popup(std::string_view, const styled_line&) override {}
+  std::string status_value(std::string_view) override { return {}; }
+  size_t sent = 0;
+};
+
+// A hundred triggers of every kind, a player's worth: most never match the
+// corpus, a few match often (a word of combat, a name, a colour).
+script_set hundred_triggers() {
+  script_set s;
+  const char* rare[] = {"You are hungry", "You are thirsty", "tells you", "gossips", "auctions", "You feel",
+                        "is DEAD", "experience points", "You receive", "level"};
+  for (int i = 0; i < 40; ++i) {
+    trigger_rule t{.pattern = std::string(rare[i % 10]) + (i >= 10 ? " " + std::to_string(i) : ""),
+                   .commands = "x"};
+    s.triggers.push_back(t);
+  }
+  for (int i = 0; i < 30; ++i) {
+    trigger_rule t{.pattern = "wyrm" + std::to_string(i), .kind = match_kind::word, .commands = "x"};
+    s.triggers.push_back(t);
+  }
+  for (int i = 0; i < 26; ++i) {
+    trigger_rule t{.pattern = "^(\\w+) (tells|asks) you '(.*)' " + std::to_string(i) + "$",
+                   .kind = match_kind::regex, .commands = "reply $1"};
+    s.triggers.push_back(t);
+  }
+  s.triggers.push_back({.pattern = "hits you", .span = highlight_span::line, .look = {0x31, true, false}});
+  s.triggers.push_back({.pattern = "Aldric", .kind = match_kind::word, .span = highlight_span::words,
+                        .look = {0x32, false, false}});
+  s.triggers.push_back({.pattern = "^<([0-9]+)hp", .kind = match_kind::regex, .prompt = true, .commands = "x"});
+  s.triggers.push_back({.pattern = "silver coins", .commands = "get coins"});
+  return s;
+}
+
 // The output router's part: text runs through the text pipeline to the
 // display, tags counted.
 class display_sink : public stream_sink {
  public:
-  explicit display_sink(display_core& d) : incoming_(d, "main window") {}
+  explicit display_sink(display_core& d, line_observer* observer = nullptr) : incoming_(d, "main window") {
+    if (observer) pipeline_.add_observer(*observer);
+  }
   void on_text(const char* run, int length) override {
     incoming_.feed(run, length, &pipeline_);
     text_bytes += size_t(length);
@@ -180,7 +224,11 @@ size_t shown_bytes(const display_core& d) {
   return n;
 }
 
-void run_text_path(benchmark::State& state, bool frozen, int line_limit = 0) {
+struct no_op_observer final : line_observer {
+  void on_line(styled_line&) override {}
+};
+
+void run_text_path(benchmark::State& state, bool frozen, int line_limit = 0, line_observer* observer = nullptr) {
   const std::string& input = corpus();
   double resident_per_byte = 0, display_per_byte = 0, list_per_text_byte = 0;
   double store_text_per_byte = 0, lines_per_byte = 0;
@@ -193,7 +241,7 @@ void run_text_path(benchmark::State& state, bool frozen, int line_limit = 0) {
     store->set_line_limit(line_limit);
     auto display = std::make_unique<display_core>(*store);
     display->frozen = frozen;
-    display_sink sink(*display);
+    display_sink sink(*display, observer);
     stream_parser parser(sink);
     state.ResumeTiming();
 
@@ -231,6 +279,25 @@ BENCHMARK(BM_text_path)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // A frozen display: the same without the store, to see the parser's own share.
 void BM_text_path_frozen(benchmark::State& state) { run_text_path(state, true); }
 BENCHMARK(BM_text_path_frozen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Lines assembled for an observer that does nothing: what observing
+// costs before any trigger.
+void BM_text_path_observed(benchmark::State& state) {
+  no_op_observer observer;
+  run_text_path(state, false, 0, &observer);
+}
+BENCHMARK(BM_text_path_observed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same with a hundred triggers of mixed kinds: one pass over each line
+// finds the few that may match. Compare with BM_text_path.
+void BM_text_path_triggers(benchmark::State& state) {
+  counting_host host;
+  script_engine engine(host, [] { return 0.0; });
+  engine.set_rules(hundred_triggers());
+  run_text_path(state, false, 0, &engine);
+  state.counters["commands_sent"] = double(host.sent);
+}
+BENCHMARK(BM_text_path_triggers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The whole path under the default scrollback limit, which drops old lines
 // as the text streams in.

@@ -99,3 +99,14 @@ void windows_area::toggle_popup(int n) {
 }
 
 kest_ansi_display* windows_area::channel_display() { return channel_window_->current_display(); }
+
+void windows_area::copy_to_channel(std::string_view channel, std::string_view text) {
+  channel_window_->copy_text(channel, text);
+}
+
+void windows_area::copy_to_popup(std::string_view popup, std::string_view text) {
+  if (text_target* target = popup_target(popup)) {
+    target->parse_stream(text.data(), int(text.size()), nullptr);
+    target->refresh_display();
+  }
+}

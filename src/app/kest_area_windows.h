@@ -51,6 +51,11 @@ class windows_area final : public frame_area {
   text_target* popup_target(std::string_view name);
   // The channel window's current display; null while there is none.
   kest_ansi_display* channel_display();
+  // A copy of a line (server text, its colours as codes) for a channel tab
+  // or a popup window, past the text pipeline; the server's own routing
+  // stays as it was.
+  void copy_to_channel(std::string_view channel, std::string_view text);
+  void copy_to_popup(std::string_view popup, std::string_view text);
 
   kest_channel_window* channel_window() const { return channel_window_.get(); }
   kest_popup_manager* popups() const { return popups_.get(); }

@@ -94,9 +94,24 @@ kest_mw::kest_mw(preferences& prefs, const wxString& title, const wxPoint& pos, 
     CallAfter([this] { show_connect_dialog(); });
     return true;
   });
-  // Reconnecting hears of a drop last, once the status bar was reset.
-  areas_ = {map_.get(),    status_.get(), session_.get(), windows_.get(),
-            sound_.get(),  log_.get(),    history_.get(), reconnect_.get()};
+  scripting_area::hooks script_hooks;
+  script_hooks.send = [this](std::string_view line) { process_command(line, false); };
+  script_hooks.play_sound = [this](std::string_view name) { session_->dispatch_tag("sound", name); };
+  script_hooks.copy_to_channel = [this](std::string_view name, std::string_view text) {
+    windows_->copy_to_channel(name, text);
+  };
+  script_hooks.copy_to_popup = [this](std::string_view name, std::string_view text) {
+    windows_->copy_to_popup(name, text);
+  };
+  script_hooks.connected = [this] { return session_->connected(); };
+  script_hooks.config_dir = [this] { return preferences_loaded_ ? config_dir_ : std::string(); };
+  script_hooks.wake = [this] { wake_ticks(); };
+  scripting_ = std::make_unique<scripting_area>(*session_, *main_window_, session_->router().pipeline(),
+                                                std::move(script_hooks));
+  // Scripting hears the status tags after the areas that draw them;
+  // reconnecting hears of a drop last, once the status bar was reset.
+  areas_ = {map_.get(), status_.get(),  session_.get(),   windows_.get(),
+            sound_.get(), log_.get(), history_.get(), scripting_.get(), reconnect_.get()};
   for (frame_area* area : areas_) area->register_tags(session_->tags());
   build_command_pipeline();
   // Every setting change, from any path, comes back here to be applied.
@@ -230,8 +245,8 @@ void kest_mw::poll_server() {
 bool kest_mw::needs_ticks() const {
   const server_link& link = session_->link();
   return !session_->started() || quit_countdown_ > 0 || link.connecting() || link.send_count() > 0 ||
-         reconnect_->counting() ||
-         ticks_.ticking() || pending_link.pending() || !handoff_.empty();
+         reconnect_->counting() || ticks_.ticking() || pending_link.pending() || !handoff_.empty() ||
+         scripting_->has_pending();
 }
 
 void kest_mw::schedule_ticks() {
@@ -257,6 +272,7 @@ void kest_mw::player_named(std::string_view player) {
   select_profile(std::string(player));
   log_->set_character(player);
   history_->set_character(player);
+  scripting_->load_character(player);
 }
 
 void kest_mw::session_connecting() {

@@ -22,6 +22,7 @@
 #include "app/kest_area_log.h"
 #include "app/kest_area_map.h"
 #include "app/kest_area_reconnect.h"
+#include "app/kest_area_scripting.h"
 #include "app/kest_area_session.h"
 #include "app/kest_area_sound.h"
 #include "app/kest_area_status.h"
@@ -65,6 +66,7 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   reconnect_area& reconnect() { return *reconnect_; }
   log_area& session_log() { return *log_; }
   history_area& kept_history() { return *history_; }
+  scripting_area& scripting() { return *scripting_; }
   preferences& prefs() { return prefs_; }
   kest_main_window* main_window() const { return main_window_; }
   kest_input_window* input() const { return input_; }
@@ -148,6 +150,7 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   const wxFont& text_font() const override { return text_font_; }
   // The panels' animations, driven by the main timer.
   tick_list& ticks() override { return ticks_; }
+  bool bound_key(std::string_view name) override { return scripting_->key(name); }
 
   // ---- menus, layout and the frame's own surface
   // A menu item of the frame's own menus (menu_ids.h).
@@ -225,6 +228,8 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   void choose_log_folder();
   // The window's size and place go into the settings as it closes.
   void remember_window_place();
+  // The aliases, triggers, highlights, timers and keys.
+  void edit_scripts();
   void save_logfile();
   // The Connect dialog: worlds and their characters.
   void show_connect_dialog();
@@ -277,6 +282,7 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   // Observers of the session's pipeline: they go before it.
   std::unique_ptr<log_area> log_;
   std::unique_ptr<history_area> history_;
+  std::unique_ptr<scripting_area> scripting_;
   std::vector<frame_area*> areas_;
   command_pipeline commands_;
 

@@ -91,6 +91,11 @@ void kest_mw::build_command_pipeline() {
     }
     next(line);
   });
+  // Aliases and command stacking: what the player typed becomes the
+  // commands they meant.
+  commands_.add_stage([this](std::string_view line, const command_pipeline::pass_on& next) {
+    scripting_->expand(line, next);
+  });
   // While disconnected a few words still work. While an attempt runs there
   // is nowhere to send a line yet, and a second "connect" must not start a
   // second attempt; leaving still works.

@@ -97,6 +97,7 @@ void kest_mw::build_menus() {
   append_setting_items(prefs, menu_run::preferences_buttons);
   prefs->AppendSeparator();
   append_setting_items(prefs, menu_run::preferences_commands);
+  prefs->Append(id_scripts_dialog, "&Aliases and Triggers...");
   prefs->AppendSeparator();
   append_setting_items(prefs, menu_run::preferences_scrolling);
   prefs->Append(id_scrollback_limit, "Scrollback &Limit...");
@@ -176,6 +177,7 @@ void kest_mw::build_menus() {
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_stop_reconnecting, id_connect_dialog);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_log_session, id_log_timestamps);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_find, id_split_scrollback);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { edit_scripts(); }, id_scripts_dialog);
   update_menu_marks();
 }
 
@@ -206,6 +208,7 @@ void kest_mw::update_map_size_items() {
 void kest_mw::apply_setting_change(int32_t profile::*field) {
   update_menu_marks();
   const profile& s = settings();
+  scripting_->apply(s);
   switch (effect_of(field)) {
     case setting_effect::none:
       break;
@@ -255,6 +258,7 @@ void kest_mw::apply_setting_change(int32_t profile::*field) {
 
 void kest_mw::apply_settings() {
   const profile& s = settings();
+  scripting_->apply(s);
   main_window_->set_url_hotlinking(s.url_hotlinking != 0);
   const display_options options{palette_id(s.font_colors_setting), s.scrollback_lines};
   main_window_->set_options(options);

@@ -51,4 +51,5 @@ enum menu_id : int {
   id_find = 12510,
   id_find_next = 12511,
   id_find_previous = 12512,
+  id_scripts_dialog = 12611,
 };

@@ -132,4 +132,10 @@ VARNHOLM_SETTING(server_charset, 0, within_else_zero(0, 2), kept, fx::none,
 // below the history.
 VARNHOLM_SETTING(split_scrollback, 1, on_off, reset, fx::panels,
                  check(mr::preferences_scrolling, 3, id_split_scrollback, "&Split Scrollback"))
+// The character that stacks several commands on one typed line (";" is
+// 59); 0, the default, keeps every line whole. Chosen in the scripts dialog.
+VARNHOLM_SETTING(command_stacking, 0, within_else_zero(0, 126), reset, fx::none, no_menu())
+// Scripts may use io, os and require (files, programs, the network).
+VARNHOLM_SETTING(scripts_system_access, 0, on_off, reset, fx::none,
+                 check(mr::preferences_commands, 5, id_scripts_system, "Let Scripts Reach the &System"))
 // clang-format on

@@ -63,6 +63,41 @@ int shortcut_key(int code) {
 
 }  // namespace
 
+std::string input_key_name(const wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  std::string name;
+  if (key >= WXK_F1 && key <= WXK_F12) {
+    name = "F" + std::to_string(key - WXK_F1 + 1);
+  } else if (key >= WXK_NUMPAD0 && key <= WXK_NUMPAD9) {
+    name = "KP_" + std::to_string(key - WXK_NUMPAD0);
+  } else if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) {
+    name = std::string(1, char(key));
+  } else {
+    // The keypad without Num Lock names its keys by their digit, as the
+    // keypad's walking does.
+    static const std::pair<int, const char*> named[] = {
+        {WXK_NUMPAD_HOME, "KP_7"},     {WXK_NUMPAD_UP, "KP_8"},         {WXK_NUMPAD_PAGEUP, "KP_9"},
+        {WXK_NUMPAD_LEFT, "KP_4"},     {WXK_NUMPAD_BEGIN, "KP_5"},      {WXK_NUMPAD_RIGHT, "KP_6"},
+        {WXK_NUMPAD_END, "KP_1"},      {WXK_NUMPAD_DOWN, "KP_2"},       {WXK_NUMPAD_PAGEDOWN, "KP_3"},
+        {WXK_NUMPAD_INSERT, "KP_0"},   {WXK_NUMPAD_DELETE, "KP_Decimal"}, {WXK_NUMPAD_DECIMAL, "KP_Decimal"},
+        {WXK_NUMPAD_ADD, "KP_Add"},    {WXK_NUMPAD_SUBTRACT, "KP_Subtract"}, {WXK_NUMPAD_MULTIPLY, "KP_Multiply"},
+        {WXK_NUMPAD_DIVIDE, "KP_Divide"}, {WXK_NUMPAD_ENTER, "KP_Enter"}, {WXK_HOME, "Home"},
+        {WXK_END, "End"},              {WXK_PAGEUP, "PageUp"},          {WXK_PAGEDOWN, "PageDown"},
+        {WXK_UP, "Up"},                {WXK_DOWN, "Down"},              {WXK_LEFT, "Left"},
+        {WXK_RIGHT, "Right"},          {WXK_INSERT, "Insert"},          {WXK_DELETE, "Delete"},
+        {WXK_TAB, "Tab"},              {WXK_ESCAPE, "Escape"},          {WXK_SPACE, "Space"},
+        {WXK_BACK, "Backspace"},       {WXK_RETURN, "Enter"}};
+    for (const auto& [code, text] : named)
+      if (code == key) name = text;
+  }
+  if (name.empty()) return name;
+  std::string out;
+  if (event.ControlDown()) out += "Ctrl+";
+  if (event.AltDown()) out += "Alt+";
+  if (event.ShiftDown()) out += "Shift+";
+  return out + name;
+}
+
 // ---------------------------------------------------------------- editor
 
 kest_line_edit::kest_line_edit(wxWindow* parent, input_host& host, kest_ansi_display& main)
@@ -215,6 +250,13 @@ void kest_line_edit::on_key_down(wxKeyEvent& event) {
   previous_control = control ? 1 : 0;
   previous_key = key;
   const profile& settings = host_.settings();
+
+  // The player's own bindings come first: they may take over a key the
+  // client gives a meaning (the keypad, the function keys).
+  if (const std::string name = input_key_name(event); !name.empty() && host_.bound_key(name)) {
+    follow_main();
+    return;
+  }
 
   pad_key pad{};
   if (settings.keypad_walking && !control && !shift && pad_key_of(key, pad)) {

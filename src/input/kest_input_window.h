@@ -32,10 +32,18 @@ class input_host : public command_sink, public session_view {
   // Escape, before its own meaning: true when the frame used it (to stop
   // something it was waiting to do).
   virtual bool take_escape() { return false; }
+  // A key the player bound to commands of their own (its name as
+  // input_key_name gives it); true when the binding took it.
+  virtual bool bound_key(std::string_view /*name*/) { return false; }
 
  protected:
   ~input_host() = default;
 };
+
+// A key press as the player names it in a binding: modifiers in the order
+// Ctrl, Alt, Shift, then "A", "F5", "KP_8", "PageUp"...; empty for a key
+// that cannot be bound.
+std::string input_key_name(const wxKeyEvent& event);
 
 class kest_line_edit : public wxTextCtrl {
  public:

@@ -48,7 +48,15 @@ void text_pipeline::pass(styled_line& line) {
 }
 
 void text_pipeline::end_block() {
-  while (!waiting_.empty()) waiting_.back()->flush();
+  while (!waiting_.empty()) {
+    text_stream* s = waiting_.back();
+    s->line_.set_destination(s->destination_);
+    for (size_t i = 0; i < observers_.size(); ++i) observers_[i]->on_prompt(s->line_);
+    // A prompt is drawn now whatever an observer asked: holding it back
+    // would hold back a line the display may already have begun.
+    s->line_.release();
+    s->flush();
+  }
 }
 
 // ---- stream

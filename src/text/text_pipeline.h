@@ -45,6 +45,10 @@ class line_observer {
  public:
   // Every whole line once, before any display draws it.
   virtual void on_line(styled_line& line) = 0;
+  // A line not ended yet (a prompt), at the end of the block it came in,
+  // before its text is drawn: it may be recoloured, not held back. When
+  // the line ends, on_line sees it whole with this head marked as shown.
+  virtual void on_prompt(styled_line& /*line*/) {}
 
  protected:
   ~line_observer() = default;

@@ -223,6 +223,15 @@ void kest_channel_window::channel_text(const char* run, int length, text_pipelin
   for (int id : newly) update_tab(id);
 }
 
+void kest_channel_window::copy_text(std::string_view name, std::string_view text) {
+  const int before = list_.diversion();
+  const std::string previous = before >= 0 && list_.entry(before) ? list_.entry(before)->name : std::string();
+  divert_channel(name);
+  channel_text(text.data(), int(text.size()), nullptr);
+  if (previous.empty()) end_diversion();
+  else divert_channel(previous);
+}
+
 void kest_channel_window::update_tab(int channel) {
   if (kest_channel_button* t = tab(channel)) t->set_look(list_.look(channel));
 }

@@ -84,6 +84,9 @@ class kest_channel_window : public kest_transparent_window, public channel_sink 
   void divert_channel(std::string_view name) override;
   void end_diversion() override { list_.end_diversion(); }
   void channel_text(const char* run, int length, text_pipeline* pipeline) override;
+  // Text for the named channel (made when new) outside the server's
+  // diversion, which is left as it was.
+  void copy_text(std::string_view name, std::string_view text);
   bool takes_channel_text_alone() const override { return text_alone ? text_alone() : false; }
   // Whether channel text stays out of the main window (the frame's settings).
   std::function<bool()> text_alone;

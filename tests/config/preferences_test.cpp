@@ -180,6 +180,8 @@ const std::string one_profile_file = R"xml(<?xml version="1.0" encoding="ISO-885
         <log_timestamps>0</log_timestamps>
         <server_charset>0</server_charset>
         <split_scrollback>1</split_scrollback>
+        <command_stacking>0</command_stacking>
+        <scripts_system_access>0</scripts_system_access>
         <popup_window_list>
             <single_popup_window>
                 <name>Chat</name>

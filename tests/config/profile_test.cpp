@@ -40,6 +40,7 @@ TEST(ProfileValidate, OutOfRangeValuesTable) {
       {"current_theme", -9, -9},      {"current_background_theme", 1000, 1000},
       {"scrollback_lines", -1, 20000}, {"scrollback_lines", 0, 0},   {"scrollback_lines", INT32_MAX, INT32_MAX},
       {"server_charset", 3, 0},       {"server_charset", -1, 0},     {"server_charset", 2, 2},
+      {"command_stacking", ';', ';'}, {"command_stacking", 127, 0},
   };
   for (const range_case& c : cases) {
     profile p;
@@ -58,6 +59,7 @@ TEST(ProfileValidate, EveryIntegerKeyHasItsRule) {
       {"current_background_theme", 1001}, {"font_colors_setting", 0}, {"theme_bg_setting", 3},
       {"automap_size", 11}, {"input_height", 48},       {"channel_window_height", 25},
       {"scrollback_lines", 1001}, {"log_format", 0}, {"server_charset", 0},
+      {"command_stacking", 0},
   };
   profile p;
   for (const profile_integer_key& k : profile_integer_keys()) p.*k.field = 1001;

@@ -67,6 +67,8 @@ const item_case items[] = {
     {"&Preferences", 12370, "&Enable Local Echo", wxITEM_CHECK},
     {"&Preferences", 12369, "Command Separator", wxITEM_CHECK},
     {"&Preferences", 12371, "Move Using &Number Pad", wxITEM_CHECK},
+    {"&Preferences", 12610, "Let Scripts Reach the &System", wxITEM_CHECK},
+    {"&Preferences", 12611, "&Aliases and Triggers...", wxITEM_NORMAL},
     {"&Preferences", 12372, "Main Scrollbar", wxITEM_CHECK},
     {"&Preferences", 12373, "Locking Scrollback", wxITEM_CHECK},
     {"&Preferences", 12513, "&Split Scrollback", wxITEM_CHECK},
@@ -182,7 +184,8 @@ TEST_F(frame_test, SettingMenusKeepTheirOrder) {
       "&Status Bar", "S&ky Bar", "HP Bar", "Enemy HP Bar", "E&xp Bar", "Show &Color Flash Events", "-",
       "Tabbed &Channel Window", "D&uplicate Channel Sends in Main Window", "-", "&Popup Buttons",
       "&Function Key Buttons", "&Direction Buttons", "&Hint Buttons", "-", "Select &Last Command",
-      "&Enable Local Echo", "Command Separator", "Move Using &Number Pad", "-", "Main Scrollbar",
+      "&Enable Local Echo", "Command Separator", "Move Using &Number Pad",
+      "Let Scripts Reach the &System", "&Aliases and Triggers...", "-", "Main Scrollbar",
       "Locking Scrollback", "&Split Scrollback", "Scrollback &Limit...", "Enable URL Linking",
       "&Reconnect Automatically", "Connect Dialog at Start-up", "-", "Enable Sounds", "-",
       "Use Default Preferences"};

@@ -1,0 +1,111 @@
+// The one-pass matcher: which literal a regular expression cannot do
+// without, and which patterns of a mixed set match a line.
+#include "scripting/line_matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(required_literal, IsALiteralEveryMatchContains) {
+  struct row {
+    const char* pattern;
+    const char* literal;
+  };
+  const row rows[] = {
+      {"You are hungry", "you are hungry"},
+      {"^(\\w+) tells you '(.*)'$", " tells you '"},
+      {"hits? you", " you"},            // the optional "s" ends the run
+      {"colou?r", "colo"},              // "u" may be missing
+      {"a+bc", "bc"},                   // "a" repeats: runs end there
+      {"north|south gate", ""},     // an alternative at the top: no literal is sure
+      {"(north|south) gate", " gate"},  // one inside a group is passed over with it
+      {"[|] gate", " gate"},
+      {"(the) gate", " gate"},     // a group is passed over whole
+      {"[0-9]+ gold coins", " gold coins"},
+      {"\\.\\.\\.done", "...done"},
+      {"x{2}yz", "yz"},
+      {"\\w+", ""},
+      {"^.*$", ""},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(required_literal(r.pattern), r.literal) << r.pattern;
+  }
+}
+
+TEST(pattern_set, FindsTheMatchingPatternsOfAMixedSetInOrder) {
+  pattern_set set;
+  std::string error;
+  ASSERT_EQ(set.add("hungry", match_kind::substring, true, error), 0);
+  ASSERT_EQ(set.add("sword", match_kind::word, true, error), 1);
+  ASSERT_EQ(set.add("^(\\w+) tells you '(.*)'$", match_kind::regex, false, error), 2);
+  ASSERT_EQ(set.add("[0-9]+", match_kind::regex, false, error), 3);  // no literal: always a candidate
+  ASSERT_EQ(set.add("Shout", match_kind::substring, false, error), 4);
+  EXPECT_EQ(set.add("(unclosed", match_kind::regex, false, error), -1);
+  EXPECT_FALSE(error.empty());
+  set.build();
+
+  struct row {
+    const char* line;
+    std::vector<int> matching;  // after the check of each candidate
+  };
+  const row rows[] = {
+      {"You are HUNGRY.", {0}},
+      {"A swordsman swings his sword.", {1}},
+      {"A swordsman arrives.", {}},  // "sword" inside a word
+      {"Brenna tells you 'hello'", {2}},
+      {"brenna TELLS you 'hello'", {}},  // the regular expression minds case
+      {"You have 12 coins", {3}},
+      {"Someone shouts: shout!", {}},  // "Shout" minds case
+      {"", {}},
+  };
+  std::vector<int> candidates;
+  for (const row& r : rows) {
+    set.candidates(r.line, candidates);
+    std::vector<int> matching;
+    for (const int n : candidates) {
+      compiled_pattern::match m;
+      if (set.pattern(n).find(r.line, 0, m)) matching.push_back(n);
+    }
+    EXPECT_EQ(matching, r.matching) << r.line;
+    // A candidate list is a superset of the matches, never a miss.
+    for (int n = 0; n < int(set.size()); ++n) {
+      compiled_pattern::match m;
+      if (set.pattern(n).find(r.line, 0, m)) {
+        EXPECT_NE(std::find(candidates.begin(), candidates.end(), n), candidates.end()) << r.line << " " << n;
+      }
+    }
+  }
+}
+
+TEST(pattern_set, RegexCapturesAreOffsetsIntoTheLine) {
+  compiled_pattern p;
+  std::string error;
+  ASSERT_TRUE(p.compile("^(\\w+) tells you '(.*)'$", match_kind::regex, false, error));
+  const std::string line = "Brenna tells you 'meet at the bridge'";
+  compiled_pattern::match m;
+  ASSERT_TRUE(p.find(line, 0, m));
+  ASSERT_EQ(m.count, 3);
+  EXPECT_EQ(line.substr(m.begin[1], m.end[1] - m.begin[1]), "Brenna");
+  EXPECT_EQ(line.substr(m.begin[2], m.end[2] - m.begin[2]), "meet at the bridge");
+  // A view into a longer buffer matches only within the view.
+  const std::string longer = "abc tells you 'x'TRAILING";
+  EXPECT_FALSE(p.find(std::string_view(longer).substr(0, 16), 0, m));
+  EXPECT_TRUE(p.find(std::string_view(longer).substr(0, 17), 0, m));
+}
+
+TEST(pattern_set, OverlappingLiteralsAreAllFound) {
+  // "he", "she", "hers": the textbook case of matches inside matches.
+  pattern_set set;
+  std::string error;
+  for (const char* w : {"he", "she", "hers", "his"}) set.add(w, match_kind::substring, true, error);
+  set.build();
+  std::vector<int> candidates;
+  set.candidates("ushers", candidates);
+  EXPECT_EQ(candidates, (std::vector<int>{0, 1, 2}));
+}
+
+}  // namespace
