@@ -95,7 +95,7 @@ class text_search {
   partial find_more(const text_store& store, int64_t max_lines) const;
   // A slice an interactive caller can afford: a few milliseconds, even for
   // a regular expression.
-  static constexpr int64_t slice_lines = 20000;
+  static constexpr int64_t slice_lines = 8000;
 
   // Every match on display lines first..last (inclusive), cut into their
   // parts per display line; `current` marks the parts of that match.
