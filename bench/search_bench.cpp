@@ -116,6 +116,25 @@ void BM_SearchWholeHistoryMiss(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchWholeHistoryMiss)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
 
+// The same miss in the slices the find bar takes: one slice is what a
+// single step of the window costs.
+void BM_SearchMissSlice(benchmark::State& state) {
+  const text_store& s = million_lines();
+  const bool regex = state.range(0) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    text_search search;
+    search.set_pattern(regex ? "dragon[0-9]" : "dragon", state.range(1) != 0, regex);
+    state.ResumeTiming();
+    const text_search::partial got =
+        search.find_some(s, end_of_text, search_direction::older, false, text_search::slice_lines);
+    if (!got.more) state.SkipWithError("not sliced");
+  }
+  state.counters["slice_lines"] = double(text_search::slice_lines);
+  state.SetLabel(std::string(regex ? "regex" : "plain") + (state.range(1) ? ", match case" : ", any case"));
+}
+BENCHMARK(BM_SearchMissSlice)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
+
 // After that miss the player types on ("dragons", "dragonz") or steps
 // again: only lines newer than the miss are read.
 void BM_SearchStepAfterMiss(benchmark::State& state) {

@@ -69,6 +69,7 @@ void kest_find_bar::open() {
 }
 
 void kest_find_bar::close() {
+  ++pass_;
   place_.clear();
   display_.text->show_matches(nullptr, nullptr);
   if (IsShown()) {
@@ -89,6 +90,7 @@ void kest_find_bar::refine() {
   const wxScopedCharBuffer pattern = value.utf8_str();
   const bool valid = search_.set_pattern(std::string_view(pattern.data(), pattern.length()), match_case->GetValue(),
                                          regex->GetValue());
+  ++pass_;
   if (!valid || search_.empty()) {
     place_.clear();
     status->SetLabel(valid ? "" : "Bad pattern");
@@ -96,28 +98,48 @@ void kest_find_bar::refine() {
     return;
   }
   const text_store& store = display_.text->store;
-  std::optional<search_hit> hit;
+  text_search::partial got;
   {
     std::lock_guard lock(store.mutex());
     // The match in view may still match the changed pattern: it stays;
     // else the search goes on from where it stood, towards older text.
     const text_position from = place_.position(store).value_or(text_position{INT_MAX, INT_MAX});
-    hit = search_.find(store, from, search_direction::older, true);
+    got = search_.find_some(store, from, search_direction::older, true, text_search::slice_lines);
   }
-  show(hit);
+  settle(got);
 }
 
 void kest_find_bar::step(search_direction direction) {
   if (!IsShown()) return open();
   if (search_.empty() || !search_.valid()) return;
+  ++pass_;
   const text_store& store = display_.text->store;
-  std::optional<search_hit> hit;
+  text_search::partial got;
   {
     std::lock_guard lock(store.mutex());
     const text_position from = place_.position(store).value_or(text_position{INT_MAX, INT_MAX});
-    hit = search_.find(store, from, direction, false);
+    got = search_.find_some(store, from, direction, false, text_search::slice_lines);
   }
-  show(hit);
+  settle(got);
+}
+
+void kest_find_bar::settle(const text_search::partial& got) {
+  if (!got.more) return show(got.hit);
+  status->SetLabel("Searching...");
+  const unsigned pass = pass_;
+  // Queued behind what is waiting, so typing on starts a new step first.
+  CallAfter([this, pass] { go_on(pass); });
+}
+
+void kest_find_bar::go_on(unsigned pass) {
+  if (pass != pass_ || !IsShown()) return;
+  const text_store& store = display_.text->store;
+  text_search::partial got;
+  {
+    std::lock_guard lock(store.mutex());
+    got = search_.find_more(store, text_search::slice_lines);
+  }
+  settle(got);
 }
 
 void kest_find_bar::show(const std::optional<search_hit>& hit) {

@@ -46,9 +46,14 @@ class kest_find_bar : public wxPanel {
   // still matches, else the next older one is found.
   void refine();
   void show(const std::optional<search_hit>& hit);
+  // Shows what a slice of a step found, or "Searching..." and goes on with
+  // the next slice once the events waiting meanwhile (typing) are handled.
+  void settle(const text_search::partial& got);
+  void go_on(unsigned pass);
   void on_key(wxKeyEvent& event);
 
   kest_ansi_display& display_;
   text_search search_;
   search_place place_;
+  unsigned pass_ = 0;  // changes when a step starts, so an older one stops
 };

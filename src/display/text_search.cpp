@@ -190,18 +190,73 @@ int text_search::offset_of(const joined_line& line, text_position p) const {
 
 std::optional<search_hit> text_search::find(const text_store& store, text_position from, search_direction direction,
                                             bool include_from) const {
-  if (pattern_.empty() || !error_.empty()) return std::nullopt;
+  return find_some(store, from, direction, include_from, INT64_MAX).hit;
+}
+
+text_search::partial text_search::find_some(const text_store& store, text_position from, search_direction direction,
+                                            bool include_from, int64_t max_lines) const {
+  walk_.reset();
+  if (pattern_.empty() || !error_.empty()) return {};
   const int last = store.last_line();
   if (from.line > last) from = {last, INT_MAX};
   if (from.line < 0) from = {0, -1};
   const bool older = direction == search_direction::older;
 
   forget_lines();
-  if (miss_applies(store)) return find_after_miss(store, from, direction, include_from);
+  if (miss_applies(store)) return {find_after_miss(store, from, direction, include_from), false};
   joined_line line;
   read_back(store, from.line, line);
-  const int origin = line.first;
   const int cur = offset_of(line, from);
+  walk_ = walk{&store, store.generation(), store.dropped_lines(), from, include_from, older, line.first, cur,
+               line.first, line.last};
+
+  // The rest of the line the step starts in, on the side it goes.
+  std::optional<search_hit> hit;
+  if (older) {
+    each_match(line, [&](int start, int length) {
+      if (!(include_from ? start <= cur : start < cur)) return false;
+      hit = to_hit(line, start, length);
+      return true;
+    });
+  } else {
+    each_match(line, [&](int start, int length) {
+      if (!(include_from ? start >= cur : start > cur)) return true;
+      hit = to_hit(line, start, length);
+      return false;
+    });
+  }
+  if (hit) {
+    walk_.reset();
+    return {hit, false};
+  }
+  return go_on(store, max_lines);
+}
+
+text_search::partial text_search::find_more(const text_store& store, int64_t max_lines) const {
+  if (!walk_) return {};
+  if (walk_->store != &store || walk_->generation != store.generation() ||
+      walk_->dropped != store.dropped_lines()) {
+    // The lines moved under the step: it starts again where it stood.
+    text_position from = walk_->from;
+    from.line -= int(store.dropped_lines() - walk_->dropped);
+    if (walk_->generation != store.generation() || from.line < 0) from = {INT_MAX, INT_MAX};
+    return find_some(store, from, walk_->older ? search_direction::older : search_direction::newer,
+                     walk_->include_from, max_lines);
+  }
+  forget_lines();
+  return go_on(store, max_lines);
+}
+
+text_search::partial text_search::go_on(const text_store& store, int64_t max_lines) const {
+  walk& w = *walk_;
+  const int last = store.last_line();
+  const bool older = w.older;
+  const int origin = w.origin, cur = w.cur;
+  const bool include_from = w.include_from;
+  const int64_t read_before = lines_read_;
+  joined_line line;
+  line.first = w.first;
+  line.last = w.last;
 
   // The last match in the line whose start passes `keep`, or the first.
   auto last_where = [&](auto keep) -> std::optional<search_hit> {
@@ -223,17 +278,17 @@ std::optional<search_hit> text_search::find(const text_store& store, text_positi
     return found;
   };
 
-  // The rest of the line the step starts in, on the side it goes.
-  if (older) {
-    if (auto hit = last_where([&](int s) { return include_from ? s <= cur : s < cur; })) return hit;
-  } else {
-    if (auto hit = first_where([&](int s) { return include_from ? s >= cur : s > cur; })) return hit;
-  }
   // Line by line outward, round the end of the history and back.
   for (;;) {
+    if (lines_read_ - read_before >= max_lines) {
+      w.first = line.first;
+      w.last = line.last;
+      return {std::nullopt, true};
+    }
     if (older) read_back(store, line.first > 0 ? line.first - 1 : last, line);
     else read_forward(store, line.last < last ? line.last + 1 : 0, line);
     if (line.first == origin) {
+      walk_.reset();
       // Round to where it started: the side of the start the first look
       // did not see, the match it started on included.
       std::optional<search_hit> hit = older ? last_where([&](int s) { return include_from ? s > cur : s >= cur; })
@@ -241,12 +296,12 @@ std::optional<search_hit> text_search::find(const text_store& store, text_positi
       // The two looks at this line cover all of it: nothing here means
       // nothing anywhere.
       if (!hit) note_miss(store);
-      return hit;
+      return {hit, false};
     }
-    if (older) {
-      if (auto hit = last_where([](int) { return true; })) return hit;
-    } else {
-      if (auto hit = first_where([](int) { return true; })) return hit;
+    std::optional<search_hit> hit = older ? last_where([](int) { return true; }) : first_where([](int) { return true; });
+    if (hit) {
+      walk_.reset();
+      return {hit, false};
     }
   }
 }

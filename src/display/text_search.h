@@ -80,6 +80,23 @@ class text_search {
   std::optional<search_hit> find(const text_store& store, text_position from, search_direction direction,
                                  bool include_from) const;
 
+  // The same step in slices: reads about `max_lines` display lines (plus
+  // the rest of the logical line it is in) and, if the answer is not known
+  // yet, says `more`; find_more() then goes on where it stopped. A long
+  // walk through history that holds no match no longer blocks the caller.
+  struct partial {
+    std::optional<search_hit> hit;
+    bool more = false;
+  };
+  partial find_some(const text_store& store, text_position from, search_direction direction, bool include_from,
+                    int64_t max_lines) const;
+  // Goes on with the step find_some() left unfinished (started over when
+  // the store was cleared or dropped lines meanwhile).
+  partial find_more(const text_store& store, int64_t max_lines) const;
+  // A slice an interactive caller can afford: a few milliseconds, even for
+  // a regular expression.
+  static constexpr int64_t slice_lines = 8000;
+
   // Every match on display lines first..last (inclusive), cut into their
   // parts per display line; `current` marks the parts of that match.
   void spans(const text_store& store, int first, int last, const std::optional<search_hit>& current,
@@ -141,6 +158,23 @@ class text_search {
   void note_miss(const text_store& store) const;
   std::optional<search_hit> find_after_miss(const text_store& store, text_position from, search_direction direction,
                                             bool include_from) const;
+
+  // Where an unfinished step stands: the logical line it started in and
+  // the last one it read.
+  struct walk {
+    const text_store* store = nullptr;
+    uint64_t generation = 0;
+    int64_t dropped = 0;
+    text_position from;
+    bool include_from = false;
+    bool older = true;
+    int origin = 0;
+    int cur = 0;
+    int first = 0;  // of the logical line read last
+    int last = 0;
+  };
+  mutable std::optional<walk> walk_;
+  partial go_on(const text_store& store, int64_t max_lines) const;
 
   mutable text_line buffers_[2];
   mutable int cached_[2] = {-1, -1};  // the display lines in buffers_, within one call

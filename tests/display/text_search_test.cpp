@@ -283,3 +283,53 @@ TEST(text_search, NothingFoundIsRememberedForTheLinesItCovered) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step through a long history that holds no match reads a bounded slice
+// at a time and says there is more; going on finds what the whole step
+// would, in either direction, and a miss is still learnt at the end.
+TEST(text_search, SlicedStepReadsAtMostItsBoundEachTime) {
+  text_store s;
+  measure(s, 40);
+  s.append_text("old needle\n");
+  for (int i = 0; i < 100; ++i) s.append_text("hay\n");
+  constexpr int64_t bound = 10;
+  struct direction_case {
+    text_position from;
+    search_direction direction;
+    search_hit expected;
+  };
+  for (const direction_case& c : {direction_case{end_of_text, search_direction::older, {0, 4, 6}},
+                                  direction_case{{50, 0}, search_direction::newer, {0, 4, 6}}}) {
+    text_search search;
+    search.set_pattern("NEEDLE", false, false);
+    int64_t before = search.lines_read();
+    text_search::partial got = search.find_some(s, c.from, c.direction, false, bound);
+    int slices = 1;
+    // The line it starts in and its neighbour are read before the bound counts.
+    EXPECT_LE(search.lines_read() - before, bound + 2);
+    while (got.more) {
+      before = search.lines_read();
+      got = search.find_more(s, bound);
+      EXPECT_LE(search.lines_read() - before, bound + 1);
+      ++slices;
+    }
+    EXPECT_EQ(got.hit, c.expected);
+    EXPECT_GE(slices, 5);
+  }
+
+  text_search search;
+  search.set_pattern("dragon", false, false);
+  text_search::partial got = search.find_some(s, end_of_text, search_direction::older, false, bound);
+  while (got.more) got = search.find_more(s, bound);
+  EXPECT_FALSE(got.hit);
+  // The miss was learnt: the next step is answered at once.
+  const int64_t before = search.lines_read();
+  got = search.find_some(s, end_of_text, search_direction::older, false, bound);
+  EXPECT_FALSE(got.more);
+  EXPECT_FALSE(got.hit);
+  EXPECT_LE(search.lines_read() - before, 3);
+}
+
+}  // namespace
