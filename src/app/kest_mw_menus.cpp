@@ -88,6 +88,7 @@ void kest_mw::build_menus() {
   edit->Append(id_find, "&Find...\tCtrl+F");
   edit->Append(id_find_next, "Find &Next\tF3");
   edit->Append(id_find_previous, "Find &Previous\tShift+F3");
+  edit->Append(id_find_channel, "Find in &Channel Window");
 
   auto* prefs = new wxMenu;
   append_setting_items(prefs, menu_run::preferences_display);
@@ -177,6 +178,7 @@ void kest_mw::build_menus() {
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_stop_reconnecting, id_connect_dialog);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_log_session, id_log_timestamps);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_find, id_split_scrollback);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_find_channel);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { edit_scripts(); }, id_scripts_dialog);
   update_menu_marks();
 }
@@ -475,6 +477,9 @@ void kest_mw::on_menu(int id) {
     case id_find_previous:
       if (main_window_->find_bar()) main_window_->find_bar()->find_previous();
       else main_window_->open_find();
+      return;
+    case id_find_channel:
+      if (kest_ansi_display* d = channel_display()) d->open_find();
       return;
     case id_connect:
       if (!session_->connected()) {

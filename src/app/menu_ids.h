@@ -51,5 +51,8 @@ enum menu_id : int {
   id_find = 12510,
   id_find_next = 12511,
   id_find_previous = 12512,
+  // The channel window never keeps the keyboard, so Control+F cannot reach
+  // its displays: this item opens the bar on the channel shown.
+  id_find_channel = 12514,
   id_scripts_dialog = 12611,
 };

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "app/menu_ids.h"
 #include "config/key_value_store.h"
 #include "display/kest_find_bar.h"
 #include "gui/frame_fixture.h"
@@ -186,6 +187,42 @@ TEST_F(windows_frame, ChannelTextGoesToItsTabAndTheLayoutMakesRoom) {
   wxCommandEvent clear(wxEVT_MENU, 12349);
   frame->GetEventHandler()->ProcessEvent(clear);
   EXPECT_TRUE(channels->channels().empty());
+}
+
+// The channel window never takes the keyboard, so the Edit menu opens the
+// find bar there: it finds in the channel shown and draws the highlight.
+TEST_F(windows_frame, EditMenuFindsInTheChannelWindow) {
+  prefs.set_channel_window_enable(1);
+  prefs.set_channel_window_dupe(0);
+  connect();
+  log_in("Aldric");
+  kest_channel_window* channels = frame->windows().channel_window();
+  ASSERT_TRUE(pump_until([&] { return channels->placeholder_tab()->IsShownOnScreen(); }));
+  from_server(";schdiv;gossip;echdiv;Maren: the fog is lifting\n;tchudiv;");
+  ASSERT_NE(channels->channels().find("gossip"), nullptr);
+  // The tab shown (all channels together) holds the line too.
+  kest_ansi_display* shown_channel = frame->channel_display();
+  ASSERT_NE(shown_channel, nullptr);
+
+  wxCommandEvent e(wxEVT_MENU, id_find_channel);
+  frame->GetEventHandler()->ProcessEvent(e);
+  ASSERT_TRUE(shown_channel->find_bar() && shown_channel->find_bar()->IsShown());
+  EXPECT_FALSE(frame->main_window()->find_bar()) << "the main window's bar stays closed";
+  shown_channel->find_bar()->field->SetValue("FOG");
+  ASSERT_TRUE(shown_channel->find_bar()->current());
+  const text_store& store = shown_channel->text->store;
+  EXPECT_EQ(store.line_text(shown_channel->find_bar()->current()->line), "Maren: the fog is lifting");
+  // The match's fill is drawn in the channel's own text panel.
+  const rgb c = kest_textctrl::current_match_colour;
+  auto highlighted = [&] {
+    const wxImage image = shown_channel->text->back_buffer().ConvertToImage();
+    for (int y = 0; y < image.GetHeight(); ++y)
+      for (int x = 0; x < image.GetWidth(); ++x)
+        if (image.GetRed(x, y) == c.red() && image.GetGreen(x, y) == c.green() && image.GetBlue(x, y) == c.blue())
+          return true;
+    return false;
+  };
+  EXPECT_TRUE(pump_until(highlighted));
 }
 
 TEST_F(windows_frame, AChannelLeftOpenAtADisconnectDoesNotSwallowTheNextLoginPrompt) {
