@@ -122,3 +122,5 @@ void map_area::change_size(int step) {
 void map_area::apply_size() { automap_->resize_cells(prefs_.settings().automap_size); }
 
 void map_area::flash() { automap_->flash(); }
+
+void map_area::theme_changed() { automap_->redraw_now(); }

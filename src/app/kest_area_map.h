@@ -35,6 +35,8 @@ class map_area final : public frame_area {
   void logged_in() override;
   void disconnected() override;
   void place(const frame_layout& layout) override;
+  // The map's border is drawn in the button theme's colour.
+  void theme_changed() override;
 
   // The layout's input: the map's own size.
   void layout_input(frame_layout_input& in) const;

@@ -2,7 +2,12 @@
 // their server tags, placed by the frame's layout, reset by the session.
 #include "app/kest_area_status.h"
 
+#include <wx/frame.h>
+#include <wx/menu.h>
+
 #include "app/frame_layout.h"
+#include "app/menu_ids.h"
+#include "display/kest_latin1.h"
 #include "buttons/kest_button_groups.h"
 #include "config/preferences.h"
 #include "display/kest_ansi_display.h"
@@ -59,6 +64,8 @@ status_area::status_area(wxWindow* frame, preferences& prefs, kest_main_window& 
   status_bar_->Hide();
 
   direction_buttons_->setup_directions();
+  frame->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { buttons_menu_command(e.GetId()); }, id_hint_button_first,
+              id_direction_button_first + direction_button_count - 1);
 }
 
 status_area::~status_area() = default;
@@ -70,14 +77,93 @@ void status_area::register_tags(tag_registry& tags) {
   tags.on("skystate", [this](const tag_call& t) { status_bar_->set_sky_state(t.payload); });
   tags.on("icons", [this](const tag_call& t) { status_bar_->set_icons(t.payload); });
   tags.on("group", [this](const tag_call& t) { group_display_->set_group(t.payload); });
-  tags.on("bclear", [this](const tag_call&) { hint_buttons_->clear_hints(); });
+  tags.on("bclear", [this](const tag_call&) {
+    hint_buttons_->clear_hints();
+    update_buttons_menu();
+  });
   // The groups read the number themselves from the full name, which also
   // tells "b5t" from "b5".
-  tags.on_numbered("b", [this](const tag_call& t) { hint_buttons_->define_hint(t.name, t.payload); });
-  tags.on_numbered("bf", [this](const tag_call& t) { fkey_buttons_->define_fkey(t.name, t.payload); });
+  tags.on_numbered("b", [this](const tag_call& t) {
+    hint_buttons_->define_hint(t.name, t.payload);
+    update_buttons_menu();
+  });
+  tags.on_numbered("bf", [this](const tag_call& t) {
+    fkey_buttons_->define_fkey(t.name, t.payload);
+    update_buttons_menu();
+  });
 }
 
-void status_area::apply_dirs(std::string_view data) { direction_buttons_->apply_dirs(data); }
+void status_area::update_buttons_menu() {
+  auto* frame = dynamic_cast<wxFrame*>(frame_);
+  wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+  const int at = bar ? bar->FindMenu("&Buttons") : wxNOT_FOUND;
+  if (at == wxNOT_FOUND) return;
+  wxMenu* menu = bar->GetMenu(size_t(at));
+  while (menu->GetMenuItemCount() > 0) menu->Destroy(menu->FindItemByPosition(0));
+  // A "&" in the server's text is shown, not taken as the item's mnemonic.
+  const auto item_text = [](std::string_view text) {
+    wxString label = latin1(text);
+    label.Replace("&", "&&");
+    return label;
+  };
+  bool any = false;
+  for (int i = 0; i < hint_button_count; ++i) {
+    const kest_command_button* b = hint_buttons_->buttons[size_t(i)];
+    if (b->is_disabled()) continue;
+    menu->Append(id_hint_button_first + i, item_text(b->label().empty() ? b->command() : b->label()));
+    any = true;
+  }
+  if (!any) {
+    menu->Append(id_no_hint_buttons, "No Hint Buttons");
+    menu->Enable(id_no_hint_buttons, false);
+  }
+  menu->AppendSeparator();
+  // The keys send only while logged in, as their buttons do.
+  const bool keys = session_.is_logged_in();
+  for (int k = 0; k < fkey_count; ++k) {
+    const kest_fkey_button* key = fkey_buttons_->keys[size_t(k)];
+    wxString label = fkey_label(k + 1);
+    if (key->defined() && !key->description().empty()) label += ": " + item_text(key->description());
+    menu->Append(id_fkey_button_first + k, label);
+    menu->Enable(id_fkey_button_first + k, keys);
+  }
+  // The keypad of direction buttons, each item on while its button is.
+  menu->AppendSeparator();
+  auto* directions = new wxMenu;
+  for (int d = 0; d < direction_button_count; ++d) {
+    const kest_command_button* b = direction_buttons_->buttons[size_t(d)];
+    directions->Append(id_direction_button_first + d, item_text(b->label() + ": " + b->command()));
+    directions->Enable(id_direction_button_first + d, !b->is_disabled());
+  }
+  menu->AppendSubMenu(directions, "&Directions");
+}
+
+void status_area::buttons_menu_command(int id) {
+  kest_image_button* b = nullptr;
+  if (id >= id_hint_button_first && id < id_hint_button_first + hint_button_count)
+    b = hint_buttons_->buttons[size_t(id - id_hint_button_first)];
+  else if (id >= id_fkey_button_first && id < id_fkey_button_first + fkey_count)
+    b = fkey_buttons_->keys[size_t(id - id_fkey_button_first)];
+  else if (id >= id_direction_button_first && id < id_direction_button_first + direction_button_count)
+    b = direction_buttons_->buttons[size_t(id - id_direction_button_first)];
+  if (!b) return;
+  // Exactly what a click does: the button's own handler sends its command
+  // and gives the keyboard back to the input line.
+  wxCommandEvent click(wxEVT_BUTTON, b->GetId());
+  click.SetEventObject(b);
+  b->ProcessWindowEvent(click);
+}
+
+void status_area::apply_dirs(std::string_view data) {
+  direction_buttons_->apply_dirs(data);
+  // Every room sends its exits: only the items' switches follow, the menu
+  // stays as it is.
+  auto* frame = dynamic_cast<wxFrame*>(frame_);
+  if (wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr)
+    for (int d = 0; d < direction_button_count; ++d)
+      if (bar->FindItem(id_direction_button_first + d))
+        bar->Enable(id_direction_button_first + d, !direction_buttons_->buttons[size_t(d)]->is_disabled());
+}
 
 void status_area::add_ping(long ms) { status_bar_->add_ping_sample(int(ms)); }
 
@@ -89,7 +175,10 @@ void status_area::show_notice(const std::string& text) {
 
 void status_area::clear_enemy() { status_display_->set_enemy({}); }
 
-void status_area::connecting() { hint_buttons_->reset_hints(); }
+void status_area::connecting() {
+  hint_buttons_->reset_hints();
+  update_buttons_menu();
+}
 
 void status_area::logged_in() {
   const profile& s = prefs_.settings();
@@ -98,6 +187,7 @@ void status_area::logged_in() {
   status_bar_->show_sky_bar(s.sky_bar != 0);
   status_display_->set_shown(parts_of(s));
   status_display_->Show(s.hpbar_enable != 0 || s.exp_display != 0);
+  update_buttons_menu();
 }
 
 void status_area::disconnected() {
@@ -108,6 +198,7 @@ void status_area::disconnected() {
   direction_buttons_->disable_all();
   hint_buttons_->reset_hints();
   hint_buttons_->offline_hints();
+  update_buttons_menu();
 }
 
 void status_area::place(const frame_layout& layout) {

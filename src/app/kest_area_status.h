@@ -69,6 +69,13 @@ class status_area final : public frame_area {
   void group_overlay_input(main_window_overlay_input& in) const;
   void place_group_overlay(const overlay_panel& group);
 
+  // The "&Buttons" menu of the frame's menu bar, made again from the
+  // buttons: every hint button that has a command, by its label, the
+  // function keys with their descriptions, and the direction buttons. Each
+  // item does what a click on its button does. Run whenever the server or
+  // the session changes them.
+  void update_buttons_menu();
+
   kest_status_display* status_display() const { return status_display_; }
   kest_status_bar* status_bar() const { return status_bar_; }
   kest_group_display* group_display() const { return group_display_; }
@@ -77,6 +84,8 @@ class status_area final : public frame_area {
   kest_fkey_manager* fkey_buttons() const { return fkey_buttons_.get(); }
 
  private:
+  void buttons_menu_command(int id);
+
   wxWindow* frame_;
   preferences& prefs_;
   kest_main_window& main_;

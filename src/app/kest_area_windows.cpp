@@ -98,6 +98,10 @@ void windows_area::toggle_popup(int n) {
   if (session_.is_logged_in()) popups_->toggle_nth(n);
 }
 
+void windows_area::close_newest_popup() { popups_->close_newest(); }
+
+void windows_area::cycle_channel_tab(int step) { channel_window_->cycle_tab(step); }
+
 kest_ansi_display* windows_area::channel_display() { return channel_window_->current_display(); }
 
 void windows_area::copy_to_channel(std::string_view channel, std::string_view text) {

@@ -47,6 +47,10 @@ class windows_area final : public frame_area {
   void clear_channels();
   // Popup window n (1 to 10) opened if closed, closed if open.
   void toggle_popup(int n);
+  // The popup window opened last that is still open, closed.
+  void close_newest_popup();
+  // The channel window's next (+1) or previous (-1) tab shown.
+  void cycle_channel_tab(int step);
   // The server's popup window of that name, for "divert" and "append".
   text_target* popup_target(std::string_view name);
   // The channel window's current display; null while there is none.

@@ -168,6 +168,9 @@ void kest_mw::show_keyboard_help() {
       "\nControl }         - increase input window size",
       "\nControl 1-9       - quick open/close of popup windows",
       "\nControl-Shift 1-9 - quick enable/disable of various features",
+      "\nControl Tab       - next channel tab (with Shift the one before)",
+      "\nControl-Shift W   - close the popup window opened last",
+      "\nControl-Shift N   - show or hide the tabbed channel window",
   };
   for (const char* l : lines) session_->print_main(l);
   if (is_logged_in()) session_->print_main("\nF1-F12            - trigger aliases 'f01' through 'f12'");

@@ -26,12 +26,16 @@
 #include "display/kest_find_bar.h"
 #include "app/kest_area_map.h"
 #include "app/kest_area_sound.h"
+#include "app/kest_area_status.h"
 #include "app/kest_area_windows.h"
 #include "automap/kest_automap.h"
 #include "input/input_keys.h"
 #include "input/kest_input_window.h"
 
 namespace {
+
+// The smallest text font the high-contrast look keeps, in points.
+constexpr int32_t high_contrast_font_size = 14;
 
 // Appends the items of one run of settings, as their rows describe them.
 void append_setting_items(wxMenu* menu, menu_run run) {
@@ -122,6 +126,9 @@ void kest_mw::build_menus() {
   windows->Append(id_not_connected, "Not Connected");
   windows->Enable(id_not_connected, false);
 
+  // Filled from the hint and function-key buttons by the status area.
+  auto* buttons = new wxMenu;
+
   auto* maps = new wxMenu;
   maps->Append(id_maps, "&Online Maps");
   maps->AppendSeparator();
@@ -167,6 +174,7 @@ void kest_mw::build_menus() {
   bar->Append(prefs, "&Preferences");
   bar->Append(themes, "&Themes");
   bar->Append(windows, "&Windows");
+  bar->Append(buttons, "&Buttons");
   bar->Append(maps, "&Maps");
   bar->Append(info, "Online &Info");
   bar->Append(help, "&Help");
@@ -179,7 +187,9 @@ void kest_mw::build_menus() {
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_log_session, id_log_timestamps);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_find, id_split_scrollback);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_find_channel);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_high_contrast);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { edit_scripts(); }, id_scripts_dialog);
+  status_->update_buttons_menu();
   update_menu_marks();
 }
 
@@ -255,6 +265,14 @@ void kest_mw::apply_setting_change(int32_t profile::*field) {
     case setting_effect::session_log:
       log_->settings_changed();
       break;
+    case setting_effect::high_contrast:
+      // Chosen for reading: the text grows to a size that reads easily,
+      // and stays as the player then sets it, also when the look goes off.
+      if (s.high_contrast != 0 && s.font_size < high_contrast_font_size)
+        prefs_.set_font_size(high_contrast_font_size);
+      apply_settings();
+      apply_theme(true);
+      break;
   }
 }
 
@@ -262,7 +280,9 @@ void kest_mw::apply_settings() {
   const profile& s = settings();
   scripting_->apply(s);
   main_window_->set_url_hotlinking(s.url_hotlinking != 0);
-  const display_options options{palette_id(s.font_colors_setting), s.scrollback_lines};
+  select_high_contrast(s.high_contrast != 0);
+  const display_options options{s.high_contrast != 0 ? palette_id::high_contrast : palette_id(s.font_colors_setting),
+                                s.scrollback_lines};
   main_window_->set_options(options);
   windows_->set_display_options(options);
   main_window_->enable_scroll_bar(s.mw_scrollbar_enable != 0);
@@ -345,6 +365,9 @@ void kest_mw::perform(const shortcut& action) {
     case frame_action::map_size: map_->change_size(action.argument); break;
     case frame_action::send_abort: session_->send_control_line('\x1a'); break;
     case frame_action::find: main_window_->open_find(); break;
+    case frame_action::channel_tab: windows_->cycle_channel_tab(action.argument); break;
+    case frame_action::close_popup: windows_->close_newest_popup(); break;
+    case frame_action::channel_window: prefs_.flip(&profile::channel_window_enable); break;
   }
 }
 

@@ -55,4 +55,10 @@ enum menu_id : int {
   // its displays: this item opens the bar on the channel shown.
   id_find_channel = 12514,
   id_scripts_dialog = 12611,
+  // The "&Buttons" menu: the hint buttons by number, the function keys, and
+  // the line that stands in for hint buttons while there are none.
+  id_hint_button_first = 12700,  // .. 12711
+  id_fkey_button_first = 12712,  // .. 12719
+  id_no_hint_buttons = 12720,
+  id_direction_button_first = 12722,  // .. 12732
 };

@@ -244,6 +244,13 @@ void kest_automap_display::draw(wxDC& dc) {
   hline(dc, 0, w, h - 1);
   vline(dc, w - 1, 0, h);
   hline(dc, 0, w, 21);
+  // High contrast: the border twice as thick, inside the outer line.
+  if (high_contrast_selected()) {
+    hline(dc, 1, w - 1, 1);
+    vline(dc, 1, 1, h - 1);
+    hline(dc, 1, w - 1, h - 2);
+    vline(dc, w - 2, 1, h - 1);
+  }
   dc.SetBrush(*wxBLACK_BRUSH);
   for (const wxPoint p : {wxPoint(0, 0), wxPoint(w - 1, 0), wxPoint(0, h - 1), wxPoint(w - 1, h - 1)})
     dc.DrawRectangle(p.x, p.y, 1, 1);

@@ -21,6 +21,7 @@ enum class setting_effect {
   automap_size,      // the map takes a new cell size
   layout,            // panels move or show
   session_log,       // the session log starts or takes the new format
+  high_contrast,     // every panel in the high-contrast colours (or back), the text font larger
 };
 
 // From the field's row (config/settings_table.h); none for a field without one.

@@ -49,4 +49,5 @@ enum setting_menu_id : int {
   id_charset_first = 12570,  // .. 12572: automatic, UTF-8, Latin-1
   id_split_scrollback = 12513,
   id_scripts_system = 12610,
+  id_high_contrast = 12740,
 };

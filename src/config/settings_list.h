@@ -138,4 +138,8 @@ VARNHOLM_SETTING(command_stacking, 0, within_else_zero(0, 126), reset, fx::none,
 // Scripts may use io, os and require (files, programs, the network).
 VARNHOLM_SETTING(scripts_system_access, 0, on_off, reset, fx::none,
                  check(mr::preferences_commands, 5, id_scripts_system, "Let Scripts Reach the &System"))
+// For low vision: black, white and yellow with strong borders on the
+// buttons, bars and map, and a larger text font once it is chosen.
+VARNHOLM_SETTING(high_contrast, 0, on_off, kept, fx::high_contrast,
+                 check(mr::preferences_display, 9, id_high_contrast, "Hi&gh Contrast"))
 // clang-format on

@@ -148,8 +148,23 @@ int table_index(int value) {
   return i < 0 ? blue_index : i;
 }
 
+// For low vision: black fills, white and yellow text, borders that stand
+// out from everything around them.
+constexpr button_theme high_contrast_buttons =
+    theme({0xFFFF00, 0xFFFFFF,
+           0xFFFFFF, 0x000000, 0xFFFF00,
+           0xFFFF00, 0x202020, 0xFFFF00,
+           0xFFFFFF, 0x000000, 0xFFFFFF,
+           0xFFFF00, 0x202020, 0xFFFFFF,
+           0xFFFF00, 0x404000, 0xFFFFFF,
+           0xFFFF00, 0x404000, 0xFFFF00,
+           0xFFFF00, 0x505000, 0xFFFF00,
+           0x808080, 0x000000, 0xA0A0A0});
+constexpr background_palette high_contrast_background = palette(0x000000, 0x000000, 0x000000);
+
 const button_theme* selected_buttons = &button_themes[2];          // Yellow
 const background_palette* selected_background = &background_palettes[5];  // Cyan
+bool high_contrast = false;
 
 }  // namespace
 
@@ -167,5 +182,12 @@ void select_themes(int button_value, int background_value) {
   selected_background = &background_palette_for(background_value);
 }
 
-const button_theme& current_button_theme() { return *selected_buttons; }
-const background_palette& current_background_palette() { return *selected_background; }
+void select_high_contrast(bool on) { high_contrast = on; }
+bool high_contrast_selected() { return high_contrast; }
+const button_theme& high_contrast_button_theme() { return high_contrast_buttons; }
+const background_palette& high_contrast_background_palette() { return high_contrast_background; }
+
+const button_theme& current_button_theme() { return high_contrast ? high_contrast_buttons : *selected_buttons; }
+const background_palette& current_background_palette() {
+  return high_contrast ? high_contrast_background : *selected_background;
+}

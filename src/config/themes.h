@@ -64,3 +64,11 @@ const background_palette& background_palette_for(int value);
 void select_themes(int button_value, int background_value);
 const button_theme& current_button_theme();
 const background_palette& current_background_palette();
+
+// The high-contrast look (black, white and yellow, strong borders): while
+// it is on, the painters read its theme and its black background instead
+// of the chosen ones, which stay chosen for when it goes off again.
+void select_high_contrast(bool on);
+bool high_contrast_selected();
+const button_theme& high_contrast_button_theme();
+const background_palette& high_contrast_background_palette();

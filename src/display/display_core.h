@@ -24,7 +24,9 @@ class text_store;
 
 // The four built-in palettes, 24 entries each: white, red, yellow, green,
 // cyan, blue, purple, default; each dark, normal, bright.
-enum class palette_id { standard = 0, bright = 1, zmud = 2, gmud = 3 };
+// The high-contrast palette draws every colour light on the black ground
+// (white, yellow, light blue...), never the dark shades.
+enum class palette_id { standard = 0, bright = 1, zmud = 2, gmud = 3, high_contrast = 4 };
 const std::array<rgb, 24>& palette(palette_id id);
 const char* palette_name(palette_id id);  // "default", "bright", "ZMud-style", "GMud-style"
 // The entry shown for a colour code and flags: bright for flags 4, dark for

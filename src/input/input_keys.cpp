@@ -51,6 +51,13 @@ shortcut control_shortcut(key_stage stage, int key, bool shift) {
   if (stage == key_stage::key_down) {
     if (key == 'M') return {frame_action::flip_automap, 0};
     if (key == 'F') return {frame_action::find, 0};
+    // The text windows from the keyboard while typing stays in the input
+    // line. Control+Tab leaves the line in the toolkit's own use, so it is
+    // taken before that; the letters need Shift, as Control and a letter
+    // alone edit the line.
+    if (key == key_tab) return {frame_action::channel_tab, shift ? -1 : +1};
+    if (shift && key == 'W') return {frame_action::close_popup, 0};
+    if (shift && key == 'N') return {frame_action::channel_window, 0};
     if (key >= '0' && key <= '9') {
       const int n = key - '0';
       if (!shift) return {frame_action::toggle_popup, n == 0 ? 10 : n};

@@ -29,6 +29,9 @@ enum class frame_action {
   map_size,        // argument: +1 or -1
   send_abort,
   find,  // the main window's find bar
+  channel_tab,     // argument: +1 the next channel tab, -1 the one before
+  close_popup,     // the popup window opened last that is still open
+  channel_window,  // the tabbed channel window shown or hidden
 };
 
 struct shortcut {
@@ -47,6 +50,8 @@ enum class key_stage { key_down, character };
 // The keypad's "+" and "-", whatever code the toolkit gives them.
 inline constexpr int key_pad_add = -1;
 inline constexpr int key_pad_subtract = -2;
+// Tab as the key-down stage sees it (the toolkit's code is ASCII's).
+inline constexpr int key_tab = 9;
 
 // The shortcut of a key pressed with Control held; none for other keys.
 shortcut control_shortcut(key_stage stage, int key, bool shift);

@@ -5,6 +5,7 @@
 #include <wx/dcmemory.h>
 
 #include "buttons/kest_panel_paint.h"
+#include "config/themes.h"
 
 kest_status_display_base::kest_status_display_base(wxWindow* parent, wxWindowID id, const wxString& name)
     : kest_embedded_window(parent, id, wxDefaultPosition, wxSize(20, 20), 0, name) {
@@ -82,6 +83,15 @@ void kest_status_display::gauge(wxDC& dc, int x, int y, int fill, const wxColour
   vline(dc, x, y, y + H + 2, *wxWHITE);
   vline(dc, x + W + 1, y, y + H + 2, *wxWHITE);
   hline(dc, x, x + W + 1, y + H / 2 + 1, *wxWHITE);
+  // High contrast: a yellow box around the whole bar, so its length reads
+  // however dark its fill.
+  if (high_contrast_selected()) {
+    const wxColour box(255, 255, 0);
+    hline(dc, x, x + W + 2, y, box);
+    hline(dc, x, x + W + 2, y + H + 1, box);
+    vline(dc, x, y, y + H + 2, box);
+    vline(dc, x + W + 1, y, y + H + 2, box);
+  }
   fill_rect(dc, x + 1, y + 1, fill, H, fill_colour);
   hline(dc, x + 1, x + fill + 1, y + 1, edge);
   hline(dc, x + 1, x + fill + 1, y + H, edge);

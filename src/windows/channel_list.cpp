@@ -83,6 +83,19 @@ void channel_list::flip_page() {
   settle_selection();
 }
 
+void channel_list::cycle(int step) {
+  if (channels_.empty() || step == 0) return;
+  std::vector<int> order = on_page(page_);
+  for (int id : on_page(1 - page_)) order.push_back(id);
+  const int n = int(order.size());
+  const auto at = std::find(order.begin(), order.end(), selected_);
+  // With nothing shown, forward starts at the first tab and back at the last.
+  const int from = at == order.end() ? (step > 0 ? -1 : 0) : int(at - order.begin());
+  const int id = order[size_t(((from + step) % n + n) % n)];
+  if (!on_current_page(id)) flip_page();
+  select(id);
+}
+
 tab_look channel_list::look(int id) const {
   const channel_entry* e = entry(id);
   if (id == selected_ && e && e->page == page_) return tab_look::active;

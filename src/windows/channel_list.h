@@ -54,6 +54,11 @@ class channel_list {
   void move_to_other_page(int id);
   // The window's paging button.
   void flip_page();
+  // Control+Tab (step +1) and Control+Shift+Tab (-1): the next or previous
+  // channel is shown, the current page's tabs first and then the other
+  // page's, round again after the last; a channel on the other page flips
+  // the page to it. Its unread mark is cleared as by a click.
+  void cycle(int step);
 
   tab_look look(int id) const;
   const channel_entry* find(std::string_view name) const;

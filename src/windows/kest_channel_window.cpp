@@ -359,6 +359,12 @@ void kest_channel_window::page_clicked() {
   show_group(shown);
 }
 
+void kest_channel_window::cycle_tab(int step) {
+  list_.cycle(step);
+  paging_->set_state(list_.current_page());
+  show_group(shown);
+}
+
 kest_channel_button* kest_channel_window::tab(int channel) const {
   const auto it = parts_.find(channel);
   return it == parts_.end() ? nullptr : it->second.tab;

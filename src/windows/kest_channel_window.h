@@ -110,6 +110,8 @@ class kest_channel_window : public kest_transparent_window, public channel_sink 
   void tab_clicked(int channel);
   void tab_page_clicked(int channel);
   void page_clicked();
+  // Control+Tab and Control+Shift+Tab: the next or previous tab shown.
+  void cycle_tab(int step);
 
   const channel_list& channels() const { return list_; }
   kest_channel_button* tab(int channel) const;

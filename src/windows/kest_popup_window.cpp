@@ -168,6 +168,7 @@ void kest_popup_button::close_window() {
   if (dropped_) return;
   manager_.set_windows_menu_check(name_, false);
   set_state(0);
+  manager_.note_shown(this, false);
   if (window_) window_->Hide();
 }
 
@@ -185,7 +186,10 @@ void kest_popup_button::toggle_window() {
     const std::string open_command = window_->open_command();
     manager_.host().process_command("bklwindow open " + name_, false);
     if (!dropped_ && !open_command.empty()) manager_.host().process_command(open_command, false);
-    if (!dropped_ && window_) window_->Show(true);
+    if (!dropped_ && window_) {
+      manager_.note_shown(this, true);
+      window_->Show(true);
+    }
   }
   redirect_focus(this);
 }
@@ -253,6 +257,24 @@ kest_ansi_display* kest_popup_manager::find_popup_display(std::string_view name)
 void kest_popup_manager::toggle_nth(int n) {
   if (const std::optional<int> key = order_.nth(n))
     if (kest_popup_button* b = button(*key)) b->toggle_window();
+}
+
+void kest_popup_manager::note_shown(kest_popup_button* b, bool shown) {
+  std::erase(opened_, b);
+  if (shown) opened_.push_back(b);
+}
+
+bool kest_popup_manager::close_newest() {
+  // A window hidden some other way (a minimised one is still open) is
+  // passed over.
+  while (!opened_.empty()) {
+    kest_popup_button* b = opened_.back();
+    opened_.pop_back();
+    if (b->dropped() || !b->window() || !b->window()->IsShown()) continue;
+    b->close_window();
+    return true;
+  }
+  return false;
 }
 
 bool kest_popup_manager::menu_command(int id) {
@@ -376,6 +398,7 @@ void kest_popup_manager::drop_buttons() {
   buttons_.clear();
   order_.clear();
   in_view_.clear();
+  opened_.clear();
   if (!dropped.empty()) frame_->CallAfter([dropped] {
     for (kest_popup_button* b : dropped) delete b;
   });

@@ -126,6 +126,11 @@ class kest_popup_manager : public kest_transparent_window {
   kest_ansi_display* find_popup_display(std::string_view name) const;
   // The n-th window (from 1) opened or closed; nothing past the last.
   void toggle_nth(int n);
+  // The window opened last that is still open, closed as by its button;
+  // false when none is open.
+  bool close_newest();
+  // A window opened or closed, in the order they were opened.
+  void note_shown(kest_popup_button* b, bool shown);
   // A "&Windows" item; false for an id that is not one of them.
   bool menu_command(int id);
 
@@ -172,4 +177,6 @@ class kest_popup_manager : public kest_transparent_window {
   // The row's buttons that are placed where the frame shows them, left to
   // right; the others are hidden.
   std::vector<kest_popup_button*> in_view_;
+  // The open windows' buttons, the one opened last at the end.
+  std::vector<kest_popup_button*> opened_;
 };

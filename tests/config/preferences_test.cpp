@@ -182,6 +182,7 @@ const std::string one_profile_file = R"xml(<?xml version="1.0" encoding="ISO-885
         <split_scrollback>1</split_scrollback>
         <command_stacking>0</command_stacking>
         <scripts_system_access>0</scripts_system_access>
+        <high_contrast>0</high_contrast>
         <popup_window_list>
             <single_popup_window>
                 <name>Chat</name>

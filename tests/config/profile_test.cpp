@@ -41,6 +41,7 @@ TEST(ProfileValidate, OutOfRangeValuesTable) {
       {"scrollback_lines", -1, 20000}, {"scrollback_lines", 0, 0},   {"scrollback_lines", INT32_MAX, INT32_MAX},
       {"server_charset", 3, 0},       {"server_charset", -1, 0},     {"server_charset", 2, 2},
       {"command_stacking", ';', ';'}, {"command_stacking", 127, 0},
+      {"high_contrast", 3, 1},        {"high_contrast", 2, 0},
   };
   for (const range_case& c : cases) {
     profile p;
@@ -86,7 +87,7 @@ TEST(ProfileReset, RestoresLayoutAndSwitchesKeepsFontThemesAndPopups) {
       "font_size",         "current_theme", "current_background_theme", "font_colors_setting",
       "theme_bg_setting",  "input_height",  "button_tooltips",          "hp_display",
       "enemy_hp_display",  "log_always",    "log_format",               "log_timestamps",
-      "server_charset",
+      "server_charset",    "high_contrast",
   };
   const profile defaults;
   profile p;

@@ -57,6 +57,7 @@ const item_case items[] = {
     {"&Preferences", 12361, "Enemy HP Bar", wxITEM_CHECK},
     {"&Preferences", 12360, "E&xp Bar", wxITEM_CHECK},
     {"&Preferences", 12367, "Show &Color Flash Events", wxITEM_CHECK},
+    {"&Preferences", 12740, "Hi&gh Contrast", wxITEM_CHECK},
     {"&Preferences", 12365, "Tabbed &Channel Window", wxITEM_CHECK},
     {"&Preferences", 12366, "D&uplicate Channel Sends in Main Window", wxITEM_CHECK},
     {"&Preferences", 12353, "&Popup Buttons", wxITEM_CHECK},
@@ -136,7 +137,7 @@ TEST_F(frame_test, MenuBarHoldsEveryItemWithItsLabelIdAndKind) {
   open_frame(refused_port());
   wxMenuBar* bar = frame->GetMenuBar();
   ASSERT_NE(bar, nullptr);
-  const std::vector<std::string> titles = {"&File", "&Edit", "&Preferences", "&Themes", "&Windows", "&Maps", "Online &Info", "&Help", "&Vote"};
+  const std::vector<std::string> titles = {"&File", "&Edit", "&Preferences", "&Themes", "&Windows", "&Buttons", "&Maps", "Online &Info", "&Help", "&Vote"};
   ASSERT_EQ(bar->GetMenuCount(), titles.size());
   for (size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(bar->GetMenuLabel(i), titles[i]);
   for (const item_case& c : items) {
@@ -181,7 +182,8 @@ TEST_F(frame_test, SettingMenusKeepTheirOrder) {
   };
   const std::vector<std::string> preferences = {
       "Layout>", "Embedded", "Left Top", "Left Bottom", "Group Display>", "Off", "Vertical", "Horizontal",
-      "&Status Bar", "S&ky Bar", "HP Bar", "Enemy HP Bar", "E&xp Bar", "Show &Color Flash Events", "-",
+      "&Status Bar", "S&ky Bar", "HP Bar", "Enemy HP Bar", "E&xp Bar", "Show &Color Flash Events",
+      "Hi&gh Contrast", "-",
       "Tabbed &Channel Window", "D&uplicate Channel Sends in Main Window", "-", "&Popup Buttons",
       "&Function Key Buttons", "&Direction Buttons", "&Hint Buttons", "-", "Select &Last Command",
       "&Enable Local Echo", "Command Separator", "Move Using &Number Pad",

@@ -487,3 +487,92 @@ TEST_F(status_panels_test, OfflineConnectButtonOpensANewSession) {
   EXPECT_FALSE(connect_button->IsShown());
   EXPECT_FALSE(frame->status().hint_buttons()->buttons[11]->IsShown());
 }
+
+// The "&Buttons" menu lists every hint button with a command and the eight
+// function keys, follows the server's changes, and each item does what a
+// click on its button does.
+TEST_F(status_panels_test, ButtonsMenuListsTheButtonsAndClicksThem) {
+  connect();
+  log_in("Aldric");
+  server.send(";sbclear;;ebclear;;sb1;Read the sign\nread sign;eb1;;sb3;Climb & rest\nup;eb3;;sbf2;Look around;ebf2;");
+  kest_hint_buttons* hints = frame->status().hint_buttons();
+  ASSERT_TRUE(pump_until([&] {
+    return hints->buttons[2]->label() == "Climb & rest" && frame->status().fkey_buttons()->keys[1]->defined() &&
+           frame->status().fkey_buttons()->keys[1]->description() == "Look around";
+  }));
+  wxMenuBar* bar = frame->GetMenuBar();
+  const int at = bar->FindMenu("&Buttons");
+  ASSERT_NE(at, wxNOT_FOUND);
+  auto listing = [&] {
+    std::vector<std::string> out;
+    for (wxMenuItem* item : bar->GetMenu(size_t(at))->GetMenuItems())
+      out.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
+    return out;
+  };
+  EXPECT_EQ(listing(), (std::vector<std::string>{"Read the sign", "Climb && rest", "-", "F1", "F2: Look around", "F3",
+                                                 "F4", "F5", "F6", "F7", "F8", "-", "&Directions"}));
+  EXPECT_TRUE(bar->IsEnabled(id_fkey_button_first + 1));
+  // The keypad's items follow its buttons: off until the server's word.
+  EXPECT_EQ(bar->FindItem(id_direction_button_first + 3)->GetItemLabel(), "N: north");
+  EXPECT_FALSE(bar->IsEnabled(id_direction_button_first + 3));
+  server.send(";sdirs;on BB;edirs;");
+  ASSERT_TRUE(pump_until([&] { return bar->IsEnabled(id_direction_button_first + 3); }));
+  struct item {
+    int id;
+    std::string sent;
+    bool echoed;
+  };
+  for (const item& i : {item{id_hint_button_first, "read sign", true}, item{id_hint_button_first + 2, "up", true},
+                        item{id_fkey_button_first + 1, "f02", false}, item{id_direction_button_first + 3, "north", true}}) {
+    const std::string before = shown();
+    menu_click(frame, i.id);
+    EXPECT_EQ(received(), i.sent + "\n") << i.id;
+    EXPECT_EQ(shown().size() > before.size(), i.echoed) << i.id;
+    EXPECT_TRUE(pump_until([&] { return frame->input()->editor->HasFocus(); })) << "the keyboard stays with the input line";
+  }
+  server.send(";sbclear;;ebclear;");
+  ASSERT_TRUE(pump_until([&] { return hints->buttons[0]->is_disabled(); }));
+  EXPECT_EQ(listing().front(), "No Hint Buttons");
+  EXPECT_FALSE(bar->IsEnabled(id_no_hint_buttons));
+}
+
+// High contrast, chosen in the Preferences menu: the text comes out light
+// on black (dark blue turns light blue), the bars get a yellow box, the map
+// a double border, and the text font grows to 14 points; switched off, new
+// text takes the chosen colours again and the font stays.
+TEST_F(status_panels_test, HighContrastDrawsTheTextBarsAndMapInItsColours) {
+  connect();
+  log_in("Aldric");
+  kest_status_display* d = frame->status().status_display();
+  server.send(";shp;120 200 50 100 80 80;ehp;");
+  ASSERT_TRUE(pump_until([&] { return d->model().points().hp == 120; }));
+  const wxColour yellow(255, 255, 0), dark_blue(0x00, 0x00, 0xCC), light_blue(0x90, 0x90, 0xFF);
+  auto box_row = [&] { return count_in_row(d->back_buffer().ConvertToImage(), d->geometry().lower_bar_y - 1, yellow); };
+  auto map_border = [&] {
+    const wxImage map = frame->map().automap()->back_buffer().ConvertToImage();
+    return wxColour(map.GetRed(1, 10), map.GetGreen(1, 10), map.GetBlue(1, 10));
+  };
+  ASSERT_EQ(box_row(), 0);
+  ASSERT_EQ(map_border(), *wxBLACK);
+  ASSERT_LT(frame->settings().font_size, 14);
+
+  menu_click(frame, id_high_contrast);
+  EXPECT_EQ(frame->settings().high_contrast, 1);
+  EXPECT_TRUE(frame->GetMenuBar()->IsChecked(id_high_contrast));
+  EXPECT_EQ(frame->settings().font_size, 14);
+  ASSERT_TRUE(pump_until([&] { return box_row() >= 3 * d->geometry().bar_width; })) << box_row();
+  EXPECT_TRUE(pump_until([&] { return map_border() == yellow; })) << map_border().GetAsString().ToStdString();
+  const std::string marker = "[blue 1]";
+  server.send("\x1b[34mHHHHMMMM\x1b[0m " + marker + "\n");
+  ASSERT_TRUE(pump_until([&] { return shown().find(marker) != std::string::npos; }));
+  EXPECT_TRUE(pump_until([&] { return count_pixels(frame->main_window()->text->back_buffer(), light_blue) > 20; }));
+  EXPECT_EQ(count_pixels(frame->main_window()->text->back_buffer(), dark_blue), 0);
+
+  menu_click(frame, id_high_contrast);
+  EXPECT_EQ(frame->settings().high_contrast, 0);
+  EXPECT_EQ(frame->settings().font_size, 14) << "the larger font stays";
+  server.send("\x1b[34mHHHHMMMM\x1b[0m [blue 2]\n");
+  ASSERT_TRUE(pump_until([&] { return shown().find("[blue 2]") != std::string::npos; }));
+  EXPECT_TRUE(pump_until([&] { return count_pixels(frame->main_window()->text->back_buffer(), dark_blue) > 20; }));
+  EXPECT_TRUE(pump_until([&] { return box_row() == 0; }));
+}

@@ -76,6 +76,16 @@ TEST(input_keys, ControlShortcutTable) {
       // Control+F: the find bar, in either stage.
       {down, 'F', false, {fa::find, 0}},
       {chr, control_code('F'), false, {fa::find, 0}},
+      // The text windows: channel tabs forward and back, the newest popup
+      // closed, the channel window on and off; without Shift the letters
+      // stay the line's.
+      {down, key_tab, false, {fa::channel_tab, +1}},
+      {down, key_tab, true, {fa::channel_tab, -1}},
+      {down, 'W', true, {fa::close_popup, 0}},
+      {down, 'N', true, {fa::channel_window, 0}},
+      {down, 'W', false, {}},
+      {down, 'N', false, {}},
+      {chr, key_tab, false, {}},
   };
   for (const row& r : rows) {
     const shortcut got = control_shortcut(r.stage, r.key, r.shift);

@@ -135,6 +135,36 @@ TEST(channel_list, PageWithoutTabsHasNoSelectionAndNewChannelsLandOnTheCurrentPa
   EXPECT_EQ(list.entry(id_of(list, "b"))->page, 1);
 }
 
+// Control+Tab walks every tab, the current page's first, flipping the page
+// where the next tab lives on the other one; Control+Shift+Tab walks back.
+// A tab reached this way is read, as after a click.
+TEST(channel_list, CycleWalksBothPagesRoundAndReadsTheTab) {
+  channel_list list;
+  list.divert("a");
+  list.divert("b");
+  list.divert("c");
+  const int all = id_of(list, "(all)"), a = id_of(list, "a"), b = id_of(list, "b"), c = id_of(list, "c");
+  list.move_to_other_page(c);
+  list.take_text();  // text for "c": unread on page 1
+  ASSERT_EQ(list.look(c), tab_look::unread);
+  struct step {
+    int direction;
+    int shown;
+    int page;
+  };
+  const step steps[] = {{+1, a, 0}, {+1, b, 0}, {+1, c, 1}, {+1, all, 0}, {-1, c, 1}, {-1, b, 0}, {-1, a, 0}};
+  for (const step& s : steps) {
+    list.cycle(s.direction);
+    EXPECT_EQ(list.selected(), s.shown) << "towards " << s.shown;
+    EXPECT_EQ(list.current_page(), s.page) << "towards " << s.shown;
+    EXPECT_EQ(list.look(s.shown), tab_look::active);
+  }
+  EXPECT_EQ(list.look(c), tab_look::read) << "seen once, read";
+  channel_list none;
+  none.cycle(+1);
+  EXPECT_EQ(none.selected(), -1);
+}
+
 TEST(channel_list, ClearKeepsThePage) {
   channel_list list;
   list.divert("a");

@@ -9,10 +9,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 
+#include "app/kest_area_status.h"
 #include "app/menu_ids.h"
+#include "buttons/kest_button_groups.h"
 #include "config/key_value_store.h"
 #include "display/kest_find_bar.h"
 #include "gui/frame_fixture.h"
@@ -405,6 +408,152 @@ TEST_F(windows_frame, PopupsLeaveTheKeyboardWithTheInputLine) {
     EXPECT_EQ(received_through(c.server_gets), c.server_gets) << c.name;
     EXPECT_EQ(w->IsShown(), c.stays_open) << c.name;
   }
+}
+
+// The text windows from the keyboard, under a window manager: Control+Shift+N
+// shows the channel window, Control+Tab and Control+Shift+Tab walk its
+// tabs, Control+Shift+W closes the popup windows newest first, and after
+// every one of these keys the next typed line still goes from the input
+// line to the server.
+TEST_F(windows_frame, TextWindowsFromTheKeyboardWhileTypingStaysInTheInputLine) {
+  window_manager wm;
+  ASSERT_TRUE(wm.running());
+  prefs.set_channel_window_dupe(0);
+  kest_popup_window* who = nullptr;
+  ASSERT_NO_FATAL_FAILURE(who = logged_in_with_who_window());
+  ASSERT_NE(who, nullptr);
+  from_server(";swindow_create;inv\nInventory\n30 8\n\n;ewindow_create;");
+  kest_popup_window* inv = frame->windows().popups()->find_popup("inv");
+  ASSERT_NE(inv, nullptr);
+  kest_channel_window* channels = frame->windows().channel_window();
+  ASSERT_EQ(prefs.settings().channel_window_enable, 0);
+  keyboard_to_input_line();
+  wxUIActionSimulator sim;
+  kest_line_edit* editor = frame->input()->editor;
+  // Each key, then a typed line that must reach the server from the input
+  // line, with the main frame still holding the keyboard.
+  const auto typing_stays = [&](const std::string& after) {
+    sim.Text("look\r");
+    EXPECT_EQ(received_through("look\n"), "look\n") << after;
+    EXPECT_EQ(window_manager::focused_title(), frame->GetTitle()) << after;
+    EXPECT_EQ(wxWindow::FindFocus(), editor) << after;
+  };
+
+  sim.Char('n', wxMOD_CONTROL | wxMOD_SHIFT);
+  ASSERT_TRUE(pump_until([&] { return channels->placeholder_tab()->IsShownOnScreen(); }));
+  EXPECT_EQ(prefs.settings().channel_window_enable, 1);
+  typing_stays("Control+Shift+N");
+  from_server(";schdiv;gossip;echdiv;Maren: fog\n;tchudiv;;schdiv;trade;echdiv;kettle\n;tchudiv;");
+  const int all = channels->channels().find("(all)")->id;
+  const int gossip = channels->channels().find("gossip")->id;
+  const int trade = channels->channels().find("trade")->id;
+  ASSERT_EQ(channels->channels().selected(), all);
+  struct tab_key {
+    const char* name;
+    int modifiers;
+    int shown;
+  };
+  const tab_key tabs[] = {{"Control+Tab", wxMOD_CONTROL, gossip},
+                          {"Control+Tab again", wxMOD_CONTROL, trade},
+                          {"Control+Shift+Tab", wxMOD_CONTROL | wxMOD_SHIFT, gossip}};
+  for (const tab_key& t : tabs) {
+    sim.Char(WXK_TAB, t.modifiers);
+    ASSERT_TRUE(pump_until([&] { return channels->channels().selected() == t.shown; })) << t.name;
+    ASSERT_TRUE(pump_until([&] { return channels->display(t.shown)->IsShownOnScreen(); })) << t.name;
+    typing_stays(t.name);
+  }
+
+  frame->perform({frame_action::toggle_popup, 2});  // "who", defined first
+  frame->perform({frame_action::toggle_popup, 1});  // "inv"
+  EXPECT_EQ(received_through("open inv\n"), "bklwindow open who\nbklwindow open inv\n");
+  ASSERT_TRUE(pump_until([&] { return who->IsShownOnScreen() && inv->IsShownOnScreen(); }));
+  sim.Char('w', wxMOD_CONTROL | wxMOD_SHIFT);
+  EXPECT_EQ(received_through("close inv\n"), "bklwindow close inv\n");
+  EXPECT_FALSE(inv->IsShown());
+  EXPECT_TRUE(who->IsShown());
+  typing_stays("Control+Shift+W");
+  sim.Char('w', wxMOD_CONTROL | wxMOD_SHIFT);
+  EXPECT_EQ(received_through("close who\n"), "bklwindow close who\n");
+  EXPECT_FALSE(who->IsShown());
+  typing_stays("Control+Shift+W again");
+}
+
+// Everything a click reaches, reached without the mouse: every menu title
+// opens with its own letter; every hint, function-key and direction button
+// has its item in the Buttons menu, which sends what a click sends; every
+// popup window has its Windows item and opens by Control+digit and closes
+// by key; Control+Tab comes to every channel tab; the channel window goes
+// and comes back by key.
+TEST_F(windows_frame, EveryButtonAndWindowIsReachableWithoutTheMouse) {
+  prefs.set_channel_window_enable(1);
+  prefs.set_channel_window_dupe(0);
+  connect();
+  log_in("Aldric");
+  from_server(";swindow_create;A\nAlpha\n10 5\n\n;ewindow_create;;swindow_create;B\nBeta\n10 5\n\nmenuonly;ewindow_create;");
+  from_server(";sbclear;;ebclear;;sb1;Read the sign\nread sign;eb1;;sb4;Climb\nup;eb4;;sbf3;Look;ebf3;;sdirs;on AB;edirs;");
+  from_server(";schdiv;gossip;echdiv;fog\n;tchudiv;;schdiv;trade;echdiv;kettle\n;tchudiv;");
+  wxMenuBar* bar = frame->GetMenuBar();
+
+  std::set<std::string> letters;
+  for (size_t m = 0; m < bar->GetMenuCount(); ++m) {
+    const wxString title = bar->GetMenuLabel(m);
+    const int amp = title.Find('&');
+    ASSERT_NE(amp, wxNOT_FOUND) << title;
+    EXPECT_TRUE(letters.insert(title.Mid(size_t(amp) + 1, 1).Lower().utf8_string()).second)
+        << "a second menu on the letter of " << title;
+  }
+
+  auto press_item = [&](int id) {
+    ASSERT_NE(bar->FindItem(id), nullptr) << id;
+    ASSERT_TRUE(bar->IsEnabled(id)) << id;
+    wxCommandEvent e(wxEVT_MENU, id);
+    frame->GetEventHandler()->ProcessEvent(e);
+  };
+  status_area& status = frame->status();
+  int buttons = 0;
+  for (int i = 0; i < hint_button_count; ++i) {
+    const kest_command_button* b = status.hint_buttons()->buttons[size_t(i)];
+    if (b->is_disabled()) continue;
+    ++buttons;
+    EXPECT_EQ(bar->FindItem(id_hint_button_first + i)->GetItemLabel().utf8_string(), b->label());
+    press_item(id_hint_button_first + i);
+    EXPECT_EQ(received(), b->command() + "\n") << b->label();
+  }
+  EXPECT_EQ(buttons, 2);
+  for (int k = 0; k < fkey_count; ++k) {
+    press_item(id_fkey_button_first + k);
+    EXPECT_EQ(received(), fkey_command(k + 1) + "\n");
+  }
+  for (int d = 0; d < direction_button_count; ++d) {
+    const kest_command_button* b = status.direction_buttons()->buttons[size_t(d)];
+    if (b->is_disabled()) continue;
+    press_item(id_direction_button_first + d);
+    EXPECT_EQ(received(), b->command() + "\n") << b->label();
+  }
+
+  const std::vector<kest_popup_window*> popups = frame->windows().popups()->windows();
+  ASSERT_EQ(popups.size(), 2u);
+  for (size_t n = 0; n < popups.size(); ++n) {
+    const std::string name = popups[n]->button()->name();
+    EXPECT_NE(windows_menu()->FindItem(name), wxNOT_FOUND) << name;
+    frame->perform({frame_action::toggle_popup, int(n + 1)});
+    EXPECT_EQ(received(), "bklwindow open " + name + "\n");
+    frame->perform({frame_action::close_popup, 0});
+    EXPECT_EQ(received(), "bklwindow close " + name + "\n");
+    EXPECT_FALSE(popups[n]->IsShown()) << name;
+  }
+
+  kest_channel_window* channels = frame->windows().channel_window();
+  std::set<int> seen;
+  for (size_t i = 0; i < channels->channels().channels().size(); ++i) {
+    frame->perform({frame_action::channel_tab, +1});
+    seen.insert(channels->channels().selected());
+  }
+  EXPECT_EQ(seen.size(), 3u) << "(all), gossip and trade";
+  frame->perform({frame_action::channel_window, 0});
+  EXPECT_EQ(prefs.settings().channel_window_enable, 0);
+  frame->perform({frame_action::channel_window, 0});
+  EXPECT_EQ(prefs.settings().channel_window_enable, 1);
 }
 
 // Control+F in a popup window opens that window's own find bar; what is
