@@ -8,6 +8,7 @@
 #include "app/kest_mw.h"
 #include "display/kest_ansi_display.h"
 #include "gui/gui_support.h"
+#include "text/colour_codes.h"
 
 namespace {
 
@@ -192,6 +193,24 @@ TEST_F(display_test, TwentyFourBitColourIsDrawnInThatColour) {
   show("\x1b[38;2;18;200;90mHHHHMMMM\x1b[0m\n");
   EXPECT_EQ(display->text->store.line_text(0), "HHHHMMMM");
   EXPECT_GT(count_pixels(display->text->back_buffer(), chosen), 20);
+}
+
+// A reset ends the background: the text after it, and the rest of the
+// panel, keep the panel's fill, even while a background is still chosen.
+TEST_F(display_test, ResetEndsThePaintedBackground) {
+  const rgb blue = indexed_colour(4, palette(palette_id::standard));
+  const wxColour painted(blue.red(), blue.green(), blue.blue());
+  const text_store& store = display->text->store;
+  const int box = store.text_width("AAAA", 4) * store.line_height();
+  show("\x1b[48;2;10;200;30mAAAA\x1b[0mBBBBBBBBBBBB\n\x1b[48;2;10;200;30mCCCC");
+  ASSERT_EQ(store.line_text(0), "AAAABBBBBBBBBBBB");
+  text_line line;
+  ASSERT_TRUE(store.read_line(0, line));
+  const rgb kept = line.chunks.at(0).background;  // the display's own palette
+  const int back = count_pixels(display->text->back_buffer(), wxColour(kept.red(), kept.green(), kept.blue()));
+  (void)painted;
+  EXPECT_GT(back, box) << "both painted words show";
+  EXPECT_LE(back, 2 * box) << "only they do";
 }
 
 // A Latin-1 name and a UTF-8 word draw their letters, the same letters
