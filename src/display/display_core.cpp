@@ -13,10 +13,22 @@
 
 namespace {
 
-// Italic and underline as the store keeps them.
-uint8_t decoration_of(int flags) {
+// Italic, underline and a chosen background as the store keeps them.
+uint8_t decoration_of(int flags, bool painted) {
   return uint8_t(((flags & attr::italic) ? text_decoration::italic : 0) |
-                 ((flags & attr::underline) ? text_decoration::underline : 0));
+                 ((flags & attr::underline) ? text_decoration::underline : 0) |
+                 (painted ? text_decoration::painted : 0));
+}
+
+// The colours and decoration of text appended to the store from now on. A
+// background the text chose is drawn behind that text alone; any other
+// becomes the panel's fill, as it always has.
+void set_store_colours(text_store& store, rgb foreground, rgb background, bool painted, int flags) {
+  if (painted)
+    store.set_painted_colours(foreground, background);
+  else
+    store.set_colours(foreground, background);
+  store.set_decoration(decoration_of(flags, painted));
 }
 
 // Text is handed on in pieces of at most this many bytes, and at every line
@@ -220,8 +232,7 @@ void display_core::set_current_attributes(const style_colours& colours, text_sty
   current_ = {colours.foreground, colours.background, colours.painted, style};
   if (pending_length_ == 0) pending_ = current_;
   if (!frozen) {
-    store_.set_colours(colours.foreground, colours.background);
-    store_.set_decoration(decoration_of(style.flags));
+    set_store_colours(store_, colours.foreground, colours.background, colours.painted, style.flags);
   }
 }
 
@@ -370,8 +381,7 @@ void display_core::rebuild_store() {
   commit_run();
   store_.clear_store();
   for_each_run_kept([this](const render_run& run, const std::shared_ptr<char>* owner) {
-    store_.set_colours(run.colour, run.background);
-    store_.set_decoration(decoration_of(run.flags));
+    set_store_colours(store_, run.colour, run.background, run.painted, run.flags);
     // In the pieces the parser hands over, ending at every line feed and
     // never longer than a piece: a run is often far longer than the store
     // keeps of one append.
@@ -390,6 +400,5 @@ void display_core::rebuild_store() {
   // Text appended from now on must show in the attributes the render list
   // will record it with, which may have changed while frozen after the
   // last run.
-  store_.set_colours(current_.colour, current_.background);
-  store_.set_decoration(decoration_of(current_.style.flags));
+  set_store_colours(store_, current_.colour, current_.background, current_.painted, current_.style.flags);
 }

@@ -203,7 +203,15 @@ void kest_textctrl::draw_line(wxDC& dc, const text_store& from, int n, int y) {
       if (col >= s->column && col < s->column + s->length) return s->current ? 3 : 2;
     return 0;
   };
+  auto fill = [&](rgb colour, int left, int width) {
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(to_wx(colour)));
+    dc.DrawRectangle(left, y, width, from.line_height());
+  };
   for (const text_chunk& c : line_buffer_.chunks) {
+    // A background the text chose lies under the text, and under a
+    // selection or match, which cover it.
+    if (c.decoration & text_decoration::painted) fill(c.background, x, c.width);
     if (!line_selected && !line_matched) {
       draw_text(dc, from, c.text, c.length, x, y, c.foreground, c.decoration);
       x += c.width;
@@ -218,16 +226,12 @@ void kest_textctrl::draw_line(wxDC& dc, const text_store& from, int n, int y) {
       int j = i + utf8_length(c.text + i, size_t(c.length - i));
       while (j < c.length && mark(column + j) == in) j += utf8_length(c.text + j, size_t(c.length - j));
       const int width = from.text_width(c.text + i, j - i);
-      rgb fill = colours::grey64, ink = c.foreground;
+      rgb highlight = colours::grey64, ink = c.foreground;
       if (in >= 2) {
-        fill = in == 3 ? current_match_colour : match_colour;
+        highlight = in == 3 ? current_match_colour : match_colour;
         ink = colours::black;
       }
-      if (in) {
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(wxBrush(to_wx(fill)));
-        dc.DrawRectangle(x, y, width, from.line_height());
-      }
+      if (in) fill(highlight, x, width);
       draw_text(dc, from, c.text + i, j - i, x, y, ink, c.decoration);
       x += width;
       i = j;

@@ -590,7 +590,7 @@ void text_store::append(std::string_view text, const std::shared_ptr<const void>
     at_start_ = false;
   }
   if (text.empty()) return;
-  const rgb fg = text_colour_, bg = background_;
+  const rgb fg = text_colour_, bg = (decoration_ & text_decoration::painted) ? painted_background_ : background_;
   const uint8_t decoration = decoration_;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* const end = p + text.size();

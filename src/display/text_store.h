@@ -25,7 +25,7 @@ struct text_chunk {
   int length = 0;
   int width = 0;  // pixels: the sum of the width table over its bytes, as the line was laid out
   rgb foreground;
-  rgb background;  // kept as appended; the view paints only the panel fill
+  rgb background;  // painted behind the text only with text_decoration::painted
   uint8_t decoration = 0;  // text_decoration bits
 
   std::string_view view() const { return {text, size_t(length)}; }
@@ -35,6 +35,9 @@ struct text_chunk {
 namespace text_decoration {
 constexpr uint8_t italic = 1;
 constexpr uint8_t underline = 2;
+// The text chose its background: the view fills it in behind the chunk.
+// Otherwise only the panel's own fill shows there.
+constexpr uint8_t painted = 4;
 }  // namespace text_decoration
 
 // One display line, decoded.
@@ -97,6 +100,12 @@ class text_store {
   rgb background_colour() const { return background_; }
   rgb base_background() const { return base_background_; }
   void set_background_colour(rgb c) { background_ = c; }  // a colour flash in progress
+  // Colours for text that chose its own background (drawn with
+  // text_decoration::painted): the panel's fill stays as it is.
+  void set_painted_colours(rgb foreground, rgb background) {
+    text_colour_ = foreground;
+    painted_background_ = background;
+  }
   // Italic and underline of text appended from now on.
   void set_decoration(uint8_t decoration) { decoration_ = decoration; }
   uint8_t decoration() const { return decoration_; }
@@ -242,6 +251,7 @@ class text_store {
   rgb text_colour_ = colours::white;
   rgb background_ = colours::black;
   rgb base_background_ = colours::black;
+  rgb painted_background_ = colours::black;
   uint8_t decoration_ = 0;
   std::vector<text_chunk> newest_;  // the pieces of the newest line
   int newest_bytes_ = 0;            // their length

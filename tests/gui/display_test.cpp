@@ -8,6 +8,7 @@
 #include "app/kest_mw.h"
 #include "display/kest_ansi_display.h"
 #include "gui/gui_support.h"
+#include "text/colour_codes.h"
 
 namespace {
 
@@ -192,6 +193,88 @@ TEST_F(display_test, TwentyFourBitColourIsDrawnInThatColour) {
   show("\x1b[38;2;18;200;90mHHHHMMMM\x1b[0m\n");
   EXPECT_EQ(display->text->store.line_text(0), "HHHHMMMM");
   EXPECT_GT(count_pixels(display->text->back_buffer(), chosen), 20);
+}
+
+// A background the text chose fills the box behind its characters, under
+// the text's own ink, whichever way it was chosen.
+TEST_F(display_test, ChosenBackgroundIsPaintedBehindTheText) {
+  const auto& standard = palette(palette_id::standard);
+  auto wx = [](rgb c) { return wxColour(c.red(), c.green(), c.blue()); };
+  struct paint_case {
+    const char* codes;
+    wxColour back;
+    wxColour ink;  // the ink still drawn over the background, if any
+  };
+  const paint_case cases[] = {
+      {"\x1b[1;33;44m", wx(indexed_colour(4, standard)), wx(indexed_colour(11, standard))},
+      {"\x1b[0;104m", wx(indexed_colour(12, standard)), wxColour()},
+      {"\x1b[48;5;208m", wxColour(255, 135, 0), wxColour()},
+      {"\x1b[48;2;10;200;30m", wxColour(10, 200, 30), wxColour()},
+      // Inverse video: the bright red becomes the background.
+      {"\x1b[1;31;7m", wx(indexed_colour(9, standard)), wxColour()},
+      // Inverse in the default colours: the default foreground is the background.
+      {"\x1b[0;7m", wx(standard[palette_entry(code_default, attr::normal)]), wxColour()},
+  };
+  const text_store& store = display->text->store;
+  const int box = store.text_width("HHHHMMMM", 8) * store.line_height();
+  for (const paint_case& c : cases) {
+    SCOPED_TRACE(c.codes);
+    display->clear_display();
+    show(std::string(c.codes) + "HHHHMMMM\x1b[0m\n");
+    ASSERT_EQ(store.line_text(0), "HHHHMMMM");
+    const int back = count_pixels(display->text->back_buffer(), c.back);
+    EXPECT_GT(back, box / 2) << "the background fills most of the text's box";
+    EXPECT_LE(back, box) << "and nothing beyond it";
+    if (c.ink.IsOk()) {
+      EXPECT_GT(count_pixels(display->text->back_buffer(), c.ink), 20);
+    }
+  }
+}
+
+// A painted line too long for the panel keeps its background on both of
+// the display lines it wraps onto, each filled a full line high.
+TEST_F(display_test, WrappedLineKeepsItsBackgroundOnBothDisplayLines) {
+  const wxColour chosen(10, 200, 30);
+  const text_store& store = display->text->store;
+  const int lh = store.line_height();
+  // Full stops leave most of every row of their cell to the background.
+  const int cell = store.char_width('.');
+  const int count = 3 * store.panel_width() / (2 * cell);  // one and a half panels wide
+  show("\x1b[48;2;10;200;30m" + std::string(size_t(count), '.') + "\x1b[0m\n");
+  ASSERT_EQ(store.last_line(), 2) << "two display lines and the open one";
+  const wxImage image = display->text->back_buffer().ConvertToImage();
+  const int panel_h = display->text->GetSize().y;
+  for (const int line : {0, 1}) {
+    SCOPED_TRACE(line);
+    const int top = panel_h - (3 - line) * lh - 1;
+    const int width = store.line(line).chunks.at(0).width;
+    int painted = 0, rows = 0;
+    for (int y = top; y < top + lh; ++y) {
+      int in_row = 0;
+      for (int x = 0; x < image.GetWidth(); ++x)
+        if (image.GetRed(x, y) == chosen.Red() && image.GetGreen(x, y) == chosen.Green() &&
+            image.GetBlue(x, y) == chosen.Blue())
+          ++in_row;
+      painted += in_row;
+      if (in_row > 0) ++rows;
+    }
+    EXPECT_EQ(rows, lh) << "every row of the line";
+    EXPECT_GT(painted, width * lh / 2);
+    EXPECT_LE(painted, width * lh);
+  }
+}
+
+// A reset ends the background: the text after it, and the rest of the
+// panel, keep the panel's fill, even while a background is still chosen.
+TEST_F(display_test, ResetEndsThePaintedBackground) {
+  const wxColour painted(10, 200, 30);
+  const text_store& store = display->text->store;
+  const int box = store.text_width("AAAA", 4) * store.line_height();
+  show("\x1b[48;2;10;200;30mAAAA\x1b[0mBBBBBBBBBBBB\n\x1b[48;2;10;200;30mCCCC");
+  ASSERT_EQ(store.line_text(0), "AAAABBBBBBBBBBBB");
+  const int back = count_pixels(display->text->back_buffer(), painted);
+  EXPECT_GT(back, box) << "both painted words show";
+  EXPECT_LE(back, 2 * box) << "only they do";
 }
 
 // A Latin-1 name and a UTF-8 word draw their letters, the same letters

@@ -333,3 +333,35 @@ TEST_F(find_frame_test, MenuItemsFindAndSwitchTheSplit) {
   click(id_split_scrollback);
   EXPECT_TRUE(main->split());
 }
+
+// A background the text chose shows in the live pane as in the history,
+// and a match drawn over it keeps its own highlight, exactly its box.
+TEST_F(find_test, PaintedBackgroundShowsInTheLivePaneAndUnderAMatch) {
+  const wxColour chosen(10, 200, 30);
+  display->set_split_scrollback(true);
+  show(numbered(0, 100) + "\x1b[48;2;10;200;30mHHHH a goblin\x1b[0m\n");
+  const int lh = store().line_height();
+  const int painted = text_width("HHHH a goblin") * lh;
+  EXPECT_GT(count_pixels(display->text->back_buffer(), chosen), painted / 2);
+
+  display->hold();
+  display->page_up();
+  display->page_up();
+  ASSERT_TRUE(display_caught_up());
+  ASSERT_TRUE(display->split());
+  EXPECT_EQ(count_pixels(display->text->back_buffer(), chosen), 0) << "the history is scrolled back";
+  EXPECT_GT(count_pixels(display->live->back_buffer(), chosen), painted / 2) << "the live pane paints it";
+
+  display->scroll_by(1000);
+  ASSERT_TRUE(display_caught_up());
+  ASSERT_FALSE(display->split());
+  display->open_find();
+  search_for("goblin");
+  const auto hit = display->find_bar()->current();
+  ASSERT_TRUE(hit);
+  const wxRect current = box_of(display->text->back_buffer(), wx(kest_textctrl::current_match_colour));
+  EXPECT_EQ(current, wxRect(1 + text_width("HHHH a "), line_top(hit->line), text_width("goblin"), lh));
+  const int left = count_pixels(display->text->back_buffer(), chosen);
+  EXPECT_GT(left, text_width("HHHH a ") * lh / 2) << "the rest of the background stays";
+  EXPECT_LE(left, text_width("HHHH a ") * lh);
+}
