@@ -28,10 +28,20 @@ struct joined {
   }
 };
 
-// Gives the input line the keyboard.
-bool focus_input_line(kest_mw& frame) {
+// Gives the input line the keyboard. The X server's focus follows the
+// toolkit's a moment later: a typed probe shows when keys arrive.
+bool focus_input_line(kest_mw& frame, wxUIActionSimulator& sim) {
+  auto* editor = frame.input()->editor;
+  frame.Raise();
   frame.focus_input();
-  return pump_until([&] { return wxWindow::FindFocus() == frame.input()->editor; });
+  if (!pump_until([&] { return wxWindow::FindFocus() == editor; })) return false;
+  for (int attempt = 0; attempt < 20 && editor->GetValue().empty(); ++attempt) {
+    sim.Char('z');
+    pump_until([&] { return !editor->GetValue().empty(); }, 200);
+  }
+  if (editor->GetValue() != "z") return false;
+  sim.Char(WXK_BACK);
+  return pump_until([&] { return editor->GetValue().empty(); });
 }
 
 }  // namespace
@@ -41,16 +51,16 @@ bool focus_input_line(kest_mw& frame) {
 TEST_F(frame_test, ATypedLineReachesTheServerWithoutATick) {
   connect();
   log_in("Aldric");
-  ASSERT_TRUE(focus_input_line(*frame));
-  frame->pause_ticks();
   wxUIActionSimulator sim;
+  ASSERT_TRUE(focus_input_line(*frame, sim));
+  frame->pause_ticks();
   sim.Text("look at the sky\r");
   const std::string line = "look at the sky\n";
   std::string got;
   ASSERT_TRUE(pump_until([&] {
-    got += server.receive(line.size() - got.size(), 1);
+    got += server.receive_available(0);
     return got.size() >= line.size();
-  }));
+  })) << got;
   EXPECT_EQ(got, line);
   EXPECT_EQ(frame->tick_interval_ms(), 0) << "no tick ran";
 }
@@ -96,7 +106,8 @@ TEST_F(frame_test, WhatTheSocketCannotTakeFollowsInOrderOnceItHasRoom) {
 TEST_F(frame_test, DuringAFloodATypedLineStillGoesOutAtOnce) {
   connect();
   log_in("Aldric");
-  ASSERT_TRUE(focus_input_line(*frame));
+  wxUIActionSimulator sim;
+  ASSERT_TRUE(focus_input_line(*frame, sim));
   std::string chunk;
   for (int i = 0; i < 50; ++i) chunk += "\x1b[3" + std::to_string(1 + i % 7) + "mflood line " + std::to_string(i) + "\n";
   // A bound that a flood taking the keyboard's turn would reach: then the
@@ -126,7 +137,6 @@ TEST_F(frame_test, DuringAFloodATypedLineStillGoesOutAtOnce) {
     heard = true;
   });
   joined join_reader{reader};
-  wxUIActionSimulator sim;
   sim.Text("say hi\r");
   ASSERT_TRUE(pump_until([&] { return heard.load(); }, 30000));
   const int chunks_then = chunks;
