@@ -262,6 +262,8 @@ def main():
                   f"during a {args.typing_mb:g} MB flood median {statistics.median(typing_flood) * 1000:.0f} ms, "
                   f"worst {max(typing_flood) * 1000:.0f} ms ({len(typing_flood)} lines)")
         print(f"  resident size:       idle {rss_idle / 1024:.1f} MB, peak {peak / 1024:.1f} MB")
+        import latency_probe  # its own window and server: typing to the wire, wire to screen
+        latency_probe.report(args.client or os.path.join(args.build, "varnholm"))
     finally:
         stop_all()
 

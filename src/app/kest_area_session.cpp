@@ -77,6 +77,9 @@ session_area::~session_area() { socket_watch_.reset(); }
 // without pause. Bytes the link's transport already holds (a layer that
 // decrypts takes in more than it hands out) make the socket readable no
 // more: while there are any, they are read like a backlog.
+// What the socket did not take of a line sent at once waits in the link's
+// queue; the socket is watched for room, apart from the reads and their
+// pace, until the queue is empty.
 class session_area::socket_watch final : public wxEventLoopSourceHandler {
  public:
   socket_watch(session_area& mw, int fd) : mw_(mw), fd_(fd), frame_due_([this] { read(); }) { watch(); }
@@ -86,6 +89,7 @@ class session_area::socket_watch final : public wxEventLoopSourceHandler {
   void retire() {
     retired_ = true;
     source_.reset();
+    write_source_.reset();
     frame_due_.stop();
     wxTheApp->CallAfter([this] { delete this; });
   }
@@ -94,8 +98,16 @@ class session_area::socket_watch final : public wxEventLoopSourceHandler {
   void recheck() {
     if (source_) watch();
   }
+  // Watches for room in the socket while `on`.
+  void watch_writes(bool on) {
+    if (!on) write_source_.reset();
+    else if (!write_source_ && !retired_)
+      write_source_.reset(wxEventLoopBase::AddSourceForFD(fd_, this, wxEVENT_SOURCE_OUTPUT));
+  }
   void OnReadWaiting() override { ready(); }
-  void OnWriteWaiting() override {}
+  void OnWriteWaiting() override {
+    if (!retired_) mw_.send_queued();
+  }
   void OnExceptionWaiting() override { ready(); }
 
  private:
@@ -141,6 +153,7 @@ class session_area::socket_watch final : public wxEventLoopSourceHandler {
   session_area& mw_;
   int fd_;
   std::unique_ptr<wxEventLoopSource> source_;
+  std::unique_ptr<wxEventLoopSource> write_source_;
   loop_timer frame_due_;
   bool backlog_ = false;
   bool retired_ = false;
@@ -152,10 +165,26 @@ void session_area::watch_server_socket() {
   const int fd = link_.connected() ? link_.socket() : -1;
   if (socket_watch_ && socket_watch_->fd() == fd) {
     socket_watch_->recheck();
+  } else {
+    if (socket_watch_) socket_watch_.release()->retire();
+    if (fd >= 0) socket_watch_.reset(new socket_watch(*this, fd));
+  }
+  watch_sending();
+}
+
+void session_area::watch_sending() {
+  if (socket_watch_) socket_watch_->watch_writes(link_.connected() && link_.send_count() > 0);
+}
+
+void session_area::send_queued() {
+  if (!link_.flush()) {
+    // The connection ends on the next poll (the socket says so, and the
+    // tick runs one), not in the middle of whatever sent the line.
+    if (socket_watch_) socket_watch_->watch_writes(false);
+    host_.wake_ticks();
     return;
   }
-  if (socket_watch_) socket_watch_.release()->retire();
-  if (fd >= 0) socket_watch_.reset(new socket_watch(*this, fd));
+  watch_sending();
 }
 
 namespace {
@@ -188,7 +217,9 @@ session_area::read_outcome session_area::read_server() {
     if (!link_.connected()) return read_outcome::nothing;  // a tag closed the connection
   }
   if (text) main_.show_received();
-  // A quit countdown or a line queued while parsing needs the fast tick.
+  // The agreement to compress may wait in the queue for room.
+  watch_sending();
+  // A quit countdown needs the fast tick.
   host_.schedule_ticks();
   if (!drained) return read_outcome::backlog;
   return taken > 0 ? read_outcome::drained : read_outcome::nothing;
@@ -199,7 +230,8 @@ std::chrono::steady_clock::time_point session_area::next_frame_at() const { retu
 void session_area::send_line(std::string_view text) {
   if (!link_.connected()) return;
   link_.send_line(text);
-  host_.wake_ticks();
+  // On the wire at once, not on the next tick.
+  send_queued();
 }
 
 void session_area::set_server(const host_address& server, std::optional<text_charset> charset) {
@@ -265,6 +297,8 @@ void session_area::finish_connecting() {
         ask_about_certificate(tls_->question());
       break;
     case server_link::state::connected:
+      // The identification line goes as soon as it can.
+      send_queued();
       if (tls_) host_.encryption_changed(tls_->description());
       if (!established_) {
         established_ = true;
@@ -352,9 +386,8 @@ void session_area::poll() {
 
 void session_area::send_ping() {
   if (!logged_in_ || !link_.connected()) return;
-  // Through the frame's own path: the line goes out on the fast tick it
-  // wakes, not on the idle tick up to two seconds later (which the latency
-  // would count).
+  // Straight to the socket like a typed line: the latency measures the
+  // server, not a tick.
   send_line("bkping");
   latency_.Start(0);
 }

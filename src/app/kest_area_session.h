@@ -121,7 +121,8 @@ class session_area final : public frame_area, public notice_printer, public sess
   int last_port() const { return last_port_; }
   void drop_connection(const char* message);
   void send_ping();
-  // Queues a line for the server when a connection exists.
+  // Sends a line to the server when a connection exists: written at once,
+  // what the socket cannot take yet goes when it has room.
   void send_line(std::string_view text);
   // Break or abort: what was received but not shown and what was typed but
   // not sent is thrown away, and the control byte goes out alone.
@@ -167,6 +168,10 @@ class session_area final : public frame_area, public notice_printer, public sess
 
  private:
   void finish_connecting();
+  // Writes what the socket takes of the link's queue and watches the
+  // socket for room while some is left.
+  void send_queued();
+  void watch_sending();
   // Incoming text: read when the socket is readable, draw once after.
   void watch_server_socket();
   // Reads what arrived, up to a bound.

@@ -25,6 +25,7 @@ bool server_link::open(const std::string& host, int port, std::string_view ident
   reset_buffers();
   host_ = host;
   port_ = port;
+  write_ended_ = false;
   if (!transport_->start(host, port, timeout_)) return false;
   std::string line = identification_prefix;
   line.append(identifier);
@@ -41,8 +42,29 @@ void server_link::send_line(std::string_view text) {
   if (send_count_ < net_buffer_size) send_bytes_[send_count_++] = '\n';
 }
 
+bool server_link::flush() {
+  if (!connected() || write_ended_) return !write_ended_;
+  if (!write_queue()) write_ended_ = true;
+  return !write_ended_;
+}
+
+bool server_link::write_queue() {
+  while (send_count_ > 0) {
+    const int sent = transport_->write(send_bytes_, send_count_);
+    if (sent == transport::gone) return false;
+    if (sent <= 0) break;
+    // A transport finishing a write that had to wait reports what it took
+    // then, which may be more than a queue emptied since (a break) holds.
+    const int taken = std::min(sent, send_count_);
+    std::memmove(send_bytes_, send_bytes_ + taken, size_t(send_count_ - taken));
+    send_count_ -= taken;
+  }
+  return true;
+}
+
 const char* server_link::poll() {
   if (!connected()) return nullptr;
+  if (write_ended_) return end_message(transport_->end_detail());
   const transport::readiness ready = transport_->check();
   // Bytes the transport already holds are read whatever the socket says, and
   // so are those still waiting to be decompressed.
@@ -66,16 +88,7 @@ const char* server_link::poll() {
   if (decoder_.failure()) return end_message(decoder_.failure());
   if (peer_ended_ && raw_count_ == 0 && !decoder_.holds_output()) return end_message(transport_->end_detail());
 
-  if (ready.writable && send_count_ > 0) {
-    const int sent = transport_->write(send_bytes_, send_count_);
-    if (sent == transport::gone) return end_message(transport_->end_detail());
-    if (sent == send_count_) {
-      send_count_ = 0;
-    } else if (sent > 0) {
-      std::memmove(send_bytes_, send_bytes_ + sent, size_t(send_count_ - sent));
-      send_count_ -= sent;
-    }
-  }
+  if (ready.writable && send_count_ > 0 && !write_queue()) return end_message(transport_->end_detail());
   return nullptr;
 }
 

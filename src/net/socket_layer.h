@@ -63,8 +63,14 @@ class server_link {
   void set_connect_timeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
   // Appends text and "\n" to the send queue; what does not fit is cut (and
-  // then loses its newline). Nothing is sent until the next poll.
+  // then loses its newline). Nothing is sent until the next flush or poll.
   void send_line(std::string_view text);
+  // Writes what the transport takes of the send queue now, front first; the
+  // rest stays queued for the next flush or poll (watch the descriptor for
+  // writability while `send_count` is not 0). Only a connected link writes,
+  // so the identification line still goes first. False when the write found
+  // the connection gone: the next poll reports how it ended.
+  bool flush();
   // One zero-timeout readiness check of a connected link: at most one
   // receive into the free end of the receive buffer (also when the
   // transport holds bytes it has already taken in) and one send of the
@@ -93,6 +99,9 @@ class server_link {
   // How a connection ended, when the transport or the decompression says.
   const char* end_message(const std::string& why);
   void decode_received();
+  // Writes from the front of the queue until the transport takes no more;
+  // false when the connection is gone.
+  bool write_queue();
 
   std::unique_ptr<transport> transport_;
   std::string host_;
@@ -106,6 +115,8 @@ class server_link {
   char raw_bytes_[net_buffer_size];
   int raw_count_ = 0;
   bool peer_ended_ = false;
+  // A write found the connection gone outside a poll; the next poll says so.
+  bool write_ended_ = false;
   mccp_decoder decoder_;
   std::string end_message_;
 };

@@ -222,6 +222,12 @@ TEST_F(frame_test, EnterInAQuestionLogsOffAndEscapeCancels) {
   };
   connect();
   log_in("Aldric");
+  // The marker goes out on a tick; the lines sent here no longer wake one,
+  // and a slow tick for each marker would let the ping timer's "bkping" in.
+  auto sent_so_far = [&] {
+    frame->wake_ticks();
+    return received();
+  };
   wxUIActionSimulator sim;
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -246,10 +252,10 @@ TEST_F(frame_test, EnterInAQuestionLogsOffAndEscapeCancels) {
     dialog->Unbind(wxEVT_CHAR_HOOK, probe);
     ASSERT_TRUE(probe_arrived);
     ASSERT_TRUE(dialog->IsShown());
-    received();  // what asking sent ("quit -check") is not the answer
+    sent_so_far();  // what asking sent ("quit -check") is not the answer
     sim.Char(r.key);
     ASSERT_TRUE(pump_until([&] { return !dialog->IsShown(); })) << "the key answered the question";
-    EXPECT_EQ(received(), r.sent);
+    EXPECT_EQ(sent_so_far(), r.sent);
     EXPECT_TRUE(frame->session().connected()) << "not disconnected";
     EXPECT_EQ(frame->quit_countdown(), 0) << "not exiting";
   }

@@ -47,8 +47,7 @@ TEST_F(frame_test, PingOnlyAfterLogin) {
 
   log_in("Aldric");
   frame->session().send_ping();
-  EXPECT_EQ(frame->session().link().send_queue(), "bkping\n");
-  ASSERT_TRUE(pump_until([&] { return frame->session().link().send_count() == 0; }));
+  EXPECT_EQ(frame->session().link().send_count(), 0) << "on the wire at once";
   EXPECT_EQ(server.receive(7), "bkping\n");
   EXPECT_EQ(frame->session().last_ping_ms(), -1);
   server.send(";sevent;bkpong;eevent;");
@@ -234,8 +233,9 @@ TEST_F(frame_test, AnIdleFrameTicksSlowlyAndIncomingTextWakesItThroughTheSocket)
   frame->pause_ticks();
   server.send("\x1b[1m\x1b[33mWoken by the socket\n");
   ASSERT_TRUE(pump_until([&] { return shown().find("Woken by the socket") != std::string::npos; }));
-  // A line to send needs the fast tick again, and goes out on it, whichever
-  // way it was sent: typed, a control key or a menu.
+  // A line goes to the socket as it is sent, whichever way: typed, a
+  // control key or a menu. It is there before any event is handled, and
+  // no tick starts for it.
   const struct {
     std::function<void()> send;
     std::string bytes;
@@ -245,22 +245,21 @@ TEST_F(frame_test, AnIdleFrameTicksSlowlyAndIncomingTextWakesItThroughTheSocket)
       {[&] { frame->send_break(); }, "\x03\n"},
       {[&] { frame->on_menu(id_basic_commands); }, "help\n"},
   };
-  for (const auto& line : lines) {
-    ASSERT_TRUE(pump_until([&] { return frame->tick_interval_ms() > kest_mw::main_tick_ms; }));
-    frame->pause_ticks();
-    line.send();
-    EXPECT_EQ(frame->tick_interval_ms(), kest_mw::main_tick_ms) << line.bytes;
-    ASSERT_TRUE(pump_until([&] { return frame->session().link().send_count() == 0; }));
-    EXPECT_EQ(server.receive(line.bytes.size()), line.bytes);
-  }
-  // The latency probe too: it measures the server, not the idle tick.
   ASSERT_TRUE(pump_until([&] { return frame->tick_interval_ms() > kest_mw::main_tick_ms; }));
   frame->pause_ticks();
+  for (const auto& line : lines) {
+    line.send();
+    EXPECT_EQ(frame->session().link().send_count(), 0) << line.bytes;
+    EXPECT_EQ(server.receive(line.bytes.size()), line.bytes);
+    EXPECT_EQ(frame->tick_interval_ms(), 0) << line.bytes;
+  }
+  // The latency probe too: it measures the server, not the idle tick.
   frame->session().send_ping();
-  EXPECT_EQ(frame->tick_interval_ms(), kest_mw::main_tick_ms);
-  ASSERT_TRUE(pump_until([&] { return frame->session().link().send_count() == 0; }));
+  EXPECT_EQ(frame->session().link().send_count(), 0);
   EXPECT_EQ(server.receive(7), "bkping\n");
-  // So does a link waiting to be opened.
+  EXPECT_EQ(frame->tick_interval_ms(), 0);
+  // A link waiting to be opened needs the fast tick.
+  frame->wake_ticks();
   ASSERT_TRUE(pump_until([&] { return frame->tick_interval_ms() > kest_mw::main_tick_ms; }));
   scoped_value<void (*)(const std::string&)> no_browser(browser_launcher, [](const std::string&) {});
   frame->set_pending_address("www.varnholm.example");

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/socket.h>
 
 #include "support/holding_transport.h"
 #include "support/loopback.h"
@@ -228,4 +231,144 @@ TEST(SocketLayer, AHostThatNeverAnswersFailsAfterTheTimeoutWithoutBlocking) {
   EXPECT_EQ(link.progress(), server_link::state::connecting);
   EXPECT_EQ(finish(link), server_link::state::failed);
   EXPECT_EQ(link.socket(), -1);
+}
+
+// A line is written the moment it is flushed, not on a later poll, and
+// nothing about the order on the wire changes: the identification line
+// first, lines in the order they were sent, a line sent while the attempt
+// still runs once it has finished, and the agreement to compress before a
+// line sent after it. Each row is a script against a real connection, then
+// what the server has received.
+TEST(SocketLayer, FlushWritesAtOnceAndKeepsTheOrderOnTheWire) {
+  ASSERT_TRUE(net_startup());
+  enum class op { send, flush, finish_connecting, queued, server_says, poll_until_queue_empty };
+  struct step {
+    op what;
+    std::string text = {};
+  };
+  const std::string ident = "_Brack " + identifier + " 0.988-w32-pl1\n";
+  const std::string will_mccp = "\xff\xfb\x56";
+  const std::string do_mccp = "\xff\xfd\x56";
+  struct row {
+    const char* name;
+    std::vector<step> steps;
+    std::string wire;
+  };
+  const row rows[] = {
+      {"identification first, then lines as sent",
+       {{op::finish_connecting}, {op::send, "look"}, {op::flush}, {op::queued, ""}, {op::send, "north"},
+        {op::send, "say hi"}, {op::flush}, {op::queued, ""}},
+       ident + "look\nnorth\nsay hi\n"},
+      {"a line sent while connecting goes once connected",
+       {{op::send, "early"}, {op::flush}, {op::queued, ident + "early\n"}, {op::finish_connecting},
+        {op::send, "later"}, {op::flush}, {op::queued, ""}},
+       ident + "early\nlater\n"},
+      {"the agreement to compress goes before a line sent after it",
+       {{op::finish_connecting}, {op::flush}, {op::server_says, will_mccp}, {op::poll_until_queue_empty},
+        {op::send, "after"}, {op::flush}},
+       ident + do_mccp + "after\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    loopback_server server;
+    server_link link;
+    ASSERT_TRUE(link.open("127.0.0.1", server.port(), identifier));
+    bool accepted = false;
+    for (const step& s : r.steps) {
+      switch (s.what) {
+        case op::send: link.send_line(s.text); break;
+        case op::flush: EXPECT_TRUE(link.flush()); break;
+        case op::finish_connecting:
+          ASSERT_EQ(finish(link), server_link::state::connected);
+          ASSERT_TRUE(accepted = server.accept_client());
+          break;
+        case op::queued: EXPECT_EQ(link.send_queue(), s.text); break;
+        case op::server_says: server.send(s.text); break;
+        case op::poll_until_queue_empty: {
+          // The offer arrives (the reader sees it too) and is answered.
+          int read = 0;
+          for (int i = 0; i < 400 && (read == 0 || link.send_count() > 0); ++i) {
+            ASSERT_EQ(link.poll(), nullptr);
+            char chunk[net_buffer_size];
+            for (int n; (n = link.read(chunk, sizeof chunk)) > 0;) read += n;
+            if (read == 0 || link.send_count() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+          EXPECT_GT(read, 0);
+          EXPECT_EQ(link.send_count(), 0);
+          break;
+        }
+      }
+    }
+    ASSERT_TRUE(accepted);
+    // Straight from the flushes: no poll ran after them.
+    EXPECT_EQ(server.receive(r.wire.size()), r.wire);
+    link.send_line("#end");
+    ASSERT_TRUE(link.flush());
+    EXPECT_EQ(server.receive(5), "#end\n") << "nothing more came before the end";
+  }
+}
+
+// A server that does not read: the socket takes what its buffers hold and
+// the rest waits in the queue, whole lines after it kept in order; once the
+// server reads, flushes on each sign of room send the rest, and the server
+// gets every line once, in order.
+TEST(SocketLayer, WhatTheSocketCannotTakeWaitsInTheQueueAndFollowsInOrder) {
+  ASSERT_TRUE(net_startup());
+  loopback_server server;
+  server.set_receive_buffer(4096);
+  server_link link;
+  ASSERT_TRUE(link.open("127.0.0.1", server.port(), identifier));
+  ASSERT_EQ(finish(link), server_link::state::connected);
+  ASSERT_TRUE(server.accept_client());
+  const int small = 4096;
+  ::setsockopt(link.socket(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+
+  std::string expected = "_Brack " + identifier + " 0.988-w32-pl1\n";
+  int lines = 0;
+  auto send = [&] {
+    const std::string line = "line " + std::to_string(10000 + lines++) + " of the test";
+    link.send_line(line);
+    expected += line + "\n";
+    return link.flush();
+  };
+  while (link.send_count() == 0 && lines < 20000) ASSERT_TRUE(send());
+  ASSERT_GT(link.send_count(), 0) << "the socket's buffers filled";
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(send());
+  const std::string waiting(link.send_queue());
+  EXPECT_EQ(expected.compare(expected.size() - waiting.size(), waiting.size(), waiting), 0)
+      << "the queue holds the end of what was sent";
+
+  std::string heard;
+  std::thread reader([&] { heard = server.receive(expected.size(), 10000); });
+  struct joined {
+    std::thread& t;
+    ~joined() {
+      if (t.joinable()) t.join();
+    }
+  } join_reader{reader};
+  for (int i = 0; i < 2000 && link.send_count() > 0; ++i) {
+    pollfd p{link.socket(), POLLOUT, 0};
+    ::poll(&p, 1, 10);
+    ASSERT_TRUE(link.flush());
+  }
+  reader.join();
+  EXPECT_EQ(link.send_count(), 0);
+  EXPECT_TRUE(heard == expected) << heard.size() << " bytes heard of " << expected.size();
+}
+
+// A write that finds the connection gone is reported by the next poll, not
+// by the flush's caller.
+TEST_F(connection, AFlushThatFindsTheConnectionGoneLeavesItToThePoll) {
+  ASSERT_EQ(poll_until(link, [&] { return link.send_count() == 0; }), nullptr);
+  server.close_client();
+  server.close_listener();
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    link.send_line("hello");
+    ended = !link.flush();
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_FALSE(link.flush());
+  EXPECT_STREQ(link.poll(), msg_closed_by_host);
 }

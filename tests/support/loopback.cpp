@@ -41,6 +41,10 @@ loopback_server::~loopback_server() {
   close_listener();
 }
 
+void loopback_server::set_receive_buffer(int bytes) {
+  ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
 bool loopback_server::accept_client(int timeout_ms) {
   if (!wait_readable(listener_, timeout_ms)) return false;
   client_ = ::accept(listener_, nullptr, nullptr);

@@ -14,6 +14,9 @@ class loopback_server {
   loopback_server& operator=(const loopback_server&) = delete;
 
   int port() const { return port_; }
+  // Clients accepted from now on get a receive buffer of about `bytes`, so
+  // a client's writes fill it soon while this server does not read.
+  void set_receive_buffer(int bytes);
   // Waits up to `timeout_ms` for the client; false if none came.
   bool accept_client(int timeout_ms = 5000);
   void send(std::string_view bytes);

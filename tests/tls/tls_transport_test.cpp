@@ -291,6 +291,68 @@ TEST_F(tls_link, MoreThanTheReceiveBufferComesThroughInOrder) {
   EXPECT_EQ(got, text);
 }
 
+// Through the link: a line goes out encrypted the moment it is flushed; a
+// server that stops reading leaves GnuTLS holding a record it made while the
+// rest waits in the queue, and once the server reads, the flushes on each
+// sign of room finish that record with the same bytes and send the rest:
+// every line arrives once, in order.
+TEST_F(tls_link, LinesFlushedAtOnceArriveInOrderAcrossAFullSocket) {
+  trust_file ca(certs + "/ca.pem");
+  tls_peer server(certs + "/server.pem", certs + "/server-key.pem");
+  server.set_receive_buffer(4096);
+  std::atomic<bool> first_heard = false;
+  std::atomic<bool> filled = false;
+  std::string first;
+  std::string heard;
+  std::string expected = ident_line + "look\n";
+  std::thread peer([&] {
+    if (!server.accept_and_handshake()) return;
+    first = server.receive(expected.size(), 10000);
+    first_heard = true;
+    for (int i = 0; i < 10000 && !filled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (filled) heard = server.receive(expected.size(), 10000);
+  });
+  struct joined {
+    std::thread& t;
+    ~joined() {
+      if (t.joinable()) t.join();
+    }
+  } join_peer{peer};
+  auto link = make_link();
+  ASSERT_TRUE(link->open("127.0.0.1", server.port(), identifier));
+  ASSERT_EQ(finish(*link), server_link::state::connected);
+  link->send_line("look");
+  ASSERT_TRUE(link->flush());
+  EXPECT_EQ(link->send_count(), 0);
+  for (int i = 0; i < 5000 && !first_heard; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(first_heard);
+  EXPECT_EQ(first, expected) << "on the wire without a poll";
+
+  const int small = 4096;
+  ::setsockopt(link->socket(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  expected.clear();
+  int lines = 0;
+  auto send = [&] {
+    const std::string line = "line " + std::to_string(10000 + lines++) + " of the secure test";
+    link->send_line(line);
+    expected += line + "\n";
+    return link->flush();
+  };
+  while (link->send_count() == 0 && lines < 50000) ASSERT_TRUE(send());
+  ASSERT_GT(link->send_count(), 0) << "the socket's buffers filled";
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(send());
+  filled = true;
+  for (int i = 0; i < 5000 && link->send_count() > 0; ++i) {
+    pollfd p{link->socket(), POLLOUT, 0};
+    ::poll(&p, 1, 10);
+    ASSERT_TRUE(link->flush());
+  }
+  EXPECT_EQ(link->send_count(), 0);
+  filled = true;
+  peer.join();
+  EXPECT_TRUE(heard == expected) << heard.size() << " bytes heard of " << expected.size();
+}
+
 TEST(KnownHosts, ReadsWhatItWritesAndSkipsOtherLines) {
   known_hosts list;
   list.trust("mud.example", 4000, "AA:BB");
