@@ -264,6 +264,8 @@ def main():
         print(f"  resident size:       idle {rss_idle / 1024:.1f} MB, peak {peak / 1024:.1f} MB")
     finally:
         stop_all()
+    import startup_probe  # beside this file: start-up and memory beside a bare window
+    startup_probe.report(args.build, args.client)
 
 
 if __name__ == "__main__":
