@@ -266,6 +266,8 @@ def main():
         latency_probe.report(args.client or os.path.join(args.build, "varnholm"))
     finally:
         stop_all()
+    import startup_probe  # beside this file: start-up and memory beside a bare window
+    startup_probe.report(args.build, args.client)
 
 
 if __name__ == "__main__":

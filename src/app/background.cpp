@@ -92,20 +92,31 @@ void fill_background(pixel_bitmap& image, int style, const background_palette& p
 }
 
 bool frame_background::refresh(int w, int h, int style, int palette_value, bool force) {
-  const bool covers = image_ && image_->width() >= w && image_->height() >= h;
-  const bool current = image_ && style == built_style_ && palette_value == built_palette_;
+  const bool covers = width_ >= w && height_ >= h;
+  const bool current = width_ >= 0 && style == built_style_ && palette_value == built_palette_;
   if (covers && current && !force) return false;
   // A new look for a window the image still covers keeps its size: growing
   // on every colour or style change would only pile up memory and drawing
   // time for pixels nobody sees.
   if (!covers) {
     const pixel_size size = grown_background_size(w, h, width(), height());
-    image_ = std::make_unique<pixel_bitmap>(size.width, size.height);
+    image_.reset();
+    width_ = size.width;
+    height_ = size.height;
   }
+  if (!image_) image_ = std::make_unique<pixel_bitmap>(width_, height_);
   fill_background(*image_, style, background_palette_for(palette_value), pattern_);
   built_style_ = style;
   built_palette_ = palette_value;
   return true;
+}
+
+const pixel_bitmap* frame_background::image() const {
+  if (!image_ && width_ >= 0) {
+    image_ = std::make_unique<pixel_bitmap>(width_, height_);
+    fill_background(*image_, built_style_, background_palette_for(built_palette_), pattern_);
+  }
+  return image_.get();
 }
 
 logo_placement place_logo(int layout, int client_w, int client_h, int caption_w, int caption_h, int logo_w,

@@ -43,18 +43,28 @@ class frame_background {
   // the image was made anew.
   bool refresh(int w, int h, int style, int palette_value, bool force);
 
-  const pixel_bitmap* image() const { return image_.get(); }
+  // The image; after release_pixels it is drawn again when asked for (the
+  // pattern at a point depends on nothing but the point), null while there
+  // is none.
+  const pixel_bitmap* image() const;
+  // A screen copy of a window's size costs megabytes, and the screen keeps
+  // its own: once it has one, the pixels go. Size, style and palette stay,
+  // so refresh still knows when the image is current.
+  void release_pixels() { image_.reset(); }
+  bool holds_pixels() const { return image_ != nullptr; }
   // -1 while there is no image.
-  int width() const { return image_ ? image_->width() : -1; }
-  int height() const { return image_ ? image_->height() : -1; }
+  int width() const { return width_; }
+  int height() const { return height_; }
 
  private:
-  std::unique_ptr<pixel_bitmap> image_;
+  mutable std::unique_ptr<pixel_bitmap> image_;
+  int width_ = -1;
+  int height_ = -1;
   int built_style_ = -1;
   int built_palette_ = -1;
   // Only the patterns draw from this one, so they never disturb (and are
   // never disturbed by) the process-wide sequence.
-  random_generator pattern_;
+  mutable random_generator pattern_;
 };
 
 struct pixel_rect {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "display/kest_frame.h"
+#include "display/kest_server_buffer.h"
 #include "display/kest_text_font.h"
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
@@ -305,8 +306,12 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   // Makes the background image fit the client size and the current style
   // and colours; `force` draws it again after a colour or style change.
   void refresh_background(bool force);
+  // The screen's copy of background_'s image for a paint into `paint_context`
+  // (null: none), made once per image; background_ then gives its pixels up.
+  void make_screen_background(struct _cairo* paint_context);
   frame_background background_;
-  wxBitmap background_bitmap_;  // the screen copy of background_'s image
+  server_image background_screen_;  // the screen copy in the display server
+  wxBitmap background_bitmap_;      // or in a bitmap where the paint is not the server's
   pixel_rect logo_rect_;
   wxString caption_;     // the web site's host under the logo, measured once
   wxSize caption_size_;

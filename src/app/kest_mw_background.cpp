@@ -47,29 +47,49 @@ void kest_mw::refresh_background(bool force) {
   const wxSize client = GetClientSize();
   const profile& s = settings();
   if (background_.refresh(client.x, client.y, s.theme_bg_setting, s.current_background_theme, force)) {
-    background_bitmap_ = to_wx_bitmap(*background_.image());
+    // The next paint makes the screen's copy of the new image.
+    background_screen_.drop();
+    background_bitmap_ = wxBitmap();
     Refresh(false);
   }
+}
+
+void kest_mw::make_screen_background(struct _cairo* paint_context) {
+  if (!background_screen_.holds_image() && !background_bitmap_.IsOk()) {
+    const pixel_bitmap* image = background_.image();
+    if (!image) return;
+    if (!paint_context ||
+        !background_screen_.upload(paint_context, image->data(), image->width(), image->height(), image->stride()))
+      background_bitmap_ = to_wx_bitmap(*image);
+  }
+  background_.release_pixels();
 }
 
 void kest_mw::on_background_paint(wxPaintEvent&) {
   const wxRegion& exposed = GetUpdateRegion();
 #ifdef __WXGTK3__
+  cairo_t* const paint_context = GTKPaintContext();
+#else
+  struct _cairo* const paint_context = nullptr;
+#endif
+  make_screen_background(paint_context);
+  const bool have_background = background_screen_.holds_image() || background_bitmap_.IsOk();
+#ifdef __WXGTK3__
   // Most exposes are a small part of the frame away from the logo (a scroll
   // bar moving while text streams in): the background goes straight onto
   // the paint's own cairo context, without a paint DC, which looks the
   // window's default font up in the theme every time it is made.
-  if (cairo_t* cr = GTKPaintContext(); cr && background_bitmap_.IsOk() && GetClientSize() == placed_for_ &&
-                                       settings().current_layout == placed_layout_ &&
-                                       exposed.Contains(logo_at_) == wxOutRegion &&
-                                       exposed.Contains(caption_at_) == wxOutRegion) {
-    background_bitmap_.Draw(cr, 0, 0, false);
+  if (cairo_t* cr = paint_context; cr && have_background && GetClientSize() == placed_for_ &&
+                                   settings().current_layout == placed_layout_ &&
+                                   exposed.Contains(logo_at_) == wxOutRegion &&
+                                   exposed.Contains(caption_at_) == wxOutRegion) {
+    if (!background_screen_.paint(cr)) background_bitmap_.Draw(cr, 0, 0, false);
     return;
   }
 #endif
   wxPaintDC dc(this);
-  if (!background_bitmap_.IsOk()) return;
-  dc.DrawBitmap(background_bitmap_, 0, 0, false);
+  if (!have_background) return;
+  if (!background_screen_.paint(paint_context)) dc.DrawBitmap(background_bitmap_, 0, 0, false);
 
   // The caption and its font do not change while the client runs: measured
   // on the first paint, not on every expose.

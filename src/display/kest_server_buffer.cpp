@@ -11,6 +11,12 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef VARNHOLM_XLIB_UPLOAD
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo-xlib.h>
+#endif
+
 struct server_buffer::surface {
   cairo_surface_t* pixels = nullptr;
   int width = 0;
@@ -122,6 +128,112 @@ std::optional<wxBitmap> server_buffer::read() const {
   return wxBitmap(picture, 32);
 }
 
+// ---------------------------------------------------------------- server image
+
+struct server_image::surface {
+  cairo_surface_t* pixels = nullptr;
+  ~surface() {
+    if (pixels) cairo_surface_destroy(pixels);
+  }
+};
+
+server_image::server_image() = default;
+server_image::~server_image() = default;
+
+void server_image::drop() { surface_.reset(); }
+
+namespace {
+cairo_t* native_context(wxDC& dc) {
+  wxGraphicsContext* gc = dc.GetGraphicsContext();
+  return gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+}
+}  // namespace
+
+namespace {
+// The pixels straight into the server's pixmap with a plain image request,
+// where its pixel format is ours (24 bits in 32, red in the high byte, the
+// low byte first). Cairo would send them through a shared-memory segment of
+// at least the image's size, which it keeps mapped afterwards.
+bool put_pixels(cairo_surface_t* target, const uint8_t* pixels, int width, int height, int stride) {
+#ifdef VARNHOLM_XLIB_UPLOAD
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB || cairo_xlib_surface_get_depth(target) != 24)
+    return false;
+  Display* display = cairo_xlib_surface_get_display(target);
+  Visual* visual = DefaultVisual(display, DefaultScreen(display));
+  if (ImageByteOrder(display) != LSBFirst || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
+      visual->blue_mask != 0xFF)
+    return false;
+  XImage* image = XCreateImage(display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(const_cast<uint8_t*>(pixels)),
+                               unsigned(width), unsigned(height), 32, stride);
+  if (!image) return false;
+  if (image->bits_per_pixel != 32) {
+    image->data = nullptr;  // ours, not the image's to free
+    XDestroyImage(image);
+    return false;
+  }
+  const Drawable drawable = cairo_xlib_surface_get_drawable(target);
+  cairo_surface_flush(target);
+  GC gc = XCreateGC(display, drawable, 0, nullptr);
+  XPutImage(display, drawable, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+  XFreeGC(display, gc);
+  image->data = nullptr;
+  XDestroyImage(image);
+  cairo_surface_mark_dirty(target);
+  return true;
+#else
+  return false;
+#endif
+}
+}  // namespace
+
+bool server_image::upload(wxDC& dc, const uint8_t* pixels, int width, int height, int stride) {
+  cairo_t* cr = native_context(dc);
+  return cr && upload(cr, pixels, width, height, stride);
+}
+
+bool server_image::upload(cairo_t* cr, const uint8_t* pixels, int width, int height, int stride) {
+  surface_.reset();
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB || width <= 0 || height <= 0 ||
+      stride != cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width))
+    return false;
+  auto made = std::make_unique<surface>();
+  made->pixels = cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR, width, height);
+  if (cairo_surface_status(made->pixels) != CAIRO_STATUS_SUCCESS) return false;
+  if (put_pixels(made->pixels, pixels, width, height, stride)) {
+    surface_ = std::move(made);
+    return true;
+  }
+  // Cairo reads the pixels where they are (its RGB24 is our byte order);
+  // the image surface is only a view of them for the one transfer.
+  cairo_surface_t* source =
+      cairo_image_surface_create_for_data(const_cast<uint8_t*>(pixels), CAIRO_FORMAT_RGB24, width, height, stride);
+  cairo_t* copy = cairo_create(made->pixels);
+  cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(copy, source, 0, 0);
+  cairo_paint(copy);
+  cairo_destroy(copy);
+  cairo_surface_flush(made->pixels);
+  cairo_surface_destroy(source);
+  surface_ = std::move(made);
+  return true;
+}
+
+bool server_image::paint(wxDC& dc) const {
+  cairo_t* cr = surface_ ? native_context(dc) : nullptr;
+  return cr && paint(cr);
+}
+
+bool server_image::paint(cairo_t* cr) const {
+  if (!surface_ || !cr) return false;
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, surface_->pixels, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return true;
+}
+
 #else
 
 struct server_buffer::surface {};
@@ -133,5 +245,14 @@ bool server_buffer::present(wxDC&, int, int, const std::function<void(wxDC&)>&, 
 }
 bool server_buffer::present(wxWindow&, int, int, const std::function<void(wxDC&)>&, const wxRegion&) { return false; }
 std::optional<wxBitmap> server_buffer::read() const { return std::nullopt; }
+
+struct server_image::surface {};
+server_image::server_image() = default;
+server_image::~server_image() = default;
+void server_image::drop() {}
+bool server_image::upload(wxDC&, const uint8_t*, int, int, int) { return false; }
+bool server_image::upload(struct _cairo*, const uint8_t*, int, int, int) { return false; }
+bool server_image::paint(wxDC&) const { return false; }
+bool server_image::paint(struct _cairo*) const { return false; }
 
 #endif

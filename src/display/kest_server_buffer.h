@@ -10,6 +10,7 @@
 #include <wx/region.h>
 #include <wx/window.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,5 +41,34 @@ class server_buffer {
   struct surface;
   bool present_on(struct _cairo* target, int width, int height, const std::function<void(wxDC&)>& draw,
                   const wxRegion& parts, int x, int y);
+  std::unique_ptr<surface> surface_;
+};
+
+// An image held by the display server: sent over once, then every paint
+// copies it there. The program keeps no pixels of its own for it (a
+// window-sized image would cost megabytes per copy), and an expose sends no
+// pixels. Only where the paint's target is a surface of the display server.
+class server_image {
+ public:
+  server_image();
+  ~server_image();
+  server_image(const server_image&) = delete;
+  server_image& operator=(const server_image&) = delete;
+
+  // Sends `width` x `height` pixels, rows of `stride` bytes, each pixel the
+  // bytes blue, green, red and one unused, for painting onto the target of
+  // `dc` (a paint's DC). False, having kept nothing, where that target is
+  // not the display server's.
+  bool upload(wxDC& dc, const uint8_t* pixels, int width, int height, int stride);
+  bool upload(struct _cairo* cr, const uint8_t* pixels, int width, int height, int stride);
+  // Paints the image with its top left at the target's origin, within the
+  // target's clip. False when there is no image.
+  bool paint(wxDC& dc) const;
+  bool paint(struct _cairo* cr) const;
+  bool holds_image() const { return surface_ != nullptr; }
+  void drop();
+
+ private:
+  struct surface;
   std::unique_ptr<surface> surface_;
 };

@@ -1,6 +1,7 @@
 #include "web/http_downloader.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -88,15 +89,48 @@ void remove_if_unheld(const std::filesystem::path& file) {
   ::close(fd);
 }
 
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is loaded on the first transfer, on the worker thread, not with
+// the program: it brings a score of libraries of its own (TLS, Kerberos,
+// LDAP, SSH) that a session without downloads would load at every start and
+// keep resident. Its global set-up is safe on any thread since 7.84.
+struct curl_library {
+  decltype(&curl_global_init) global_init = nullptr;
+  decltype(&curl_easy_init) easy_init = nullptr;
+  decltype(&curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&curl_easy_perform) easy_perform = nullptr;
+  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  bool loaded = false;
+};
+
+template <typename F>
+bool resolve(void* handle, const char* name, F& out) {
+  out = reinterpret_cast<F>(dlsym(handle, name));
+  return out != nullptr;
+}
+
+// The library, or one with `loaded` false when it cannot be had (every
+// transfer then fails).
+const curl_library& curl_functions() {
+  static const curl_library library = [] {
+    curl_library l;
+    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return l;
+    const bool all = resolve(handle, "curl_global_init", l.global_init) &&
+                     resolve(handle, "curl_easy_init", l.easy_init) &&
+                     resolve(handle, "curl_easy_setopt", l.easy_setopt) &&
+                     resolve(handle, "curl_easy_perform", l.easy_perform) &&
+                     resolve(handle, "curl_easy_getinfo", l.easy_getinfo) &&
+                     resolve(handle, "curl_easy_cleanup", l.easy_cleanup);
+    l.loaded = all && l.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return l;
+  }();
+  return library;
 }
 
 }  // namespace
 
 http_downloader::http_downloader(download_options options) : options_(std::move(options)) {
-  init_curl_once();
   worker_ = std::thread([this] { http_thread(); });
 }
 
@@ -166,33 +200,34 @@ int http_downloader::progress(void* self, long long, long long, long long, long 
 }
 
 http_downloader::transfer_result http_downloader::attempt(const std::string& url, int fd) {
-  CURL* curl = curl_easy_init();
+  const curl_library& lib = curl_functions();
+  CURL* curl = lib.loaded ? lib.easy_init() : nullptr;
   if (!curl) return transfer_result::failed;
   write_state w{fd, 0, options_.max_bytes};
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options_.connect_timeout_seconds);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, options_.min_bytes_per_second));
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options_.stall_seconds);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, options_.deadline_seconds);
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options_.max_bytes));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &w);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-  const CURLcode rc = curl_easy_perform(curl);
+  lib.easy_setopt(curl, CURLOPT_URL, url.c_str());
+  lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  lib.easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+  lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options_.connect_timeout_seconds);
+  lib.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, options_.min_bytes_per_second));
+  lib.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options_.stall_seconds);
+  lib.easy_setopt(curl, CURLOPT_TIMEOUT, options_.deadline_seconds);
+  lib.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options_.max_bytes));
+  lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_body);
+  lib.easy_setopt(curl, CURLOPT_WRITEDATA, &w);
+  lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+  lib.easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+  const CURLcode rc = lib.easy_perform(curl);
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   long connects = 0;
-  curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
+  lib.easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
   long redirects = 0;
-  curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
-  curl_easy_cleanup(curl);
+  lib.easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
+  lib.easy_cleanup(curl);
 
   if (rc == CURLE_ABORTED_BY_CALLBACK && abort_.load()) return transfer_result::aborted;
   // Only the site itself is waited for: a redirect's target that cannot be

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <set>
@@ -112,6 +113,35 @@ TEST(BackgroundRefresh, SwitchingAwayAndBackDrawsTheSamePattern) {
   EXPECT_TRUE(bg.refresh(984, 680, style_solid, cyan, true));
   EXPECT_TRUE(bg.refresh(984, 680, style_maze2, cyan, true));
   expect_same_where_old_was(before, *bg.image(), "Maze2, Solid, Maze2");
+}
+
+// Once the screen holds its copy the pixels go: refreshing a current image
+// brings none back, a change draws once more, and the image asked for
+// again is the one given up, pixel for pixel.
+TEST(BackgroundRefresh, ReleasedPixelsStayGoneUntilAskedFor) {
+  for (int style : {style_maze2, style_bubbles, style_solid}) {
+    SCOPED_TRACE(style);
+    frame_background bg;
+    ASSERT_TRUE(bg.refresh(984, 680, style, cyan, false));
+    const pixel_bitmap before = *bg.image();
+    bg.release_pixels();
+    EXPECT_FALSE(bg.holds_pixels());
+    EXPECT_EQ((pixel_size{bg.width(), bg.height()}), (pixel_size{1024, 768}));
+    EXPECT_FALSE(bg.refresh(1000, 700, style, cyan, false));
+    EXPECT_FALSE(bg.holds_pixels());
+    ASSERT_NE(bg.image(), nullptr);
+    EXPECT_TRUE(bg.holds_pixels());
+    EXPECT_EQ(bg.image()->width(), before.width());
+    EXPECT_EQ(bg.image()->height(), before.height());
+    EXPECT_TRUE(std::equal(before.data(), before.data() + size_t(before.stride()) * size_t(before.height()),
+                           bg.image()->data()));
+    // A change after a release draws at the kept size.
+    bg.release_pixels();
+    ASSERT_TRUE(bg.refresh(1000, 700, style_none, cyan, false));
+    EXPECT_TRUE(bg.holds_pixels());
+    EXPECT_EQ(bg.image()->width(), 1024);
+    EXPECT_EQ(bg.image()->pixel(10, 10), rgba(0, 0, 0, 255));
+  }
 }
 
 TEST(BackgroundStyles, NoneIsBlackAndSolidIsColour3) {

@@ -148,6 +148,30 @@ TEST_F(BackgroundFrame, PaintsTheBackgroundAroundThePanelsAndTheLogoInTheFreeCor
   }
 }
 
+// The screen keeps its own copy of the background, so the frame gives its
+// pixels up once it has painted; a new look is drawn once more, shown and
+// given up again.
+TEST_F(BackgroundFrame, GivesUpItsPixelsOnceTheScreenHoldsThem) {
+  open();
+  for (int style : {style_maze2, style_bubbles}) {
+    SCOPED_TRACE(style);
+    arrange(0, style);
+    ASSERT_TRUE(pump_until([&] { return logo_in_corner(0) && !frame->background().holds_pixels(); }));
+    // What the screen shows is the image given up, drawn again here.
+    wxImage shot;
+    const pixel_bitmap& image = *frame->background().image();
+    ASSERT_TRUE(pump_until([&] {
+      shot = on_screen(frame);
+      for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 200; ++x)
+          if (!same(shot, x, y, image.pixel(x, y))) return false;
+      return true;
+    })) << "the top left corner of the background";
+    frame->Refresh();
+    ASSERT_TRUE(pump_until([&] { return !frame->background().holds_pixels(); }));
+  }
+}
+
 TEST_F(BackgroundFrame, LeftPressStrictlyInsideTheLogoOpensTheWebSite) {
   open();
   arrange(2, style_maze2);

@@ -60,7 +60,8 @@ diff -u <(expected_list) <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$
   || fail "the package does not hold exactly the expected files under /usr"
 # The dependencies are computed from the libraries the program links.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libwxbase3.2 libwxgtk3.2; do
+# libcurl4 is loaded at run time, not linked: named in the package by hand.
+for lib in libc6 libstdc++6 libwxbase3.2 libwxgtk3.2 libcurl4; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 # Debian's own checks: warnings are shown, errors fail.

@@ -1,6 +1,7 @@
 #include "web/http_downloader.h"
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -66,6 +67,30 @@ TEST_F(DownloadTest, FileArrivesUnderItsRelativePathAndFoldersAreMade) {
   EXPECT_FALSE(rec.snapshot()[0].failed);
   EXPECT_EQ(read_file(dir / "soundpack/town/bell.ogg"), "BELL-BYTES");
   EXPECT_EQ(files_below(dir), std::vector<std::string>{"soundpack/town/bell.ogg"});
+}
+
+// The transfer library and the score of libraries it brings are loaded by
+// the first transfer, not with the program: a downloader that has fetched
+// nothing leaves them out. In a fresh process, which no earlier test loaded
+// them into.
+TEST_F(DownloadTest, TheTransferLibraryLoadsWithTheFirstTransfer) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto loaded = [] { return dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD) != nullptr; };
+        const bool at_start = loaded();
+        server.set_file("/soundpack/bell.ogg", "BELL-BYTES");
+        bool idle = true;
+        bool after = false;
+        {
+          http_downloader d(options(server.base_url()));
+          idle = loaded();
+          after = d.request_download("soundpack/bell.ogg", rec.callback("bell")) && rec.wait_for(1) &&
+                  !rec.snapshot()[0].failed && loaded();
+        }
+        _exit(!at_start && !idle && after ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DownloadTest, RedirectIsFollowed) {
