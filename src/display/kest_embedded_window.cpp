@@ -92,7 +92,6 @@ void kest_embedded_window::set_buffer_size(int width, int height, bool& size_cha
 void kest_embedded_window::draw_into(wxDC& dc, frame_store store, bool kept) {
   const wxSize size = GetSize();
   changed_ = wxRect(0, 0, size.x, size.y);
-  frame_interval_ = frame_interval_ms;
   frame_kept_ = kept;
   draw(dc);
   frame_kept_ = false;
@@ -219,6 +218,9 @@ bool kest_embedded_window::on_screen_now() const {
 
 void kest_embedded_window::redraw_now() {
   last_frame_ = std::chrono::steady_clock::now();
+  // The frame drawn now says whether the next waits longer; a paint that
+  // only shows the window again leaves the pace as it was.
+  frame_interval_ = frame_interval_ms;
   if (frame_timer_.IsRunning()) frame_timer_.Stop();
   // Nothing of a panel in a hidden window is on the screen: it draws when
   // it is shown again (the window system then asks it to paint).

@@ -90,6 +90,11 @@ void kest_textctrl::show_matches(const text_search* search, const search_place* 
   redraw_now();
 }
 
+namespace {
+// A finished line in a row the panel's edge cuts: cut_row minus the line.
+constexpr int64_t cut_row = -3;
+}  // namespace
+
 void kest_textctrl::draw(wxDC& dc) {
   const wxSize size = GetSize();
   store.repaint_requested = false;
@@ -142,7 +147,8 @@ void kest_textctrl::draw(wxDC& dc) {
     const int y = origin + direction * k * lh;
     int64_t& row = frame.rows[size_t(k)];
     if (n < first || n > from.last_line()) row = blank_row;
-    else if (n == from.last_line() || y < 0 || y + lh > size.y) row = changing_row;
+    else if (n == from.last_line()) row = changing_row;
+    else if (y < 0 || y + lh > size.y) row = cut_row - (n + dropped);
     else row = n + dropped;
   }
   frame.marked = !source_ && (store.selection.active || !spans_.empty());
@@ -182,7 +188,8 @@ void kest_textctrl::draw(wxDC& dc) {
     for (int k = 0; k < row_count; ++k) {
       const int64_t from_row = k + direction * shift;
       const int64_t row = frame.rows[size_t(k)];
-      if (row == changing_row || from_row < 0 || from_row >= int64_t(old.rows.size()) ||
+      // A row cut by the edge is kept only where it stood.
+      if (row == changing_row || (row <= cut_row && shift != 0) || from_row < 0 || from_row >= int64_t(old.rows.size()) ||
           old.rows[size_t(from_row)] != row)
         continue;
       redraw[size_t(k)] = false;
