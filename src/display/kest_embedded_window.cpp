@@ -86,6 +86,21 @@ void kest_embedded_window::set_buffer_size(int width, int height, bool& size_cha
   if (!size_changed) return;
   back_buffer_.reset();
   if (server_) server_->drop();
+  last_store_ = frame_store::none;
+}
+
+void kest_embedded_window::draw_into(wxDC& dc, frame_store store, bool kept) {
+  const wxSize size = GetSize();
+  changed_ = wxRect(0, 0, size.x, size.y);
+  frame_kept_ = kept;
+  draw(dc);
+  frame_kept_ = false;
+  last_store_ = store;
+}
+
+bool kest_embedded_window::server_frame_kept() const {
+  const wxSize size = GetSize();
+  return last_store_ == frame_store::server && server_ && server_->holds_frame(size.x, size.y);
 }
 
 void kest_embedded_window::resize_panel(int width, int height) {
@@ -118,11 +133,16 @@ void kest_embedded_window::present(wxDC& target, int x, int y) {
     return;
   }
   if (server_) {
-    drawn_in_server_ = server_->present(target, size.x, size.y, [this](wxDC& dc) { draw(dc); }, uncovered, x, y);
+    const bool kept = server_frame_kept();
+    drawn_in_server_ = server_->present(
+        target, size.x, size.y, [this, kept](wxDC& dc) { draw_into(dc, frame_store::server, kept); }, uncovered, x,
+        y);
     if (drawn_in_server_) return;
   }
+  const bool kept = last_store_ == frame_store::bitmap && back_buffer_ && back_buffer_->GetWidth() == size.x &&
+                    back_buffer_->GetHeight() == size.y;
   wxMemoryDC memory(bitmap_buffer());
-  draw(memory);
+  draw_into(memory, frame_store::bitmap, kept);
   for (wxRegionIterator part(uncovered); part; ++part) {
     const wxRect r = part.GetRect();
     target.Blit(r.x, r.y, r.width, r.height, &memory, r.x - x, r.y - y, wxCOPY, false);
@@ -161,6 +181,7 @@ wxBitmap& kest_embedded_window::bitmap_buffer() const {
 }
 
 void kest_embedded_window::keep_buffer_in_server(bool wanted) {
+  if (last_store_ == frame_store::server) last_store_ = frame_store::none;
   if (wanted && !server_) server_ = std::make_unique<server_buffer>();
   if (!wanted) {
     server_.reset();
@@ -169,6 +190,7 @@ void kest_embedded_window::keep_buffer_in_server(bool wanted) {
 }
 
 void kest_embedded_window::release_frames() {
+  last_store_ = frame_store::none;
   back_buffer_.reset();
   if (server_) server_->drop();
   drawn_in_server_ = false;
@@ -196,6 +218,9 @@ bool kest_embedded_window::on_screen_now() const {
 
 void kest_embedded_window::redraw_now() {
   last_frame_ = std::chrono::steady_clock::now();
+  // The frame drawn now says whether the next waits longer; a paint that
+  // only shows the window again leaves the pace as it was.
+  frame_interval_ = frame_interval_ms;
   if (frame_timer_.IsRunning()) frame_timer_.Stop();
   // Nothing of a panel in a hidden window is on the screen: it draws when
   // it is shown again (the window system then asks it to paint).
@@ -207,8 +232,14 @@ void kest_embedded_window::redraw_now() {
   if (server_ && IsShown() && !paints_directly()) {
     // Straight onto the window: no client DC to set up for each frame.
     const wxSize size = GetSize();
-    drawn_in_server_ =
-        server_->present(*this, size.x, size.y, [this](wxDC& dc) { draw(dc); }, uncovered_region(0, 0));
+    const bool kept = server_frame_kept();
+    drawn_in_server_ = server_->present(
+        *this, size.x, size.y, [this, kept](wxDC& dc) { draw_into(dc, frame_store::server, kept); },
+        [this] {
+          wxRegion parts = uncovered_region(0, 0);
+          parts.Intersect(changed_);
+          return parts;
+        });
     if (drawn_in_server_) return;
   }
   wxClientDC dc(this);
@@ -218,7 +249,7 @@ void kest_embedded_window::redraw_now() {
 void kest_embedded_window::redraw_soon() {
   if (frame_timer_.IsRunning()) return;
   const auto since = std::chrono::steady_clock::now() - last_frame_;
-  const auto interval = std::chrono::milliseconds(frame_interval_ms);
+  const auto interval = std::chrono::milliseconds(frame_interval_);
   if (since >= interval) {
     redraw_now();
     return;

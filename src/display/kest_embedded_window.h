@@ -68,7 +68,9 @@ class kest_embedded_window : public wxWindow {
   virtual void resize_panel(int width, int height);
   virtual void place_panel(int x, int y, int width, int height);
   virtual void relayout() { layout(true); }
-  // Draw the complete content: every paint copies the whole buffer.
+  // Draw the complete content: every paint copies the whole buffer. While
+  // frame_kept() the buffer still holds the panel's last frame, and a panel
+  // may then draw only what changed and say so with changed_part().
   virtual void draw(wxDC& dc) = 0;
 
   void present(wxDC& target, int x, int y);
@@ -80,9 +82,16 @@ class kest_embedded_window : public wxWindow {
   // frame per display refresh.
   void redraw_soon();
   static constexpr int frame_interval_ms = 33;
+  // After a frame that kept nothing of the one before (text streaming in
+  // faster than a screen a frame, which no one reads line by line), the
+  // stream's next frame waits this long: a flood still shows moving, for a
+  // fraction of the drawing.
+  static constexpr int replaced_frame_interval_ms = 125;
+  // The interval before the next frame redraw_soon draws.
+  int frame_interval() const { return frame_interval_; }
   // When the next frame may be drawn at once.
   std::chrono::steady_clock::time_point next_frame_at() const {
-    return last_frame_ + std::chrono::milliseconds(frame_interval_ms);
+    return last_frame_ + std::chrono::milliseconds(frame_interval_);
   }
   // A frame is waiting for its interval.
   bool frame_waiting() const { return frame_timer_.IsRunning(); }
@@ -127,6 +136,16 @@ class kest_embedded_window : public wxWindow {
   // draws straight onto the screen, clipped to what the children leave,
   // instead of copying a back buffer the children mostly cover.
   virtual bool paints_directly() const { return false; }
+  // During draw(): the buffer drawn into holds the last frame this panel
+  // drew, untouched since.
+  bool frame_kept() const { return frame_kept_; }
+  // During draw(): the part of the frame this draw changed (all of it
+  // unless said otherwise); a frame drawn outside a paint copies only that
+  // part to the screen.
+  void changed_part(const wxRect& part) { changed_ = part; }
+  // During draw(): the frame showed nothing of the last one because the
+  // text moved on by a screen or more.
+  void frame_replaced() { frame_interval_ = replaced_frame_interval_ms; }
 
  private:
   friend class tick_list;
@@ -142,6 +161,14 @@ class kest_embedded_window : public wxWindow {
   std::chrono::steady_clock::time_point last_frame_{};
   wxTimer frame_timer_;
   void set_buffer_size(int width, int height, bool& size_changed);
+  // Which buffer holds the last frame draw() made.
+  enum class frame_store { none, bitmap, server };
+  frame_store last_store_ = frame_store::none;
+  bool frame_kept_ = false;
+  wxRect changed_;
+  int frame_interval_ = frame_interval_ms;
+  void draw_into(wxDC& dc, frame_store store, bool kept);
+  bool server_frame_kept() const;
   bool on_screen_now() const;
   wxRegion uncovered_region(int x, int y) const;
   // Made at the panel's size when first drawn into.

@@ -7,6 +7,9 @@
 #ifdef VARNHOLM_CAIRO_TEXT
 #include <cairo.h>
 #include <dlfcn.h>
+#ifdef VARNHOLM_XRENDER_TEXT
+#include <cairo-xlib.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -31,6 +34,10 @@ server_buffer::~server_buffer() = default;
 
 void server_buffer::drop() { surface_.reset(); }
 
+bool server_buffer::holds_frame(int width, int height) const {
+  return surface_ && surface_->width == width && surface_->height == height;
+}
+
 namespace {
 // GDK's own way to a cairo context on a window, found in the running
 // process (the toolkit links GDK; its headers are not needed for one call).
@@ -47,11 +54,11 @@ bool server_buffer::present(wxDC& target, int width, int height, const std::func
                             const wxRegion& parts, int x, int y) {
   wxGraphicsContext* target_gc = target.GetGraphicsContext();
   auto* cr = target_gc ? static_cast<cairo_t*>(target_gc->GetNativeContext()) : nullptr;
-  return cr && present_on(cr, width, height, draw, parts, x, y);
+  return cr && present_on(cr, width, height, draw, [&parts] { return parts; }, x, y);
 }
 
 bool server_buffer::present(wxWindow& window, int width, int height, const std::function<void(wxDC&)>& draw,
-                            const wxRegion& parts) {
+                            const std::function<wxRegion()>& parts) {
   const window_cairo_fn make = window_cairo();
   GdkWindow* drawn = window.GTKGetDrawingWindow();
   if (!make || !drawn) return false;
@@ -63,7 +70,7 @@ bool server_buffer::present(wxWindow& window, int width, int height, const std::
 }
 
 bool server_buffer::present_on(cairo_t* cr, int width, int height, const std::function<void(wxDC&)>& draw,
-                               const wxRegion& parts, int x, int y) {
+                               const std::function<wxRegion()>& parts, int x, int y) {
   cairo_surface_t* window = cairo_get_target(cr);
   // An image target (a memory bitmap, a compositor's shared buffer) gains
   // nothing from a buffer of its own kind.
@@ -86,9 +93,11 @@ bool server_buffer::present_on(cairo_t* cr, int width, int height, const std::fu
   }
   cairo_destroy(buffer_cr);
 
+  const wxRegion shown = parts();
+  if (shown.IsEmpty()) return true;
   cairo_save(cr);
   cairo_new_path(cr);
-  for (wxRegionIterator part(parts); part; ++part) {
+  for (wxRegionIterator part(shown); part; ++part) {
     const wxRect r = part.GetRect();
     cairo_rectangle(cr, r.x, r.y, r.width, r.height);
   }
@@ -98,6 +107,44 @@ bool server_buffer::present_on(cairo_t* cr, int width, int height, const std::fu
   cairo_paint(cr);
   cairo_restore(cr);
   return true;
+}
+
+bool copy_within(wxDC& dc, const wxRect& area, int dy) {
+#ifdef VARNHOLM_XRENDER_TEXT
+  wxGraphicsContext* gc = dc.GetGraphicsContext();
+  auto* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+  if (!cr) return false;
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB) return false;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  double ox = 0, oy = 0;
+  cairo_surface_get_device_offset(target, &ox, &oy);
+  if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 + ox != 0 || m.y0 + oy != 0) return false;
+  // The rows that stay inside the surface.
+  wxRect from = area;
+  from.Intersect(wxRect(0, 0, cairo_xlib_surface_get_width(target), cairo_xlib_surface_get_height(target)));
+  wxRect to = from;
+  to.Offset(0, dy);
+  to.Intersect(from);
+  if (to.IsEmpty()) return true;
+  Display* display = cairo_xlib_surface_get_display(target);
+  const Drawable drawable = cairo_xlib_surface_get_drawable(target);
+  // What cairo drew before reaches the server first.
+  cairo_surface_flush(target);
+  XGCValues values{};
+  values.graphics_exposures = False;  // a copy inside a pixmap leaves nothing unexposed
+  GC copying = XCreateGC(display, drawable, GCGraphicsExposures, &values);
+  XCopyArea(display, drawable, drawable, copying, to.x, to.y - dy, unsigned(to.width), unsigned(to.height), to.x, to.y);
+  XFreeGC(display, copying);
+  cairo_surface_mark_dirty(target);
+  return true;
+#else
+  (void)dc;
+  (void)area;
+  (void)dy;
+  return false;
+#endif
 }
 
 std::optional<wxBitmap> server_buffer::read() const {
@@ -243,7 +290,11 @@ void server_buffer::drop() {}
 bool server_buffer::present(wxDC&, int, int, const std::function<void(wxDC&)>&, const wxRegion&, int, int) {
   return false;
 }
-bool server_buffer::present(wxWindow&, int, int, const std::function<void(wxDC&)>&, const wxRegion&) { return false; }
+bool server_buffer::present(wxWindow&, int, int, const std::function<void(wxDC&)>&, const std::function<wxRegion()>&) {
+  return false;
+}
+bool server_buffer::holds_frame(int, int) const { return false; }
+bool copy_within(wxDC&, const wxRect&, int) { return false; }
 std::optional<wxBitmap> server_buffer::read() const { return std::nullopt; }
 
 struct server_image::surface {};

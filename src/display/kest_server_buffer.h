@@ -28,19 +28,23 @@ class server_buffer {
   // surface of the display server.
   bool present(wxDC& target, int width, int height, const std::function<void(wxDC&)>& draw, const wxRegion& parts,
                int x, int y);
-  // The same straight onto a window (not inside a paint), at its top left.
+  // The same straight onto a window (not inside a paint), at its top left;
+  // `parts` is asked once the frame is drawn (a frame that changed only a
+  // few lines copies only those).
   bool present(wxWindow& window, int width, int height, const std::function<void(wxDC&)>& draw,
-               const wxRegion& parts);
+               const std::function<wxRegion()>& parts);
   // The last frame, read back from the server; none before the first.
   std::optional<wxBitmap> read() const;
   // Forgets the buffer (the next frame makes a new one).
   void drop();
   bool holds_frame() const { return surface_ != nullptr; }
+  // A frame of this size is kept (the next one is drawn over it).
+  bool holds_frame(int width, int height) const;
 
  private:
   struct surface;
   bool present_on(struct _cairo* target, int width, int height, const std::function<void(wxDC&)>& draw,
-                  const wxRegion& parts, int x, int y);
+                  const std::function<wxRegion()>& parts, int x, int y);
   std::unique_ptr<surface> surface_;
 };
 
@@ -72,3 +76,10 @@ class server_image {
   struct surface;
   std::unique_ptr<surface> surface_;
 };
+
+// Moves the pixels of `area` of the surface `dc` draws on by `dy` rows
+// within that surface (what moves out of the surface is lost; what it
+// leaves keeps its old pixels). Done by the display server where the
+// surface is one of its drawables at no transform; false, having done
+// nothing, elsewhere.
+bool copy_within(wxDC& dc, const wxRect& area, int dy);

@@ -167,6 +167,23 @@ class cairo_painter final : public text_painter {
   long glyph_runs() const override { return glyph_runs_; }
   long batched_runs() const override { return batched_runs_; }
 
+  bool ink_within(const char* text, int length, const std::array<int, 256>& widths,
+                  int line_height) const override {
+#ifdef VARNHOLM_XRENDER_TEXT
+    // The glyphs the server holds were checked to keep their ink in their
+    // cell when they were made; a run goes there when each byte has one at
+    // the width table's advance.
+    if (!server_ || !table_ || table_->line_height > line_height) return false;
+    for (int i = 0; i < length; ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c >= 128 || server_->advance[c] < 0 || server_->advance[c] != widths[c]) return false;
+    }
+    return true;
+#else
+    return false;
+#endif
+  }
+
  private:
 #ifdef VARNHOLM_XRENDER_TEXT
   struct colour_batch {

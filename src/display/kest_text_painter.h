@@ -24,6 +24,13 @@ class text_painter {
   virtual void draw(wxDC& dc, const char* text, int length, int x, int y, rgb colour,
                     const std::array<int, 256>& widths) = 0;
   virtual void end(wxDC& dc) {}
+  // Whether the run, drawn in this paint, leaves no ink outside its box:
+  // from x to x plus its advance, `line_height` rows from the line top.
+  // A run that may spill (into the lines around it) answers false.
+  virtual bool ink_within(const char* text, int length, const std::array<int, 256>& widths,
+                          int line_height) const {
+    return false;
+  }
   // Runs drawn from cached glyphs so far (the rest went to DrawText).
   virtual long glyph_runs() const { return 0; }
   // Of those, runs sent to the display server together with the others of

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "display/kest_ansi_display.h"
+#include "display/kest_server_buffer.h"
 #include "text/charset.h"
 
 namespace {
@@ -89,33 +90,153 @@ void kest_textctrl::show_matches(const text_search* search, const search_place* 
   redraw_now();
 }
 
+namespace {
+// A finished line in a row the panel's edge cuts: cut_row minus the line.
+constexpr int64_t cut_row = -3;
+}  // namespace
+
 void kest_textctrl::draw(wxDC& dc) {
   const wxSize size = GetSize();
-  dc.SetBackground(wxBrush(to_wx(store.background_colour())));
-  dc.Clear();
   store.repaint_requested = false;
-  if (source_) return draw_mirror(dc);
-  const int lh = store.line_height();
-  if (lh <= 0) return;
-  std::lock_guard<std::mutex> lock(store.mutex());
+  // A mirror draws its source's lines in its source's font.
+  const text_store& from = source_ ? source_->store : store;
+  const wxFont& font = source_ ? source_->font_ : font_;
+  const rgb background = store.background_colour();
+  const int lh = from.line_height();
+  if (lh <= 0) {
+    dc.SetBackground(wxBrush(to_wx(background)));
+    dc.Clear();
+    shown_ = frame_record{};
+    return;
+  }
+  std::lock_guard<std::mutex> lock(from.mutex());
   spans_.clear();
-  if (search_ && !search_->empty()) {
+  if (!source_ && search_ && !search_->empty()) {
     // Only the lines in view are searched, each frame.
     const int rows = size.y / lh + 1;
     const int top = store.top_anchored ? std::max(store.view_line, 0) : store.view_line - rows;
     const std::optional<search_hit> current = place_ ? place_->get(store, *search_) : std::nullopt;
     search_->spans(store, top, top + rows, current, spans_);
   }
-  dc.SetBackgroundMode(wxTRANSPARENT);
-  painter_->begin(dc, font_);
-  if (!store.top_anchored) {
-    const int first = store.first_shown_line();
-    for (int n = store.view_line, y = size.y - lh - 1; n >= first && y > -lh; --n, y -= lh) draw_line(dc, store, n, y);
-  } else if (size.y > 0) {
-    for (int n = std::max(store.view_line, 0), y = 0; n <= store.last_line() && y < size.y; ++n, y += lh)
-      draw_line(dc, store, n, y);
+
+  // The rows of this frame: the view line (a mirror: the newest line) at
+  // the anchored edge, older lines above it, or newer ones below it when
+  // the first line is at the top.
+  frame_record frame;
+  frame.store = &from;
+  frame.generation = from.generation();
+  frame.size = size;
+  frame.line_height = lh;
+  frame.background = background;
+  frame.font = font;
+  frame.painter = painter_serial_;
+  frame.top_anchored = !source_ && store.top_anchored;
+  const bool top = frame.top_anchored;
+  const int direction = top ? 1 : -1;
+  const int origin = top ? 0 : size.y - lh - 1;
+  int start = store.view_line, first = store.first_shown_line();
+  if (source_) start = from.last_line(), first = from.screen_start();
+  else if (top) start = std::max(store.view_line, 0), first = 0;
+  const int visible = top ? size.y : size.y - 1;
+  const int row_count = visible > 0 ? (visible + lh - 1) / lh : 0;
+  const int64_t dropped = from.dropped_lines();
+  frame.start = start + dropped;
+  frame.rows.resize(size_t(row_count));
+  for (int k = 0; k < row_count; ++k) {
+    const int n = start + direction * k;
+    const int y = origin + direction * k * lh;
+    int64_t& row = frame.rows[size_t(k)];
+    if (n < first || n > from.last_line()) row = blank_row;
+    else if (n == from.last_line()) row = changing_row;
+    else if (y < 0 || y + lh > size.y) row = cut_row - (n + dropped);
+    else row = n + dropped;
   }
-  painter_->end(dc);
+  frame.marked = !source_ && (store.selection.active || !spans_.empty());
+  if (frame.marked) {
+    frame.selection = store.selection;
+    frame.spans = spans_;
+  }
+
+  // Text that moved on by a screen or more since the last frame.
+  const frame_record& last = shown_;
+  if (!top && row_count > 0 && last.store == frame.store && last.generation == frame.generation &&
+      last.size == size && frame.start - last.start >= row_count)
+    frame_replaced();
+
+  // Kept rows: the buffer holds the last frame, drawn the same way, and
+  // every row of it kept its ink to itself.
+  const frame_record& old = shown_;
+  bool keep = frame_kept() && old.ink_kept_in_rows && old.store == frame.store &&
+              old.generation == frame.generation && old.size == size && old.line_height == lh &&
+              old.background == background && old.font == font && old.painter == frame.painter &&
+              old.top_anchored == top;
+  // Lines that came in move the kept rows by whole lines.
+  const int64_t shift = frame.start - old.start;
+  const int64_t dy = -shift * lh;
+  if (keep && (dy >= size.y || -dy >= size.y)) keep = false;
+  if (keep && (frame.marked || old.marked)) {
+    // Marks are kept only where nothing moved.
+    const text_selection& a = frame.selection;
+    const text_selection& b = old.selection;
+    keep = shift == 0 && frame.marked == old.marked && old.start == frame.start && a.active == b.active &&
+           a.start_line == b.start_line && a.start_column == b.start_column && a.end_line == b.end_line &&
+           a.end_column == b.end_column && frame.spans == old.spans;
+  }
+  std::vector<bool> redraw(size_t(row_count), true);
+  if (keep) {
+    int kept = 0;
+    for (int k = 0; k < row_count; ++k) {
+      const int64_t from_row = k + direction * shift;
+      const int64_t row = frame.rows[size_t(k)];
+      // A row cut by the edge is kept only where it stood.
+      if (row == changing_row || (row <= cut_row && shift != 0) || from_row < 0 || from_row >= int64_t(old.rows.size()) ||
+          old.rows[size_t(from_row)] != row)
+        continue;
+      redraw[size_t(k)] = false;
+      ++kept;
+    }
+    keep = kept > 0 && (dy == 0 || copy_within(dc, wxRect(0, 0, size.x, size.y), int(dy)));
+  }
+
+  ink_spills_ = false;
+  if (keep) {
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(to_wx(background)));
+    wxRect changed;
+    const wxRect panel(0, 0, size.x, size.y);
+    if (dy != 0) {
+      changed = panel;
+      // Below the bottom row: what moved there is cleared.
+      if (!top) dc.DrawRectangle(0, size.y - 1, size.x, 1);
+    }
+    for (int k = 0; k < row_count; ++k) {
+      if (!redraw[size_t(k)]) continue;
+      const wxRect row = wxRect(0, origin + direction * k * lh, size.x, lh).Intersect(panel);
+      dc.DrawRectangle(row);
+      changed.Union(row);
+    }
+    dc.SetBackgroundMode(wxTRANSPARENT);
+    painter_->begin(dc, font);
+    for (int k = 0; k < row_count; ++k)
+      if (redraw[size_t(k)] && frame.rows[size_t(k)] != blank_row)
+        draw_line(dc, from, start + direction * k, origin + direction * k * lh);
+    painter_->end(dc);
+    // A run that may have left its row is drawn again with all the others.
+    keep = !ink_spills_;
+    if (keep) changed_part(changed);
+  }
+  if (!keep) {
+    ink_spills_ = false;
+    dc.SetBackground(wxBrush(to_wx(background)));
+    dc.Clear();
+    dc.SetBackgroundMode(wxTRANSPARENT);
+    painter_->begin(dc, font);
+    for (int k = 0; k < row_count; ++k)
+      if (frame.rows[size_t(k)] != blank_row) draw_line(dc, from, start + direction * k, origin + direction * k * lh);
+    painter_->end(dc);
+  }
+  frame.ink_kept_in_rows = !ink_spills_;
+  shown_ = std::move(frame);
 }
 
 // Text with characters of several bytes is drawn in runs the toolkit lays
@@ -124,6 +245,9 @@ void kest_textctrl::draw(wxDC& dc) {
 // store put them.
 void kest_textctrl::draw_text(wxDC& dc, const text_store& from, const char* text, int length, int x, int y, rgb colour,
                               uint8_t decoration) {
+  if ((decoration & text_decoration::italic) ||
+      !painter_->ink_within(text, length, from.width_table(), from.line_height()))
+    ink_spills_ = true;
   // A mirror draws in its source's font.
   const wxFont& font = source_ ? source_->font_ : font_;
   if (decoration & text_decoration::underline) {
@@ -167,22 +291,6 @@ void kest_textctrl::draw_text(wxDC& dc, const text_store& from, const char* text
     i += n;
   }
   if (length > run) painter_->draw(dc, text + run, length - run, run_x, y, colour, widths);
-}
-
-// The newest lines of the source, bottom-anchored, as its own view would
-// show them while following.
-void kest_textctrl::draw_mirror(wxDC& dc) {
-  const text_store& from = source_->store;
-  const int lh = from.line_height();
-  if (lh <= 0) return;
-  const int height = GetSize().y;
-  std::lock_guard<std::mutex> lock(from.mutex());
-  spans_.clear();
-  dc.SetBackgroundMode(wxTRANSPARENT);
-  painter_->begin(dc, source_->font_);
-  const int first = from.screen_start();
-  for (int n = from.last_line(), y = height - lh - 1; n >= first && y > -lh; --n, y -= lh) draw_line(dc, from, n, y);
-  painter_->end(dc);
 }
 
 void kest_textctrl::draw_line(wxDC& dc, const text_store& from, int n, int y) {

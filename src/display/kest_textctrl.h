@@ -36,7 +36,10 @@ class kest_textctrl : public kest_embedded_window {
   // The text the selection covers, as copied to the clipboard.
   std::string selection_text() const;
   // What draws the runs of text (cached glyphs unless told otherwise).
-  void use_painter(std::unique_ptr<text_painter> painter) { painter_ = std::move(painter); }
+  void use_painter(std::unique_ptr<text_painter> painter) {
+    painter_ = std::move(painter);
+    ++painter_serial_;
+  }
   const text_painter& painter() const { return *painter_; }
 
   // Compact mode: one pixel less per line, from the next font change on.
@@ -73,7 +76,6 @@ class kest_textctrl : public kest_embedded_window {
 
   void measure_font();
   void draw_line(wxDC& dc, const text_store& from, int n, int y);
-  void draw_mirror(wxDC& dc);
   void draw_text(wxDC& dc, const text_store& from, const char* text, int length, int x, int y, rgb colour,
                  uint8_t decoration);
   void on_mouse(wxMouseEvent& event);
@@ -86,6 +88,37 @@ class kest_textctrl : public kest_embedded_window {
   const search_place* place_ = nullptr;
   std::vector<search_span> spans_;  // the matches in view, by line and column
   kest_textctrl* source_ = nullptr;
+  long painter_serial_ = 0;
+
+  // What the last frame showed, row by row, so that the next frame keeps
+  // the rows it still shows (moved when the text scrolled) and draws only
+  // the others. Rows count from the anchored edge: from the bottom while
+  // the newest line is at the bottom, else from the top.
+  struct frame_record {
+    const text_store* store = nullptr;
+    uint64_t generation = 0;
+    wxSize size;
+    int line_height = 0;
+    rgb background;
+    wxFont font;
+    long painter = -1;
+    bool top_anchored = false;
+    bool ink_kept_in_rows = false;  // no row's ink spilled into another
+    int64_t start = 0;              // the line at row 0, counted with the dropped ones
+    // Per row: the line it shows (counted with the dropped ones), blank_row
+    // for none, or changing_row for one that must be drawn again (the
+    // newest line, which may still grow, or a row cut by the edge).
+    std::vector<int64_t> rows;
+    bool marked = false;  // a selection or matches were drawn
+    text_selection selection;
+    std::vector<search_span> spans;
+  };
+  static constexpr int64_t blank_row = -1;
+  static constexpr int64_t changing_row = -2;
+  frame_record shown_;
+  bool ink_spills_ = false;  // a run of this frame may have left its row
+  void draw_rows(wxDC& dc, const text_store& from, const frame_record& frame, int first_line, const wxFont& font,
+                 const std::vector<bool>* only);
 };
 
 // Puts text on the system clipboard, retrying while another program holds it.
