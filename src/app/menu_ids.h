@@ -55,4 +55,7 @@ enum menu_id : int {
   // its displays: this item opens the bar on the channel shown.
   id_find_channel = 12514,
   id_scripts_dialog = 12611,
+  // Speech (12650 to 12699; the rest are settings).
+  id_screen_reader = 12650,
+  id_speech_last = 12699,
 };

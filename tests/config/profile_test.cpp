@@ -41,6 +41,9 @@ TEST(ProfileValidate, OutOfRangeValuesTable) {
       {"scrollback_lines", -1, 20000}, {"scrollback_lines", 0, 0},   {"scrollback_lines", INT32_MAX, INT32_MAX},
       {"server_charset", 3, 0},       {"server_charset", -1, 0},     {"server_charset", 2, 2},
       {"command_stacking", ';', ';'}, {"command_stacking", 127, 0},
+      {"speech_rate", 101, 100},      {"speech_rate", -300, -100},   {"speech_pitch", -5, -5},
+      {"speech_voice", -1, 0},        {"speech_voice", 3, 3},        {"speech_health_below", 101, 0},
+      {"speech_health_below", 25, 25},
   };
   for (const range_case& c : cases) {
     profile p;
@@ -60,6 +63,8 @@ TEST(ProfileValidate, EveryIntegerKeyHasItsRule) {
       {"automap_size", 11}, {"input_height", 48},       {"channel_window_height", 25},
       {"scrollback_lines", 1001}, {"log_format", 0}, {"server_charset", 0},
       {"command_stacking", 0},
+      {"speech_rate", 100}, {"speech_pitch", 100}, {"speech_volume", 100}, {"speech_voice", 1001},
+      {"speech_health_below", 0},
   };
   profile p;
   for (const profile_integer_key& k : profile_integer_keys()) p.*k.field = 1001;
@@ -86,7 +91,9 @@ TEST(ProfileReset, RestoresLayoutAndSwitchesKeepsFontThemesAndPopups) {
       "font_size",         "current_theme", "current_background_theme", "font_colors_setting",
       "theme_bg_setting",  "input_height",  "button_tooltips",          "hp_display",
       "enemy_hp_display",  "log_always",    "log_format",               "log_timestamps",
-      "server_charset",
+      "server_charset",    "speech_rate",   "speech_pitch",             "speech_volume",
+      "speech_voice",      "speech_window_names", "speech_health_below", "speech_fights",
+      "speech_popups",     "speech_connection",
   };
   const profile defaults;
   profile p;

@@ -76,6 +76,13 @@ const item_case items[] = {
     {"&Preferences", 12374, "Enable URL Linking", wxITEM_CHECK},
     {"&Preferences", 12376, "Enable Sounds", wxITEM_CHECK},
     {"&Preferences", 12377, "Use Default Preferences", wxITEM_NORMAL},
+    {"&Preferences", 12650, "Screen &Reader Mode", wxITEM_CHECK},
+    {"&Preferences", 12651, "Say &Window Names", wxITEM_CHECK},
+    {"&Preferences", 12655, "&Never", wxITEM_CHECK},
+    {"&Preferences", 12658, "50%", wxITEM_CHECK},
+    {"&Preferences", 12652, "Say When a &Fight Starts and Ends", wxITEM_CHECK},
+    {"&Preferences", 12653, "Say When a &Popup Window Opens", wxITEM_CHECK},
+    {"&Preferences", 12654, "Say When the &Connection Drops and Returns", wxITEM_CHECK},
     {"&Themes", 12387, "Red", wxITEM_CHECK},
     {"&Themes", 12395, "Grey", wxITEM_CHECK},
     {"&Themes", 12378, "Red", wxITEM_CHECK},
@@ -188,7 +195,9 @@ TEST_F(frame_test, SettingMenusKeepTheirOrder) {
       "Let Scripts Reach the &System", "&Aliases and Triggers...", "-", "Main Scrollbar",
       "Locking Scrollback", "&Split Scrollback", "Scrollback &Limit...", "Enable URL Linking",
       "&Reconnect Automatically", "Connect Dialog at Start-up", "-", "Enable Sounds", "-",
-      "Use Default Preferences"};
+      "Use Default Preferences", "-", "Screen &Reader Mode", "Spee&ch>", "Say &Window Names",
+      "Warn When &Health Falls Below>", "&Never", "10%", "25%", "50%", "Say When a &Fight Starts and Ends",
+      "Say When a &Popup Window Opens", "Say When the &Connection Drops and Returns"};
   const std::vector<std::string> colours = {"Red", "Brown", "Yellow", "YGreen", "Green",
                                             "Cyan", "Blue", "Purple", "Grey"};
   std::vector<std::string> themes = {"Button Colors>"};
