@@ -147,9 +147,15 @@ void speech_area::apply(const profile& settings) {
 }
 
 bool speech_area::key(const wxKeyEvent& event) {
-  if (event.GetKeyCode() == WXK_CONTROL) {
-    if (queue_) queue_->key_pressed();
-    return false;
+  switch (event.GetKeyCode()) {
+    case WXK_CONTROL:
+      if (queue_) queue_->key_pressed();
+      return false;
+    // Alt and Shift alone begin a combination: they silence nothing.
+    case WXK_ALT:
+    case WXK_SHIFT:
+      return false;
+    default: break;
   }
   const std::string name = input_key_name(event);
   const speech_key what = speech_key_for(name);

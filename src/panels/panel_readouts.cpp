@@ -70,3 +70,16 @@ std::string group_readout(const std::vector<member_status>& members) {
   }
   return out;
 }
+
+std::optional<std::string> status_value_tooltip(const status_display_model& m, const status_geometry& g, int x,
+                                                int y) {
+  const std::optional<std::string_view> what = status_tooltip(m.shown(), g, x, y);
+  if (!what) return std::nullopt;
+  std::string value;
+  if (*what == "Your current health.") value = health_readout(m.points());
+  else if (*what == "Your current mana.") value = mana_readout(m.points());
+  else if (*what == "Your current movement.") value = moves_readout(m.points());
+  else if (*what == "Your current enemy's health.") value = enemy_readout(m.enemy_name(), m.enemy_percent());
+  else value = experience_readout(m.experience());
+  return std::string(*what) + " " + value + ".";
+}

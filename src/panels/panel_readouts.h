@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,3 +27,8 @@ std::string place_readout(std::string_view area, int exit_mask, std::string_view
 // "Group: Aldric health 20 of 30, mana 5 of 10, moves 7 of 9. Bera ..." or
 // "No group".
 std::string group_readout(const std::vector<member_status>& members);
+
+// The status display's tooltip at (x, y): what the bar under it shows, then
+// its value; nothing off the bars.
+std::optional<std::string> status_value_tooltip(const status_display_model& m, const status_geometry& g, int x,
+                                                int y);

@@ -28,6 +28,8 @@ class speech_fixture : public frame_test {
     frame->use_speech(std::move(out));
     ASSERT_TRUE(pump_until([&] { return frame->session().started(); }));
     ASSERT_TRUE(server.accept_client());
+    const std::string ident = "_Brack " + frame->session().uuid() + " 0.988-w32-pl1\n";
+    ASSERT_EQ(server.receive(ident.size()), ident);
     editor = frame->input()->editor;
     frame->Raise();
     frame->focus_input();
@@ -42,10 +44,17 @@ class speech_fixture : public frame_test {
     sim.Char(WXK_BACK);
     ASSERT_TRUE(pump_until([&] { return editor->GetValue().empty(); }));
   }
-  // Presses a key and waits until the recorder heard `entries` in all.
+  // What was said, without the silences and voice settings between.
+  strings spoken() const {
+    strings out;
+    for (const std::string& e : recorder->log)
+      if (e.starts_with("say ") || e.starts_with("interrupt ")) out.push_back(e);
+    return out;
+  }
+  // Presses a key and waits until `entries` were said in all.
   bool press(int code, int modifiers, size_t entries) {
     sim.Char(code, modifiers);
-    return pump_until([&] { return recorder->log.size() >= entries; });
+    return pump_until([&] { return spoken().size() >= entries; });
   }
   bool said(const std::string& entry) const {
     return std::find(recorder->log.begin(), recorder->log.end(), entry) != recorder->log.end();
@@ -59,7 +68,7 @@ class speech_fixture : public frame_test {
   // The server's lines so far were spoken (a marker line shows they arrived).
   void caught_up() {
     server_caught_up();
-    ASSERT_TRUE(pump_until([&] { return !recorder->log.empty() && recorder->log.back().ends_with("#"); }));
+    ASSERT_TRUE(pump_until([&] { return !spoken().empty() && spoken().back().ends_with("#"); }));
   }
 
   wxUIActionSimulator sim;
@@ -77,26 +86,26 @@ TEST_F(Speech, ModeKeyWorksBeforeLoginAndLinesAreSpoken) {
   wxMenuBar* bar = frame->GetMenuBar();
   EXPECT_FALSE(bar->IsChecked(id_screen_reader));
   ASSERT_TRUE(press('S', wxMOD_CONTROL | wxMOD_ALT, 1));
-  EXPECT_EQ(recorder->log, strings{"interrupt Screen reader on"});
+  EXPECT_EQ(spoken(), strings{"interrupt Screen reader on"});
   EXPECT_TRUE(bar->IsChecked(id_screen_reader));
 
   // The login screen, its prompt included, as it arrives.
   server.send("Welcome to Varnholm!\n\nBy what name are you known? ");
-  ASSERT_TRUE(pump_until([&] { return recorder->log.size() >= 3; }));
-  EXPECT_EQ(recorder->log, (strings{"interrupt Screen reader on", "say Welcome to Varnholm!",
+  ASSERT_TRUE(pump_until([&] { return spoken().size() >= 3; }));
+  EXPECT_EQ(spoken(), (strings{"interrupt Screen reader on", "say Welcome to Varnholm!",
                                     "say By what name are you known?"}));
   // The prompt's line ends with the next text: its head is not said again.
   server.send("\nA bad name.\n");
-  ASSERT_TRUE(pump_until([&] { return recorder->log.size() >= 4; }));
-  EXPECT_EQ(recorder->log.back(), "say A bad name.");
+  ASSERT_TRUE(pump_until([&] { return spoken().size() >= 4; }));
+  EXPECT_EQ(spoken().back(), "say A bad name.");
 
   // Off again: it says so, and nothing more is spoken.
   ASSERT_TRUE(press('S', wxMOD_CONTROL | wxMOD_ALT, 5));
-  EXPECT_EQ(recorder->log.back(), "interrupt Screen reader off");
+  EXPECT_EQ(spoken().back(), "interrupt Screen reader off");
   EXPECT_FALSE(bar->IsChecked(id_screen_reader));
   server.send("Nobody listens.\n");
   server_caught_up();
-  EXPECT_EQ(recorder->log.size(), 5u) << recorder->log.back();
+  EXPECT_EQ(spoken().size(), 5u) << spoken().back();
 
   // The menu item does the same as the key.
   wxCommandEvent item(wxEVT_MENU, id_screen_reader);
@@ -139,14 +148,14 @@ TEST_F(Speech, ReadOutKeysSpeakThePanels) {
   for (const row& r : rows) {
     recorder->log.clear();
     ASSERT_TRUE(press(r.key, wxMOD_CONTROL | wxMOD_ALT, 1)) << char(r.key);
-    EXPECT_EQ(recorder->log.front(), r.spoken);
+    EXPECT_EQ(spoken(), strings{r.spoken});
   }
   // A line of the player's own does the same, for a key binding, and
   // never reaches the server.
   recorder->log.clear();
   sim.Text("//speak health\r");
-  ASSERT_TRUE(pump_until([&] { return !recorder->log.empty() && recorder->log.back().starts_with("interrupt"); }));
-  EXPECT_EQ(recorder->log.back(), "interrupt Health 80 of 100, mana 40 of 50, moves 90 of 100");
+  ASSERT_TRUE(pump_until([&] { return !spoken().empty(); }));
+  EXPECT_EQ(spoken().back(), "interrupt Health 80 of 100, mana 40 of 50, moves 90 of 100");
   EXPECT_EQ(received(), "");
 }
 
@@ -158,40 +167,44 @@ TEST_F(Speech, LastLinesAndReviewCursorLeaveTheViewAlone) {
   server_caught_up();
   screen_reader_on();
   ASSERT_TRUE(press('2', wxMOD_ALT, 1));
-  EXPECT_EQ(recorder->log.back(), "interrupt the last word\n" + std::string(recorder->log.back().substr(24)));
-  EXPECT_TRUE(recorder->log.back().starts_with("interrupt the last word\n#server-marker-"));
+  EXPECT_TRUE(spoken().back().starts_with("interrupt the last word\n#server-marker-"));
 
   kest_textctrl* text = frame->main_window()->text;
   const int view = text->store.view_line;
+  // The client's own lines came first; the review starts at the newest.
+  auto said_line = [&](int n) {
+    const std::string line = text->store.line_text(n);
+    return "interrupt " + (line.find_first_not_of(' ') == std::string::npos ? std::string("Blank") : line);
+  };
   struct row {
     int key;
-    const char* spoken;
+    std::string spoken;
   };
   const row rows[] = {
-      {WXK_UP, "interrupt the last word"},        // up from the newest line, the marker
+      {WXK_UP, "interrupt the last word"},  // up from the newest line, the marker
       {WXK_UP, "interrupt line number 40"},
       {WXK_RIGHT, "interrupt number"},
       {WXK_RIGHT, "interrupt 40"},
       {WXK_LEFT, "interrupt number"},
-      {WXK_HOME, "interrupt line number 1"},
+      {WXK_HOME, said_line(0)},
       {WXK_UP, "interrupt Top"},
-      {WXK_DOWN, "interrupt line number 2"},
+      {WXK_DOWN, said_line(1)},
   };
   for (const row& r : rows) {
     recorder->log.clear();
     ASSERT_TRUE(press(r.key, wxMOD_CONTROL | wxMOD_ALT, 1)) << r.spoken;
-    EXPECT_EQ(recorder->log.front(), r.spoken);
+    EXPECT_EQ(spoken(), strings{r.spoken});
   }
   recorder->log.clear();
   ASSERT_TRUE(press('C', wxMOD_CONTROL | wxMOD_ALT, 1));
-  EXPECT_EQ(recorder->log.front(), "interrupt Copied");
+  EXPECT_EQ(spoken(), strings{"interrupt Copied"});
   wxString copied;
   if (wxTheClipboard->Open()) {
     wxTextDataObject data;
     if (wxTheClipboard->GetData(data)) copied = data.GetText();
     wxTheClipboard->Close();
   }
-  EXPECT_EQ(copied, "line number 2");
+  EXPECT_EQ("interrupt " + copied.utf8_string(), said_line(1));
   EXPECT_EQ(text->store.view_line, view) << "the view stayed where it was";
   EXPECT_TRUE(frame->main_window()->scroll.following());
 }
@@ -223,5 +236,5 @@ TEST_F(Speech, WithoutAServiceOneLineSaysSo) {
   server_caught_up();
   const std::string text = shown();
   EXPECT_EQ(text.find("no speech service"), text.rfind("no speech service")) << "said once";
-  EXPECT_TRUE(recorder->log.empty());
+  EXPECT_TRUE(spoken().empty());
 }
