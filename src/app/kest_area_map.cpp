@@ -6,7 +6,9 @@
 #include "automap/kest_automap.h"
 #include "config/preferences.h"
 #include "display/kest_ansi_display.h"
+#include "display/kest_latin1.h"
 #include "display/kest_textctrl.h"
+#include "panels/panel_readouts.h"
 #include "net/tag_registry.h"
 
 map_area::map_area(wxWindow* frame, preferences& prefs, kest_main_window& main, command_sink& commands,
@@ -22,13 +24,17 @@ void map_area::register_tags(tag_registry& tags) {
     // than stray bits); the direction buttons take the same mask.
     exit_mask_ = automap_->apply_exits(t.payload);
     hooks_.exits_changed(t.payload);
+    show_place();
   });
   tags.on("map", [this](const tag_call& t) { automap_->receive_map(t.payload); });
   tags.on("walkfail", [this](const tag_call& t) {
     if (automap_->bump_wall(t.payload.empty() ? std::nullopt : std::optional<std::string_view>(t.payload)))
       hooks_.wall_bumped();
   });
-  tags.on("areaname", [this](const tag_call& t) { automap_->show_area_name(t.payload); });
+  tags.on("areaname", [this](const tag_call& t) {
+    automap_->show_area_name(t.payload);
+    show_place();
+  });
   tags.on("combat", [this](const tag_call&) { automap_->show_combat(true); });
   tags.on("ncombat", [this](const tag_call&) {
     automap_->show_combat(false);
@@ -124,3 +130,7 @@ void map_area::apply_size() { automap_->resize_cells(prefs_.settings().automap_s
 void map_area::flash() { automap_->flash(); }
 
 void map_area::theme_changed() { automap_->redraw_now(); }
+void map_area::show_place() {
+  // The words screen reader mode says for the place.
+  automap_->SetToolTip(latin1(place_readout(automap_->model.area_name(), automap_->model.exit_mask(), {})));
+}

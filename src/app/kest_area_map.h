@@ -63,6 +63,8 @@ class map_area final : public frame_area {
   kest_automap_frame* automap_frame() const { return automap_frame_; }
 
  private:
+  // The map's tooltip: the area and its exits.
+  void show_place();
   wxWindow* frame_;
   preferences& prefs_;
   kest_main_window& main_;

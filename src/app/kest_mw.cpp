@@ -108,10 +108,15 @@ kest_mw::kest_mw(preferences& prefs, const wxString& title, const wxPoint& pos, 
   script_hooks.wake = [this] { wake_ticks(); };
   scripting_ = std::make_unique<scripting_area>(*session_, *main_window_, session_->router().pipeline(),
                                                 std::move(script_hooks));
+  speech_area::hooks speech_hooks;
+  speech_hooks.bound_key = [this](std::string_view name) { return scripting_->key(name); };
+  speech_hooks.marks_changed = [this] { update_menu_marks(); };
+  speech_ = std::make_unique<speech_area>(this, prefs_, *main_window_, session_->router().pipeline(), *session_,
+                                          *session_, *status_, *map_, *windows_, std::move(speech_hooks));
   // Scripting hears the status tags after the areas that draw them;
   // reconnecting hears of a drop last, once the status bar was reset.
   areas_ = {map_.get(), status_.get(),  session_.get(),   windows_.get(),
-            sound_.get(), log_.get(), history_.get(), scripting_.get(), reconnect_.get()};
+            sound_.get(), log_.get(), history_.get(), scripting_.get(), reconnect_.get(), speech_.get()};
   for (frame_area* area : areas_) area->register_tags(session_->tags());
   build_command_pipeline();
   // Every setting change, from any path, comes back here to be applied.
@@ -415,6 +420,7 @@ void kest_mw::use_loaded_preferences(const std::string& config_dir) {
   preferences_loaded_ = true;
   config_dir_ = config_dir;
   if (!config_dir_.empty()) session_->set_known_hosts_file(config_dir_ + "/known_hosts");
+  speech_->use_store(&platform_key_value_store());
   print_settings_notices();
 }
 

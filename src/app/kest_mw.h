@@ -26,6 +26,7 @@
 #include "app/kest_area_scripting.h"
 #include "app/kest_area_session.h"
 #include "app/kest_area_sound.h"
+#include "app/kest_area_speech.h"
 #include "app/kest_area_status.h"
 #include "app/kest_area_windows.h"
 #include "app/kest_open_in_browser.h"
@@ -68,6 +69,10 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   log_area& session_log() { return *log_; }
   history_area& kept_history() { return *history_; }
   scripting_area& scripting() { return *scripting_; }
+  speech_area& speech() { return *speech_; }
+  // The speech service screen reader mode talks to (a test hands over a
+  // recorder); the desktop's until one is given.
+  void use_speech(std::unique_ptr<speech_output> output) { speech_->use_output(std::move(output)); }
   preferences& prefs() { return prefs_; }
   kest_main_window* main_window() const { return main_window_; }
   kest_input_window* input() const { return input_; }
@@ -284,6 +289,7 @@ class kest_mw : public kest_frame, public focus_home, public input_host, public 
   std::unique_ptr<log_area> log_;
   std::unique_ptr<history_area> history_;
   std::unique_ptr<scripting_area> scripting_;
+  std::unique_ptr<speech_area> speech_;
   std::vector<frame_area*> areas_;
   command_pipeline commands_;
 

@@ -52,6 +52,11 @@ void kest_mw::process_command(std::string_view line, bool echo) {
 }
 
 void kest_mw::build_command_pipeline() {
+  // "//speak ..." works in and out of a session, so a key binding can
+  // speak.
+  commands_.add_stage([this](std::string_view line, const command_pipeline::pass_on& next) {
+    if (!speech_->command(line)) next(line);
+  });
   // The client's own "//" commands never reach the server.
   commands_.add_stage([this](std::string_view line, const command_pipeline::pass_on& next) {
     switch (classify_client_command(line, is_logged_in())) {

@@ -111,6 +111,11 @@ void kest_mw::build_menus() {
   prefs->AppendCheckItem(id_sounds, "Enable Sounds");
   prefs->AppendSeparator();
   prefs->Append(id_defaults, "Use Default Preferences");
+  prefs->AppendSeparator();
+  prefs->AppendCheckItem(id_screen_reader, "Screen &Reader Mode");
+  auto* speech = new wxMenu;
+  append_setting_items(speech, menu_run::preferences_speech);
+  prefs->AppendSubMenu(speech, "Spee&ch");
 
   auto* themes = new wxMenu;
   append_setting_items(themes, menu_run::themes_colours);
@@ -183,13 +188,16 @@ void kest_mw::build_menus() {
 
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_connect, id_updates);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_scrollback_limit);
-  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_stop_reconnecting, id_connect_dialog);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_reconnect, id_connect_dialog);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_charset_first, id_charset_first + 2);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_scripts_system);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_log_session, id_log_timestamps);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_find, id_split_scrollback);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_find_channel);
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_high_contrast);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { edit_scripts(); }, id_scripts_dialog);
   status_->update_buttons_menu();
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); }, id_screen_reader, id_speech_last);
   update_menu_marks();
 }
 
@@ -207,6 +215,7 @@ void kest_mw::update_menu_marks() {
   }
   bar->Check(id_sounds, prefs_.system_audio_enable != 0);
   bar->Check(id_log_session, log_ && log_->logging());
+  bar->Check(id_screen_reader, speech_ && speech_->active());
   update_map_size_items();
 }
 
@@ -221,6 +230,7 @@ void kest_mw::apply_setting_change(int32_t profile::*field) {
   update_menu_marks();
   const profile& s = settings();
   scripting_->apply(s);
+  speech_->apply(s);
   switch (effect_of(field)) {
     case setting_effect::none:
       break;
@@ -279,6 +289,7 @@ void kest_mw::apply_setting_change(int32_t profile::*field) {
 void kest_mw::apply_settings() {
   const profile& s = settings();
   scripting_->apply(s);
+  speech_->apply(s);
   main_window_->set_url_hotlinking(s.url_hotlinking != 0);
   select_high_contrast(s.high_contrast != 0);
   const display_options options{s.high_contrast != 0 ? palette_id::high_contrast : palette_id(s.font_colors_setting),
@@ -490,6 +501,7 @@ void kest_mw::on_menu(int id) {
     return;
   }
   switch (id) {
+    case id_screen_reader: return speech_->flip();
     case id_find:
       main_window_->open_find();
       return;

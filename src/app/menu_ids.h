@@ -61,4 +61,7 @@ enum menu_id : int {
   id_fkey_button_first = 12712,  // .. 12719
   id_no_hint_buttons = 12720,
   id_direction_button_first = 12722,  // .. 12732
+  // Speech (12650 to 12699; the rest are settings).
+  id_screen_reader = 12650,
+  id_speech_last = 12699,
 };

@@ -50,4 +50,10 @@ enum setting_menu_id : int {
   id_split_scrollback = 12513,
   id_scripts_system = 12610,
   id_high_contrast = 12740,
+  // Speech: 12650 to 12699 (12650 is the frame's "Screen Reader Mode").
+  id_speech_window_names = 12651,
+  id_speech_fights = 12652,
+  id_speech_popups = 12653,
+  id_speech_connection = 12654,
+  id_speech_health_first = 12655,  // .. 12658: never, 10%, 25%, 50%
 };

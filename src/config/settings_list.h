@@ -142,4 +142,26 @@ VARNHOLM_SETTING(scripts_system_access, 0, on_off, reset, fx::none,
 // buttons, bars and map, and a larger text font once it is chosen.
 VARNHOLM_SETTING(high_contrast, 0, on_off, kept, fx::high_contrast,
                  check(mr::preferences_display, 9, id_high_contrast, "Hi&gh Contrast"))
+// Speech (screen reader mode): the voice's rate, pitch and volume (-100 to
+// 100, 0 the speech service's own) and which of the service's voices speaks
+// (0 its own, n the n-th it lists). The player's own choices, so the
+// default preferences leave them alone.
+VARNHOLM_SETTING(speech_rate, 0, clamped(-100, 100), kept, fx::none, no_menu())
+VARNHOLM_SETTING(speech_pitch, 0, clamped(-100, 100), kept, fx::none, no_menu())
+VARNHOLM_SETTING(speech_volume, 0, clamped(-100, 100), kept, fx::none, no_menu())
+VARNHOLM_SETTING(speech_voice, 0, within_else_zero(0, most), kept, fx::none, no_menu())
+// A channel's or popup window's line is spoken with the window's name first.
+VARNHOLM_SETTING(speech_window_names, 1, on_off, kept, fx::none,
+                 check(mr::preferences_speech, 1, id_speech_window_names, "Say &Window Names"))
+// Said once as health falls below this percent of its most (0 never).
+VARNHOLM_SETTING(speech_health_below, 0, within_else_zero(0, 100), kept, fx::none,
+                 submenu(menu_kind::exclusive_checks, mr::preferences_speech, 2, "Warn When &Health Falls Below",
+                         {{id_speech_health_first, "&Never", 0}, {id_speech_health_first + 1, "10%", 10},
+                          {id_speech_health_first + 2, "25%", 25}, {id_speech_health_first + 3, "50%", 50}}))
+VARNHOLM_SETTING(speech_fights, 0, on_off, kept, fx::none,
+                 check(mr::preferences_speech, 3, id_speech_fights, "Say When a &Fight Starts and Ends"))
+VARNHOLM_SETTING(speech_popups, 0, on_off, kept, fx::none,
+                 check(mr::preferences_speech, 4, id_speech_popups, "Say When a &Popup Window Opens"))
+VARNHOLM_SETTING(speech_connection, 0, on_off, kept, fx::none,
+                 check(mr::preferences_speech, 5, id_speech_connection, "Say When the &Connection Drops and Returns"))
 // clang-format on

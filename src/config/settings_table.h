@@ -60,6 +60,7 @@ enum class menu_run : uint8_t {
   themes_font,           // after "Change Font"
   maps_automap,          // the map window
   file_session_log,      // the File menu's session log choices
+  preferences_speech,    // the "Speech" submenu
 };
 
 // One item of a submenu and the value it stands for.

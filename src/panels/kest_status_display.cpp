@@ -6,6 +6,7 @@
 
 #include "buttons/kest_panel_paint.h"
 #include "config/themes.h"
+#include "panels/panel_readouts.h"
 
 kest_status_display_base::kest_status_display_base(wxWindow* parent, wxWindowID id, const wxString& name)
     : kest_embedded_window(parent, id, wxDefaultPosition, wxSize(20, 20), 0, name) {
@@ -144,7 +145,7 @@ void kest_status_display::draw(wxDC& dc) {
 }
 
 void kest_status_display::on_mouse(wxMouseEvent& event) {
-  const auto tip = status_tooltip(model_.shown(), geometry_, event.GetX(), event.GetY());
+  const auto tip = status_value_tooltip(model_, geometry_, event.GetX(), event.GetY());
   if (tip) SetToolTip(latin1(*tip));
   else UnsetToolTip();
   event.Skip();

@@ -183,6 +183,15 @@ const std::string one_profile_file = R"xml(<?xml version="1.0" encoding="ISO-885
         <command_stacking>0</command_stacking>
         <scripts_system_access>0</scripts_system_access>
         <high_contrast>0</high_contrast>
+        <speech_rate>0</speech_rate>
+        <speech_pitch>0</speech_pitch>
+        <speech_volume>0</speech_volume>
+        <speech_voice>0</speech_voice>
+        <speech_window_names>1</speech_window_names>
+        <speech_health_below>0</speech_health_below>
+        <speech_fights>0</speech_fights>
+        <speech_popups>0</speech_popups>
+        <speech_connection>0</speech_connection>
         <popup_window_list>
             <single_popup_window>
                 <name>Chat</name>

@@ -42,6 +42,9 @@ TEST(ProfileValidate, OutOfRangeValuesTable) {
       {"server_charset", 3, 0},       {"server_charset", -1, 0},     {"server_charset", 2, 2},
       {"command_stacking", ';', ';'}, {"command_stacking", 127, 0},
       {"high_contrast", 3, 1},        {"high_contrast", 2, 0},
+      {"speech_rate", 101, 100},      {"speech_rate", -300, -100},   {"speech_pitch", -5, -5},
+      {"speech_voice", -1, 0},        {"speech_voice", 3, 3},        {"speech_health_below", 101, 0},
+      {"speech_health_below", 25, 25},
   };
   for (const range_case& c : cases) {
     profile p;
@@ -61,6 +64,8 @@ TEST(ProfileValidate, EveryIntegerKeyHasItsRule) {
       {"automap_size", 11}, {"input_height", 48},       {"channel_window_height", 25},
       {"scrollback_lines", 1001}, {"log_format", 0}, {"server_charset", 0},
       {"command_stacking", 0},
+      {"speech_rate", 100}, {"speech_pitch", 100}, {"speech_volume", 100}, {"speech_voice", 1001},
+      {"speech_health_below", 0},
   };
   profile p;
   for (const profile_integer_key& k : profile_integer_keys()) p.*k.field = 1001;
@@ -87,7 +92,9 @@ TEST(ProfileReset, RestoresLayoutAndSwitchesKeepsFontThemesAndPopups) {
       "font_size",         "current_theme", "current_background_theme", "font_colors_setting",
       "theme_bg_setting",  "input_height",  "button_tooltips",          "hp_display",
       "enemy_hp_display",  "log_always",    "log_format",               "log_timestamps",
-      "server_charset",    "high_contrast",
+      "server_charset",    "high_contrast",     "speech_rate",   "speech_pitch",             "speech_volume",
+      "speech_voice",      "speech_window_names", "speech_health_below", "speech_fights",
+      "speech_popups",     "speech_connection",
   };
   const profile defaults;
   profile p;

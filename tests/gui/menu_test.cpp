@@ -17,6 +17,7 @@
 
 #include "app/menu_ids.h"
 #include "config/key_value_store.h"
+#include "config/settings_table.h"
 #include "gui/frame_fixture.h"
 #include "input/kest_input_window.h"
 
@@ -77,6 +78,13 @@ const item_case items[] = {
     {"&Preferences", 12374, "Enable URL Linking", wxITEM_CHECK},
     {"&Preferences", 12376, "Enable Sounds", wxITEM_CHECK},
     {"&Preferences", 12377, "Use Default Preferences", wxITEM_NORMAL},
+    {"&Preferences", 12650, "Screen &Reader Mode", wxITEM_CHECK},
+    {"&Preferences", 12651, "Say &Window Names", wxITEM_CHECK},
+    {"&Preferences", 12655, "&Never", wxITEM_CHECK},
+    {"&Preferences", 12658, "50%", wxITEM_CHECK},
+    {"&Preferences", 12652, "Say When a &Fight Starts and Ends", wxITEM_CHECK},
+    {"&Preferences", 12653, "Say When a &Popup Window Opens", wxITEM_CHECK},
+    {"&Preferences", 12654, "Say When the &Connection Drops and Returns", wxITEM_CHECK},
     {"&Themes", 12387, "Red", wxITEM_CHECK},
     {"&Themes", 12395, "Grey", wxITEM_CHECK},
     {"&Themes", 12378, "Red", wxITEM_CHECK},
@@ -190,7 +198,9 @@ TEST_F(frame_test, SettingMenusKeepTheirOrder) {
       "Let Scripts Reach the &System", "&Aliases and Triggers...", "-", "Main Scrollbar",
       "Locking Scrollback", "&Split Scrollback", "Scrollback &Limit...", "Enable URL Linking",
       "&Reconnect Automatically", "Connect Dialog at Start-up", "-", "Enable Sounds", "-",
-      "Use Default Preferences"};
+      "Use Default Preferences", "-", "Screen &Reader Mode", "Spee&ch>", "Say &Window Names",
+      "Warn When &Health Falls Below>", "&Never", "10%", "25%", "50%", "Say When a &Fight Starts and Ends",
+      "Say When a &Popup Window Opens", "Say When the &Connection Drops and Returns"};
   const std::vector<std::string> colours = {"Red", "Brown", "Yellow", "YGreen", "Green",
                                             "Cyan", "Blue", "Purple", "Grey"};
   std::vector<std::string> themes = {"Button Colors>"};
@@ -250,6 +260,27 @@ TEST_F(frame_test, TogglesChangeSettingAndMark) {
   EXPECT_TRUE(bar->IsChecked(id_layout_left_top));
   click(frame, id_button_first + 7);  // Purple buttons
   EXPECT_EQ(frame->settings().current_theme, 80);
+}
+
+// Every item that shows a setting reaches its setter exactly once: an item
+// no handler hears does nothing, and one heard twice flips its check back.
+TEST_F(frame_test, EverySettingItemChangesItsSettingOnce) {
+  open_frame(refused_port());
+  wxMenuBar* bar = frame->GetMenuBar();
+  for (const setting_row& row : setting_rows()) {
+    if (row.menu.kind == menu_kind::check) {
+      ASSERT_NE(bar->FindItem(row.menu.id), nullptr) << row.key;
+      const int32_t before = frame->settings().*row.field;
+      click(frame, row.menu.id);
+      EXPECT_EQ(frame->settings().*row.field != 0, before == 0) << row.key;
+      click(frame, row.menu.id);  // back, so the next rows start from the defaults
+    }
+    for (const menu_choice& c : row.menu.choices) {
+      ASSERT_NE(bar->FindItem(c.id), nullptr) << row.key << " " << c.id;
+      click(frame, c.id);
+      EXPECT_EQ(frame->settings().*row.field, c.value) << row.key << " " << c.id;
+    }
+  }
 }
 
 TEST_F(frame_test, AutomapOffDisablesTheMapSizeItemsAndDockingSwitchesItOn) {
