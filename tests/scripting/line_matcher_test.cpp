@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,34 @@ TEST(pattern_set, OverlappingLiteralsAreAllFound) {
   std::vector<int> candidates;
   set.candidates("ushers", candidates);
   EXPECT_EQ(candidates, (std::vector<int>{0, 1, 2}));
+}
+
+// Every occurrence of every literal is reported once: overlapping ones,
+// one-byte ones, ones at the line's end, and a line made of one literal's
+// prefix over and over.
+TEST(literal_index, ReportsEachOccurrenceOnce) {
+  const std::vector<std::string> literals = {"he", "she", "hers", "x", "aaaaaaaaab", "aa", "b"};
+  literal_index index;
+  for (const std::string& l : literals) index.add(l);
+  index.build();
+  auto naive = [&](const std::string& text) {
+    std::vector<int> counts(literals.size(), 0);
+    std::string low = text;
+    for (char& c : low) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (size_t n = 0; n < literals.size(); ++n)
+      for (size_t at = low.find(literals[n]); at != std::string::npos; at = low.find(literals[n], at + 1)) ++counts[n];
+    return counts;
+  };
+  const std::string cases[] = {
+      "USHERS", "x", "she sells hershey bars, X", "", "h", "ab",
+      std::string(200, 'a') + "b",
+      "she " + std::string(120, 'a') + "b hers " + std::string(40, 'a'),
+  };
+  for (const std::string& text : cases) {
+    std::vector<int> counts(literals.size(), 0);
+    index.scan(text, [&](int n) { ++counts[size_t(n)]; });
+    EXPECT_EQ(counts, naive(text)) << text;
+  }
 }
 
 }  // namespace
