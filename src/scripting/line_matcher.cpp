@@ -196,6 +196,8 @@ int literal_index::add(std::string_view literal) {
 
 void literal_index::build() {
   literals_ = int(pending_.size());
+  deepest_ = 1;
+  for (const std::string& l : pending_) deepest_ = std::max(deepest_, int32_t(l.size()));
   std::fill(std::begin(class_of_), std::end(class_of_), uint8_t(0));
   classes_ = 1;
   for (const std::string& l : pending_)
@@ -224,21 +226,8 @@ void literal_index::build() {
     }
     out[size_t(s)].push_back(n);
   }
-  // The plain trie, before failure links fill its gaps, and the literals
-  // that end at each state.
-  const size_t states = out.size();
-  trie_.resize(go.size());
-  for (size_t k = 0; k < go.size(); ++k)
-    trie_[k] = go[k] < 0 ? -1 : (go[k] * classes_) << 1 | (out[size_t(go[k])].empty() ? 0 : 1);
-  own_begin_.assign(states + 1, 0);
-  own_.clear();
-  for (size_t s = 0; s < states; ++s) {
-    own_begin_[s] = int32_t(own_.size());
-    own_.insert(own_.end(), out[s].begin(), out[s].end());
-  }
-  own_begin_[states] = int32_t(own_.size());
-  build_filter();
   // Breadth first: failure links folded into a full transition table.
+  const size_t states = out.size();
   std::vector<int32_t> fail(states, 0);
   std::deque<int32_t> queue;
   for (int32_t c = 0; c < classes_; ++c) {
@@ -274,40 +263,6 @@ void literal_index::build() {
   out_begin_[states] = int32_t(outputs_.size());
   pending_.clear();
   pending_.shrink_to_fit();
-}
-
-void literal_index::build_filter() {
-  // The keys set bit 0x20 of every byte: sound only while every byte the
-  // trie takes for another (a letter's other case) differs from it in that
-  // bit alone, and while every byte of a literal has a class of its own.
-  filtered_ = true;
-  for (const std::string& l : pending_) {
-    if (l.empty()) filtered_ = false;  // "found" at every byte by the automaton alone
-    for (const char c : l)
-      if (class_of_[static_cast<unsigned char>(c)] == 0) filtered_ = false;
-  }
-  for (int a = 0; a < 256; ++a)
-    for (int b = a + 1; b < 256; ++b)
-      if (class_of_[a] != 0 && class_of_[a] == class_of_[b] && (a | 0x20) != (b | 0x20)) filtered_ = false;
-  std::fill(std::begin(start4_), std::end(start4_), uint64_t(0));
-  std::fill(std::begin(start2_), std::end(start2_), uint64_t(0));
-  std::fill(std::begin(start1_), std::end(start1_), uint64_t(0));
-  short_ = false;
-  deepest_ = 0;
-  auto set = [](uint64_t* bits, uint32_t n) { bits[n >> 6] |= uint64_t(1) << (n & 63); };
-  for (const std::string& l : pending_) {
-    const auto* p = reinterpret_cast<const unsigned char*>(l.data());
-    deepest_ = std::max(deepest_, int32_t(l.size()));
-    if (l.size() >= 4) {
-      set(start4_, hash4(key4(p)));
-    } else if (l.size() >= 2) {
-      set(start2_, key2(p));
-      short_ = true;
-    } else if (l.size() == 1) {
-      set(start1_, uint32_t(p[0] | 0x20));
-      short_ = true;
-    }
-  }
 }
 
 // ---- pattern_set

@@ -13,8 +13,8 @@
 
 #include <regex.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,15 +58,12 @@ class compiled_pattern {
 // lower case; empty when it has none that is sure (alternatives, for one).
 std::string required_literal(std::string_view pattern);
 
-// The literals of a pattern set, found in a line. Most bytes of a line
-// begin no literal, and a filter that looks at each position on its own
-// (the first four bytes of the literals, hashed; the first two or one of
-// shorter ones) finds the few where one may; the trie of the literals is
-// walked from those alone. The positions are independent of one another,
-// where the steps of an automaton each wait on the one before. A line
-// built to make the walks long (a literal's head over and over) hands its
-// rest to the Aho-Corasick automaton, so a line costs at most a few steps
-// per byte.
+// The Aho-Corasick automaton over the literals. Its steps each wait on the
+// one before (the next state is a load from the table at the current one),
+// so a long line runs as stretches side by side, each with its own state:
+// the steps of one stretch fill the wait of another. A stretch starts as
+// far back as the longest literal reaches, reporting only what ends in its
+// own part, so every occurrence is reported by exactly one.
 class literal_index {
  public:
   // Adds a literal (folded to lower case), returns its number.
@@ -78,116 +75,99 @@ class literal_index {
   template <typename F>
   void scan(std::string_view text, F&& hit) const {
     if (literals_ == 0) return;
-    if (!filtered_) {
-      scan_automaton(text, 0, hit);
-      return;
-    }
-    if (short_)
-      scan_filtered<true>(text, hit);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    // Stretches side by side are worth their warm-up over the longest
+    // literal once the line is longer than that by some way.
+    const size_t deepest = size_t(deepest_);
+    if (n >= 2 * deepest + 48)
+      scan_side_by_side<4>(p, n, hit);
+    else if (n >= deepest + 16)
+      scan_side_by_side<2>(p, n, hit);
     else
-      scan_filtered<false>(text, hit);
+      scan_stretch(p, 0, n, 0, hit);
   }
 
  private:
-  // The filter keys of the bytes at `p`: what case folding leaves of them
-  // (every ASCII letter's bit 0x20 set), in one number.
-  static uint32_t key4(const unsigned char* p) {
-    uint32_t k;
-    std::memcpy(&k, p, 4);
-    return k | 0x20202020u;
+  // Each entry is the next state's row (its number times the classes)
+  // shifted up one bit, the low bit set when literals end there: one load
+  // per byte, the state's number worked out only on a hit.
+  template <typename F>
+  void report(int32_t row, F& hit) const {
+    const size_t state = size_t(row / classes_);
+    for (int32_t i = out_begin_[state]; i < out_begin_[state + 1]; ++i) hit(outputs_[size_t(i)]);
   }
-  static uint16_t key2(const unsigned char* p) {
-    uint16_t k;
-    std::memcpy(&k, p, 2);
-    return uint16_t(k | 0x2020u);
+
+  // The automaton over [from, end) from its start, reporting the literals
+  // that end at `report_from` or later.
+  template <typename F>
+  void scan_stretch(const unsigned char* p, size_t from, size_t end, size_t report_from, F& hit) const {
+    const int32_t* const next = next_.data();
+    int32_t row = 0;
+    for (size_t j = from; j < end; ++j) {
+      const int32_t code = next[size_t(row) + class_of_[p[j]]];
+      row = code >> 1;
+      if ((code & 1) && j >= report_from) report(row, hit);
+    }
   }
-  static uint32_t hash4(uint32_t key) { return (key * 0x9E3779B1u) >> 16; }
-  static bool bit(const uint64_t* set, uint32_t n) { return (set[n >> 6] >> (n & 63)) & 1; }
 
-  void build_filter();
-
-  template <bool Short, typename F>
-  void scan_filtered(std::string_view text, F&& hit) const {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    size_t budget = 4 * n + 64;  // trie steps the walks may take
-    auto start_at = [&](size_t i) {
-      if (budget <= size_t(deepest_)) return false;
-      budget -= walk(p, i, n, hit);
-      return true;
+  // K stretches of (nearly) the same number of steps: stretch c starts at
+  // c * (steps - warm) and reports from `warm` bytes on, where stretch c - 1
+  // stops.
+  template <int K, typename F>
+    requires(K == 2 || K == 4)
+  void scan_side_by_side(const unsigned char* p, size_t n, F& hit) const {
+    const int32_t* const next = next_.data();
+    const size_t warm = size_t(deepest_) - 1;
+    const size_t steps = (n + (K - 1) * warm + K - 1) / K;
+    size_t begin[K], report_from[K], end[K];
+    int32_t row[K];
+    size_t common = steps;
+    for (int c = 0; c < K; ++c) {
+      begin[c] = size_t(c) * (steps - warm);
+      report_from[c] = c == 0 ? 0 : begin[c] + warm;
+      end[c] = std::min(n, begin[c] + steps);
+      common = std::min(common, end[c] - begin[c]);
+    }
+    // Each stretch's state in a register of its own: an array would keep
+    // it in memory, and the store and load would join every step's wait.
+    auto step = [&](int c, int32_t& r, size_t t) {
+      const size_t j = begin[c] + t;
+      const int32_t code = next[size_t(r) + class_of_[p[j]]];
+      r = code >> 1;
+      if ((code & 1) && j >= report_from[c]) report(r, hit);
     };
-    size_t i = 0;
-    for (; i + 4 <= n; ++i) {
-      bool may = bit(start4_, hash4(key4(p + i)));
-      if constexpr (Short) may = may || bit(start2_, key2(p + i)) || bit(start1_, uint32_t(p[i] | 0x20));
-      if (may && !start_at(i)) return scan_automaton(text, i, hit);
-    }
-    if constexpr (Short)
-      for (; i < n; ++i) {
-        const bool may = (i + 2 <= n && bit(start2_, key2(p + i))) || bit(start1_, uint32_t(p[i] | 0x20));
-        if (may && !start_at(i)) return scan_automaton(text, i, hit);
-      }
-  }
-
-  // The literals beginning at `i`, along the trie; returns the steps taken.
-  template <typename F>
-  size_t walk(const unsigned char* p, size_t i, size_t n, F& hit) const {
-    int32_t row = 0;
-    size_t j = i;
-    for (; j < n; ++j) {
-      const int32_t code = trie_[size_t(row) + class_of_[p[j]]];
-      if (code < 0) break;
-      row = code >> 1;
-      if (code & 1) {
-        const size_t state = size_t(row / classes_);
-        for (int32_t k = own_begin_[state]; k < own_begin_[state + 1]; ++k) hit(own_[size_t(k)]);
+    int32_t r0 = 0, r1 = 0, r2 = 0, r3 = 0;
+    for (size_t t = 0; t < common; ++t) {
+      step(0, r0, t);
+      step(1, r1, t);
+      if constexpr (K == 4) {
+        step(2, r2, t);
+        step(3, r3, t);
       }
     }
-    return j - i + 1;
-  }
-
-  // The automaton from `from` on, as if the text began there: it finds
-  // every literal that begins there or later.
-  template <typename F>
-  void scan_automaton(std::string_view text, size_t from, F& hit) const {
-    // Each entry is the next state's row (its number times the classes)
-    // shifted up one bit, the low bit set when literals end there: one load
-    // per byte, the state's number worked out only on a hit.
-    int32_t row = 0;
-    for (const char ch : text.substr(from)) {
-      const int32_t code = next_[size_t(row) + class_of_[static_cast<unsigned char>(ch)]];
-      row = code >> 1;
-      if (code & 1) {
-        const size_t state = size_t(row / classes_);
-        for (int32_t i = out_begin_[state]; i < out_begin_[state + 1]; ++i) hit(outputs_[size_t(i)]);
-      }
+    row[0] = r0;
+    row[1] = r1;
+    if constexpr (K == 4) {
+      row[2] = r2;
+      row[3] = r3;
     }
+    for (int c = 0; c < K; ++c)
+      for (size_t j = begin[c] + common; j < end[c]; ++j) {
+        const int32_t code = next[size_t(row[c]) + class_of_[p[j]]];
+        row[c] = code >> 1;
+        if ((code & 1) && j >= report_from[c]) report(row[c], hit);
+      }
   }
 
   std::vector<std::string> pending_;
   int literals_ = 0;
+  int32_t deepest_ = 1;  // the longest literal
   int32_t classes_ = 1;
   uint8_t class_of_[256] = {};
-  std::vector<int32_t> next_;       // state * classes + class: see scan_automaton
+  std::vector<int32_t> next_;       // state * classes + class: see report
   std::vector<int32_t> out_begin_;  // outputs of state s: [out_begin_[s], out_begin_[s + 1])
   std::vector<int32_t> outputs_;
-  // The plain trie, coded as next_ is but -1 where no literal goes on, and
-  // the literals that end at each of its states (not those that end in it).
-  std::vector<int32_t> trie_;
-  std::vector<int32_t> own_begin_;
-  std::vector<int32_t> own_;
-  int32_t deepest_ = 0;  // the longest literal
-  // Whether the filter keys cannot tell apart two bytes the trie takes as
-  // one (true unless case folding reaches past ASCII); without it every
-  // line goes through the automaton.
-  bool filtered_ = false;
-  // Starts of literals of four bytes or more (by hash4 of their first
-  // four), of two or three (key2) and of one (its folded byte); short_ when
-  // there are any of the last two kinds.
-  bool short_ = false;
-  uint64_t start4_[1024] = {};
-  uint64_t start2_[1024] = {};
-  uint64_t start1_[4] = {};
 };
 
 // A set of patterns: which of them match a line, found in one pass.

@@ -137,35 +137,21 @@ TEST(literal_index, ReportsEachOccurrenceOnce) {
   }
 }
 
-// The same against sets with and without short literals, whose first bytes
-// are told apart by the case of a letter alone, by bytes above 0x7F, or not
-// at all ("@" and "`" share a start in the filter but not in the trie):
-// each occurrence once, at the start of the line, in its middle and at its
-// very end.
-TEST(literal_index, FindsEveryLengthOfLiteralAnywhereInTheLine) {
-  const std::vector<std::vector<std::string>> sets = {
-      {"you are hungry", "you feel", " you '", "wyrm", "hits you", "aldric", "experience points"},
-      {"hp", "x", "abc", "you are hungry", "@home", "`home", "caf\xc3\xa9", "\xc3\xa9t\xc3\xa9", "end."},
-  };
-  const std::string lines[] = {
-      "You are HUNGRY, you feel fine.",
-      "Brenna tells you 'hits you' Aldric",
-      "wyrmwyrmWYRM",
-      "<120hp 30m> x",
-      "@HOME `home @home",
-      "CAF\xc3\xa9 \xc3\xa9t\xc3\xa9 caf\xc3\x89",
-      "the end.",
-      "abc",
-      "ab",
-      "hp",
-      "h",
-      "",
-  };
-  for (const auto& literals : sets) {
-    literal_index index;
-    for (const std::string& l : literals) index.add(l);
-    index.build();
-    for (const std::string& text : lines) {
+// The same on lines long enough to be scanned in stretches side by side:
+// cut at every length and from every offset of a text dense with
+// literals, so that occurrences straddle every place the stretches meet.
+TEST(literal_index, ReportsEachOccurrenceOnceInLongLines) {
+  const std::vector<std::string> literals = {"you are hungry", "hp", "x", "wyrm", "you", "experience points",
+                                             "caf\xc3\xa9", "aaaaaaaaab", "aa"};
+  literal_index index;
+  for (const std::string& l : literals) index.add(l);
+  index.build();
+  std::string dense;
+  while (dense.size() < 400)
+    dense += "You are HUNGRY <120hp> x wyrmWYRM you Experience Points! caf\xc3\xa9 aaaaaaaaaaab YOU ";
+  for (size_t offset = 0; offset < 60; offset += 7)
+    for (size_t length = 0; length + offset <= dense.size(); length += 1 + length / 16) {
+      const std::string text = dense.substr(offset, length);
       std::vector<int> counts(literals.size(), 0), expected(literals.size(), 0);
       std::string low = text;
       for (char& c : low) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -173,9 +159,8 @@ TEST(literal_index, FindsEveryLengthOfLiteralAnywhereInTheLine) {
         for (size_t at = low.find(literals[n]); at != std::string::npos; at = low.find(literals[n], at + 1))
           ++expected[n];
       index.scan(text, [&](int n) { ++counts[size_t(n)]; });
-      EXPECT_EQ(counts, expected) << text;
+      ASSERT_EQ(counts, expected) << offset << " " << length;
     }
-  }
 }
 
 }  // namespace
