@@ -62,14 +62,14 @@ class quiet_host final : public script_host {
 
 // The patterns of the rules as the engine compiles them, each checked
 // against the candidates of the set.
-void check_candidates(const script_set& set, const std::vector<std::string_view>& lines) {
+void check_candidates(const script_set& set, const std::vector<std::string>& lines) {
   pattern_set patterns;
   std::string error;
   for (const trigger_rule& t : set.triggers) patterns.add(t.pattern, t.kind, t.ignore_case, error);
   for (const highlight_rule& h : set.highlights) patterns.add(h.pattern, h.kind, h.ignore_case, error);
   patterns.build();
   std::vector<int> candidates;
-  for (const std::string_view line : lines) {
+  for (const std::string& line : lines) {
     patterns.candidates(line, candidates);
     require(std::is_sorted(candidates.begin(), candidates.end()), "candidates out of order");
     require(std::adjacent_find(candidates.begin(), candidates.end()) == candidates.end(), "a candidate twice");
@@ -98,14 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t split = input.find('\0');
   const std::string_view document = input.substr(0, split);
-  std::vector<std::string_view> lines;
+  // Lines as strings: the sanitizer's regexec reads to the terminating 0,
+  // though the C library stops where REG_STARTEND says.
+  std::vector<std::string> lines;
   if (split == std::string_view::npos) {
     lines = {"You are hungry.", "Brenna tells you 'hello'", "<120hp 30m> ", "go north;look", ""};
   } else {
     std::string_view rest = input.substr(split + 1);
     while (!rest.empty()) {
       const size_t end = std::min(rest.find('\n'), rest.size());
-      lines.push_back(rest.substr(0, end));
+      lines.emplace_back(rest.substr(0, end));
       rest.remove_prefix(std::min(end + 1, rest.size()));
     }
   }
@@ -147,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.set_rules(set);
   engine.set_separator((mode & 4) ? ';' : 0);
   const std::string_view destination = (mode & 2) ? std::string_view("chat") : script_engine::main_window;
-  for (const std::string_view text : lines) {
+  for (const std::string& text : lines) {
     styled_line line;
     line.set_destination(destination);
     line.append(text, reset_style);
