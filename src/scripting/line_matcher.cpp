@@ -196,6 +196,8 @@ int literal_index::add(std::string_view literal) {
 
 void literal_index::build() {
   literals_ = int(pending_.size());
+  deepest_ = 1;
+  for (const std::string& l : pending_) deepest_ = std::max(deepest_, int32_t(l.size()));
   std::fill(std::begin(class_of_), std::end(class_of_), uint8_t(0));
   classes_ = 1;
   for (const std::string& l : pending_)

@@ -13,6 +13,7 @@
 
 #include <regex.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,7 +58,12 @@ class compiled_pattern {
 // lower case; empty when it has none that is sure (alternatives, for one).
 std::string required_literal(std::string_view pattern);
 
-// The automaton over the literals.
+// The Aho-Corasick automaton over the literals. Its steps each wait on the
+// one before (the next state is a load from the table at the current one),
+// so a long line runs as stretches side by side, each with its own state:
+// the steps of one stretch fill the wait of another. A stretch starts as
+// far back as the longest literal reaches, reporting only what ends in its
+// own part, so every occurrence is reported by exactly one.
 class literal_index {
  public:
   // Adds a literal (folded to lower case), returns its number.
@@ -69,26 +75,97 @@ class literal_index {
   template <typename F>
   void scan(std::string_view text, F&& hit) const {
     if (literals_ == 0) return;
-    // Each entry is the next state's row (its number times the classes)
-    // shifted up one bit, the low bit set when literals end there: one load
-    // per byte, the state's number worked out only on a hit.
-    int32_t row = 0;
-    for (const char ch : text) {
-      const int32_t code = next_[size_t(row) + class_of_[static_cast<unsigned char>(ch)]];
-      row = code >> 1;
-      if (code & 1) {
-        const size_t state = size_t(row / classes_);
-        for (int32_t i = out_begin_[state]; i < out_begin_[state + 1]; ++i) hit(outputs_[size_t(i)]);
-      }
-    }
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    // Stretches side by side are worth their warm-up over the longest
+    // literal once the line is longer than that by some way.
+    const size_t deepest = size_t(deepest_);
+    if (n >= 2 * deepest + 48)
+      scan_side_by_side<4>(p, n, hit);
+    else if (n >= deepest + 16)
+      scan_side_by_side<2>(p, n, hit);
+    else
+      scan_stretch(p, 0, n, 0, hit);
   }
 
  private:
+  // Each entry is the next state's row (its number times the classes)
+  // shifted up one bit, the low bit set when literals end there: one load
+  // per byte, the state's number worked out only on a hit.
+  template <typename F>
+  void report(int32_t row, F& hit) const {
+    const size_t state = size_t(row / classes_);
+    for (int32_t i = out_begin_[state]; i < out_begin_[state + 1]; ++i) hit(outputs_[size_t(i)]);
+  }
+
+  // The automaton over [from, end) from its start, reporting the literals
+  // that end at `report_from` or later.
+  template <typename F>
+  void scan_stretch(const unsigned char* p, size_t from, size_t end, size_t report_from, F& hit) const {
+    const int32_t* const next = next_.data();
+    int32_t row = 0;
+    for (size_t j = from; j < end; ++j) {
+      const int32_t code = next[size_t(row) + class_of_[p[j]]];
+      row = code >> 1;
+      if ((code & 1) && j >= report_from) report(row, hit);
+    }
+  }
+
+  // K stretches of (nearly) the same number of steps: stretch c starts at
+  // c * (steps - warm) and reports from `warm` bytes on, where stretch c - 1
+  // stops.
+  template <int K, typename F>
+    requires(K == 2 || K == 4)
+  void scan_side_by_side(const unsigned char* p, size_t n, F& hit) const {
+    const int32_t* const next = next_.data();
+    const size_t warm = size_t(deepest_) - 1;
+    const size_t steps = (n + (K - 1) * warm + K - 1) / K;
+    size_t begin[K], report_from[K], end[K];
+    int32_t row[K];
+    size_t common = steps;
+    for (int c = 0; c < K; ++c) {
+      begin[c] = size_t(c) * (steps - warm);
+      report_from[c] = c == 0 ? 0 : begin[c] + warm;
+      end[c] = std::min(n, begin[c] + steps);
+      common = std::min(common, end[c] - begin[c]);
+    }
+    // Each stretch's state in a register of its own: an array would keep
+    // it in memory, and the store and load would join every step's wait.
+    auto step = [&](int c, int32_t& r, size_t t) {
+      const size_t j = begin[c] + t;
+      const int32_t code = next[size_t(r) + class_of_[p[j]]];
+      r = code >> 1;
+      if ((code & 1) && j >= report_from[c]) report(r, hit);
+    };
+    int32_t r0 = 0, r1 = 0, r2 = 0, r3 = 0;
+    for (size_t t = 0; t < common; ++t) {
+      step(0, r0, t);
+      step(1, r1, t);
+      if constexpr (K == 4) {
+        step(2, r2, t);
+        step(3, r3, t);
+      }
+    }
+    row[0] = r0;
+    row[1] = r1;
+    if constexpr (K == 4) {
+      row[2] = r2;
+      row[3] = r3;
+    }
+    for (int c = 0; c < K; ++c)
+      for (size_t j = begin[c] + common; j < end[c]; ++j) {
+        const int32_t code = next[size_t(row[c]) + class_of_[p[j]]];
+        row[c] = code >> 1;
+        if ((code & 1) && j >= report_from[c]) report(row[c], hit);
+      }
+  }
+
   std::vector<std::string> pending_;
   int literals_ = 0;
+  int32_t deepest_ = 1;  // the longest literal
   int32_t classes_ = 1;
   uint8_t class_of_[256] = {};
-  std::vector<int32_t> next_;       // state * classes + class: see scan
+  std::vector<int32_t> next_;       // state * classes + class: see report
   std::vector<int32_t> out_begin_;  // outputs of state s: [out_begin_[s], out_begin_[s + 1])
   std::vector<int32_t> outputs_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,60 @@ TEST(pattern_set, OverlappingLiteralsAreAllFound) {
   std::vector<int> candidates;
   set.candidates("ushers", candidates);
   EXPECT_EQ(candidates, (std::vector<int>{0, 1, 2}));
+}
+
+// Every occurrence of every literal is reported once: overlapping ones,
+// one-byte ones, ones at the line's end, and a line made of one literal's
+// prefix over and over.
+TEST(literal_index, ReportsEachOccurrenceOnce) {
+  const std::vector<std::string> literals = {"he", "she", "hers", "x", "aaaaaaaaab", "aa", "b"};
+  literal_index index;
+  for (const std::string& l : literals) index.add(l);
+  index.build();
+  auto naive = [&](const std::string& text) {
+    std::vector<int> counts(literals.size(), 0);
+    std::string low = text;
+    for (char& c : low) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (size_t n = 0; n < literals.size(); ++n)
+      for (size_t at = low.find(literals[n]); at != std::string::npos; at = low.find(literals[n], at + 1)) ++counts[n];
+    return counts;
+  };
+  const std::string cases[] = {
+      "USHERS", "x", "she sells hershey bars, X", "", "h", "ab",
+      std::string(200, 'a') + "b",
+      "she " + std::string(120, 'a') + "b hers " + std::string(40, 'a'),
+  };
+  for (const std::string& text : cases) {
+    std::vector<int> counts(literals.size(), 0);
+    index.scan(text, [&](int n) { ++counts[size_t(n)]; });
+    EXPECT_EQ(counts, naive(text)) << text;
+  }
+}
+
+// The same on lines long enough to be scanned in stretches side by side:
+// cut at every length and from every offset of a text dense with
+// literals, so that occurrences straddle every place the stretches meet.
+TEST(literal_index, ReportsEachOccurrenceOnceInLongLines) {
+  const std::vector<std::string> literals = {"you are hungry", "hp", "x", "wyrm", "you", "experience points",
+                                             "caf\xc3\xa9", "aaaaaaaaab", "aa"};
+  literal_index index;
+  for (const std::string& l : literals) index.add(l);
+  index.build();
+  std::string dense;
+  while (dense.size() < 400)
+    dense += "You are HUNGRY <120hp> x wyrmWYRM you Experience Points! caf\xc3\xa9 aaaaaaaaaaab YOU ";
+  for (size_t offset = 0; offset < 60; offset += 7)
+    for (size_t length = 0; length + offset <= dense.size(); length += 1 + length / 16) {
+      const std::string text = dense.substr(offset, length);
+      std::vector<int> counts(literals.size(), 0), expected(literals.size(), 0);
+      std::string low = text;
+      for (char& c : low) c = char(std::tolower(static_cast<unsigned char>(c)));
+      for (size_t n = 0; n < literals.size(); ++n)
+        for (size_t at = low.find(literals[n]); at != std::string::npos; at = low.find(literals[n], at + 1))
+          ++expected[n];
+      index.scan(text, [&](int n) { ++counts[size_t(n)]; });
+      ASSERT_EQ(counts, expected) << offset << " " << length;
+    }
 }
 
 }  // namespace
