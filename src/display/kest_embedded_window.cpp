@@ -218,9 +218,6 @@ bool kest_embedded_window::on_screen_now() const {
 
 void kest_embedded_window::redraw_now() {
   last_frame_ = std::chrono::steady_clock::now();
-  // The frame drawn now says whether the next waits longer; a paint that
-  // only shows the window again leaves the pace as it was.
-  frame_interval_ = frame_interval_ms;
   if (frame_timer_.IsRunning()) frame_timer_.Stop();
   // Nothing of a panel in a hidden window is on the screen: it draws when
   // it is shown again (the window system then asks it to paint).

@@ -146,6 +146,7 @@ class kest_embedded_window : public wxWindow {
   // During draw(): the frame showed nothing of the last one because the
   // text moved on by a screen or more.
   void frame_replaced() { frame_interval_ = replaced_frame_interval_ms; }
+  void frame_moved_a_little() { frame_interval_ = frame_interval_ms; }
 
  private:
   friend class tick_list;

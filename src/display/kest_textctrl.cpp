@@ -157,11 +157,14 @@ void kest_textctrl::draw(wxDC& dc) {
     frame.spans = spans_;
   }
 
-  // Text that moved on by a screen or more since the last frame.
+  // Text that moved on by a screen or more since the last frame spaces the
+  // next one; less brings the usual pace back. A frame that shows nothing
+  // new (the window shown again, uncovered) leaves the pace as it was.
   const frame_record& last = shown_;
-  if (!top && row_count > 0 && last.store == frame.store && last.generation == frame.generation &&
-      last.size == size && frame.start - last.start >= row_count)
-    frame_replaced();
+  const bool same_text = !top && row_count > 0 && last.store == frame.store &&
+                         last.generation == frame.generation && last.size == size;
+  if (same_text && frame.start - last.start >= row_count) frame_replaced();
+  else if (!same_text || frame.start != last.start) frame_moved_a_little();
 
   // Kept rows: the buffer holds the last frame, drawn the same way, and
   // every row of it kept its ink to itself.

@@ -66,6 +66,9 @@ class frame_test : public ::testing::Test {
     static constexpr std::string_view marker = "#marker-line#\n";
     EXPECT_TRUE(frame->session().connected()) << "a marker needs a connection";
     frame->session().link().send_line(marker.substr(0, marker.size() - 1));
+    // Straight onto the wire, as a typed line goes: a tick could put the
+    // ping in front of it.
+    frame->session().link().flush();
     std::string got;
     auto arrived = [&] {
       return got.size() >= marker.size() && got.compare(got.size() - marker.size(), marker.size(), marker) == 0;
