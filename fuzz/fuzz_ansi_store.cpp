@@ -159,7 +159,7 @@ class reference_display {
     const style_colours c = resolve_style(style, palette(selected_palette));
     current = {"", c.foreground, c.background, c.painted, style.flags, style.code};
     if (pending.text.empty()) pending = current;
-    if (!frozen) store.set_colours(c.foreground, c.background);
+    if (!frozen) colour_store(c.foreground, c.background, c.painted, style.flags);
     applied = style;
     applied_valid = true;
   }
@@ -191,7 +191,7 @@ class reference_display {
     commit();
     store.clear_store();
     for (const run& r : runs) {
-      store.set_colours(r.colour, r.background);
+      colour_store(r.colour, r.background, r.painted, r.flags);
       // As the parser hands text over: a piece ends at each line feed and
       // holds at most 256 bytes, never part of a character.
       std::string_view rest = r.text;
@@ -204,7 +204,17 @@ class reference_display {
         rest.remove_prefix(n);
       }
     }
-    store.set_colours(current.colour, current.background);
+    colour_store(current.colour, current.background, current.painted, current.flags);
+  }
+
+  // A background the text chose stays behind that text; any other becomes
+  // the panel's fill.
+  void colour_store(rgb foreground, rgb background, bool painted, int flags) {
+    if (painted) store.set_painted_colours(foreground, background);
+    else store.set_colours(foreground, background);
+    store.set_decoration(uint8_t(((flags & attr::italic) ? text_decoration::italic : 0) |
+                                 ((flags & attr::underline) ? text_decoration::underline : 0) |
+                                 (painted ? text_decoration::painted : 0)));
   }
 
   text_store& store;

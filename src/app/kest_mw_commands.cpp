@@ -176,6 +176,10 @@ void kest_mw::show_keyboard_help() {
       "\nControl Tab       - next channel tab (with Shift the one before)",
       "\nControl-Shift W   - close the popup window opened last",
       "\nControl-Shift N   - show or hide the tabbed channel window",
+      "\nControl-Alt S     - screen reader mode on or off",
+      "\nControl-Alt H X E A G - say health, experience, enemy, area, group",
+      "\nAlt 1-9           - say the last 1 to 9 lines",
+      "\nControl-Alt arrows - review the text by line and word (Home, End, C copies)",
   };
   for (const char* l : lines) session_->print_main(l);
   if (is_logged_in()) session_->print_main("\nF1-F12            - trigger aliases 'f01' through 'f12'");

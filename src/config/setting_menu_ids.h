@@ -56,4 +56,7 @@ enum setting_menu_id : int {
   id_speech_popups = 12653,
   id_speech_connection = 12654,
   id_speech_health_first = 12655,  // .. 12658: never, 10%, 25%, 50%
+  id_speech_rate_first = 12660,    // .. 12664
+  id_speech_pitch_first = 12665,   // .. 12667
+  id_speech_volume_first = 12668,  // .. 12670
 };

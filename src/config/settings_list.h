@@ -146,9 +146,19 @@ VARNHOLM_SETTING(high_contrast, 0, on_off, kept, fx::high_contrast,
 // 100, 0 the speech service's own) and which of the service's voices speaks
 // (0 its own, n the n-th it lists). The player's own choices, so the
 // default preferences leave them alone.
-VARNHOLM_SETTING(speech_rate, 0, clamped(-100, 100), kept, fx::none, no_menu())
-VARNHOLM_SETTING(speech_pitch, 0, clamped(-100, 100), kept, fx::none, no_menu())
-VARNHOLM_SETTING(speech_volume, 0, clamped(-100, 100), kept, fx::none, no_menu())
+VARNHOLM_SETTING(speech_rate, 0, clamped(-100, 100), kept, fx::none,
+                 submenu(menu_kind::exclusive_checks, mr::preferences_speech, 6, "Speech &Rate",
+                         {{id_speech_rate_first, "&Slow", -50}, {id_speech_rate_first + 1, "&Normal", 0},
+                          {id_speech_rate_first + 2, "&Fast", 30}, {id_speech_rate_first + 3, "F&aster", 60},
+                          {id_speech_rate_first + 4, "Fas&test", 100}}))
+VARNHOLM_SETTING(speech_pitch, 0, clamped(-100, 100), kept, fx::none,
+                 submenu(menu_kind::exclusive_checks, mr::preferences_speech, 7, "Speech &Pitch",
+                         {{id_speech_pitch_first, "&Low", -50}, {id_speech_pitch_first + 1, "&Normal", 0},
+                          {id_speech_pitch_first + 2, "&High", 50}}))
+VARNHOLM_SETTING(speech_volume, 0, clamped(-100, 100), kept, fx::none,
+                 submenu(menu_kind::exclusive_checks, mr::preferences_speech, 8, "Speech &Volume",
+                         {{id_speech_volume_first, "&Quiet", -50}, {id_speech_volume_first + 1, "&Normal", 0},
+                          {id_speech_volume_first + 2, "&Loud", 100}}))
 VARNHOLM_SETTING(speech_voice, 0, within_else_zero(0, most), kept, fx::none, no_menu())
 // A channel's or popup window's line is spoken with the window's name first.
 VARNHOLM_SETTING(speech_window_names, 1, on_off, kept, fx::none,

@@ -85,6 +85,10 @@ const item_case items[] = {
     {"&Preferences", 12652, "Say When a &Fight Starts and Ends", wxITEM_CHECK},
     {"&Preferences", 12653, "Say When a &Popup Window Opens", wxITEM_CHECK},
     {"&Preferences", 12654, "Say When the &Connection Drops and Returns", wxITEM_CHECK},
+    {"&Preferences", 12660, "&Slow", wxITEM_CHECK},
+    {"&Preferences", 12664, "Fas&test", wxITEM_CHECK},
+    {"&Preferences", 12667, "&High", wxITEM_CHECK},
+    {"&Preferences", 12670, "&Loud", wxITEM_CHECK},
     {"&Themes", 12387, "Red", wxITEM_CHECK},
     {"&Themes", 12395, "Grey", wxITEM_CHECK},
     {"&Themes", 12378, "Red", wxITEM_CHECK},
@@ -200,7 +204,9 @@ TEST_F(frame_test, SettingMenusKeepTheirOrder) {
       "&Reconnect Automatically", "Connect Dialog at Start-up", "-", "Enable Sounds", "-",
       "Use Default Preferences", "-", "Screen &Reader Mode", "Spee&ch>", "Say &Window Names",
       "Warn When &Health Falls Below>", "&Never", "10%", "25%", "50%", "Say When a &Fight Starts and Ends",
-      "Say When a &Popup Window Opens", "Say When the &Connection Drops and Returns"};
+      "Say When a &Popup Window Opens", "Say When the &Connection Drops and Returns", "Speech &Rate>", "&Slow",
+      "&Normal", "&Fast", "F&aster", "Fas&test", "Speech &Pitch>", "&Low", "&Normal", "&High", "Speech &Volume>",
+      "&Quiet", "&Normal", "&Loud"};
   const std::vector<std::string> colours = {"Red", "Brown", "Yellow", "YGreen", "Green",
                                             "Cyan", "Blue", "Purple", "Grey"};
   std::vector<std::string> themes = {"Button Colors>"};
