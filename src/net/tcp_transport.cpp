@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,6 +93,10 @@ bool tcp_transport::start_handshake(unsigned long address) {
     fail(failure::no_socket, errno);
     return false;
   }
+  // A typed line goes out as soon as it is written, not held back behind
+  // the acknowledgement of the one before it.
+  const int on = 1;
+  ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_port = htons(uint16_t(port_));

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include "support/holding_transport.h"
@@ -56,6 +58,14 @@ TEST_F(connection, IdentificationLineComesFirst) {
   EXPECT_EQ(poll_until(link, [&] { return link.send_count() == 0; }), nullptr);
   const std::string expected = "_Brack " + identifier + " 0.988-w32-pl1\nlook\n";
   EXPECT_EQ(server.receive(expected.size()), expected);
+}
+
+// Nagle's wait would hold a typed line behind an unacknowledged one.
+TEST_F(connection, LinesAreNotHeldForAcknowledgements) {
+  int on = 0;
+  socklen_t size = sizeof on;
+  ASSERT_EQ(getsockopt(link.socket(), IPPROTO_TCP, TCP_NODELAY, &on, &size), 0);
+  EXPECT_NE(on, 0);
 }
 
 TEST_F(connection, OverlongLineIsCutAndLosesItsNewline) {
