@@ -30,6 +30,8 @@ import sys
 import tempfile
 import time
 
+from private_display import start_xvfb
+
 TICK = os.sysconf("SC_CLK_TCK")
 # Seconds after the last key until GTK's input caret stops blinking, plus a
 # margin: idle is measured after it, as a player who sits and reads sees it.
@@ -106,12 +108,6 @@ class Line_reader:
                 self.buffer += chunk
 
 
-def free_display():
-    n = 90
-    while os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
-        n += 1
-    return n
-
 
 def main():
     ap = argparse.ArgumentParser()
@@ -141,14 +137,8 @@ def main():
         shutil.rmtree(home, ignore_errors=True)
 
     try:
-        display = free_display()
-        xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        display, xvfb = start_xvfb(90)
         procs.append(xvfb)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
-                break
-            time.sleep(0.1)
 
         server = subprocess.Popen([os.path.join(args.build, "demo_server/varnholm_demo_server"), "--port", "0",
                                    "--control"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)

@@ -26,6 +26,8 @@ import sys
 import tempfile
 import time
 
+from private_display import start_xvfb
+
 try:
     from Xlib import X, XK, display as xdisplay
     from Xlib.ext import damage, xtest
@@ -39,12 +41,6 @@ except ImportError:  # a Python of its own (pyenv) does not see Debian's package
 QUIET_DRAWING = 1.5
 CARET_BLINK_TIMEOUT = 11
 
-
-def free_display():
-    n = 110
-    while os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
-        n += 1
-    return n
 
 
 def percentile(values, p):
@@ -164,14 +160,8 @@ def measure(client_path, lines=30, markers=30, keep_home=None):
     home = keep_home or tempfile.mkdtemp(prefix="varnholm-latency-")
     server = Server()
     try:
-        display = free_display()
-        xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        display, xvfb = start_xvfb(110)
         procs.append(xvfb)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
-                break
-            time.sleep(0.1)
         screen = Screen(f":{display}")
         env = dict(os.environ, DISPLAY=f":{display}", VARNHOLM_SERVER=f"127.0.0.1:{server.port}", HOME=home,
                    XDG_CONFIG_HOME=os.path.join(home, "config"), VARNHOLM_WEB="http://127.0.0.1:9",

@@ -28,6 +28,8 @@ import sys
 import tempfile
 import time
 
+from private_display import start_xvfb
+
 MAP_NOTIFY = 19
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 
@@ -123,12 +125,6 @@ def memory_kb(pid):
     return out
 
 
-def free_display():
-    n = 140
-    while os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
-        n += 1
-    return n
-
 
 def _stop(p):
     if p.poll() is None:
@@ -149,14 +145,8 @@ def probe(build="build", client=None, bare=None, runs=5, settle=4.0):
     home = tempfile.mkdtemp(prefix="varnholm-startup-")
     results = {}
     try:
-        display = free_display()
-        xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        display, xvfb = start_xvfb(140)
         procs.append(xvfb)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
-                break
-            time.sleep(0.1)
         # --control: the server prints a line for each connection.
         server = subprocess.Popen([os.path.join(build, "demo_server/varnholm_demo_server"), "--port", "0",
                                    "--control"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,

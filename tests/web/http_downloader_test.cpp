@@ -79,11 +79,14 @@ TEST_F(DownloadTest, TheTransferLibraryLoadsWithTheFirstTransfer) {
       {
         const auto loaded = [] { return dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD) != nullptr; };
         const bool at_start = loaded();
-        server.set_file("/soundpack/bell.ogg", "BELL-BYTES");
         bool idle = true;
         bool after = false;
         {
-          http_downloader d(options(server.base_url()));
+          // A server of its own, gone with its threads before the child
+          // exits, so a thread checker sees none left behind.
+          http_test_server site;
+          site.set_file("/soundpack/bell.ogg", "BELL-BYTES");
+          http_downloader d(options(site.base_url()));
           idle = loaded();
           after = d.request_download("soundpack/bell.ogg", rec.callback("bell")) && rec.wait_for(1) &&
                   !rec.snapshot()[0].failed && loaded();
