@@ -30,7 +30,7 @@ import sys
 import tempfile
 import time
 
-from private_display import start_xvfb
+from private_display import start_xvfb, stop
 
 TICK = os.sysconf("SC_CLK_TCK")
 # Seconds after the last key until GTK's input caret stops blinking, plus a
@@ -127,13 +127,7 @@ def main():
     home = tempfile.mkdtemp(prefix="varnholm-bench-")
 
     def stop_all():
-        for p in reversed(procs):
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+        stop(procs)
         shutil.rmtree(home, ignore_errors=True)
 
     try:

@@ -26,7 +26,7 @@ import sys
 import tempfile
 import time
 
-from private_display import start_xvfb
+from private_display import start_xvfb, stop
 
 try:
     from Xlib import X, XK, display as xdisplay
@@ -205,13 +205,7 @@ def measure(client_path, lines=30, markers=30, keep_home=None):
             time.sleep(0.1)
         return typing, drawing
     finally:
-        for p in reversed(procs):
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+        stop(procs)
         server.close()
         if not keep_home:
             shutil.rmtree(home, ignore_errors=True)

@@ -3,6 +3,7 @@ from a given one (each bench starts from its own, so they can run side by
 side)."""
 
 import os
+import signal
 import subprocess
 import time
 
@@ -24,3 +25,15 @@ def start_xvfb(first):
             break
         time.sleep(0.1)
     return display, xvfb
+
+
+def stop(processes):
+    """Ends the processes, newest first: politely, then by force."""
+    for p in reversed(processes):
+        if p.poll() is None:
+            p.send_signal(signal.SIGTERM)
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()

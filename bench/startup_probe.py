@@ -28,7 +28,7 @@ import sys
 import tempfile
 import time
 
-from private_display import start_xvfb
+from private_display import start_xvfb, stop
 
 MAP_NOTIFY = 19
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
@@ -127,13 +127,7 @@ def memory_kb(pid):
 
 
 def _stop(p):
-    if p.poll() is None:
-        p.send_signal(signal.SIGTERM)
-        try:
-            p.wait(5)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
+    stop([p])
 
 
 def probe(build="build", client=None, bare=None, runs=5, settle=4.0):
