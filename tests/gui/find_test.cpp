@@ -218,20 +218,8 @@ class find_frame_test : public frame_test {
     for (int i = 0; i < 100; ++i) lines += "scrollback line " + std::to_string(i) + "\n";
     server.send(lines);
     ASSERT_TRUE(pump_until([&] { return shown().find("scrollback line 99") != std::string::npos; }));
-    editor = frame->input()->editor;
     main = frame->main_window();
-    frame->Raise();
-    frame->focus_input();
-    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == editor; }));
-    // The X server's focus follows the toolkit's a moment later: a typed
-    // probe shows when keys arrive.
-    for (int attempt = 0; attempt < 20 && editor->GetValue().empty(); ++attempt) {
-      sim.Char('z');
-      pump_until([&] { return !editor->GetValue().empty(); }, 200);
-    }
-    ASSERT_EQ(editor->GetValue(), "z");
-    sim.Char(WXK_BACK);
-    ASSERT_TRUE(pump_until([&] { return editor->GetValue().empty(); }));
+    keyboard_on_input(sim, editor);
   }
   bool bar_shown() const { return main->find_bar() && main->find_bar()->IsShown(); }
   wxUIActionSimulator sim;

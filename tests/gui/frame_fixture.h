@@ -6,10 +6,13 @@
 
 #include <string>
 
+#include <wx/uiaction.h>
+
 #include "app/kest_mw.h"
 #include "config/preferences.h"
 #include "display/kest_ansi_display.h"
 #include "gui/gui_support.h"
+#include "input/kest_input_window.h"
 #include "net/socket_layer.h"
 #include "support/loopback.h"
 
@@ -28,6 +31,22 @@ class frame_test : public ::testing::Test {
     setenv("VARNHOLM_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
     frame = new kest_mw(prefs, "Varnholm", wxPoint(0, 0), wxSize(984, 728));
     frame->Show();
+  }
+  // Gives the input line the keyboard, and waits until keys typed through
+  // the X server arrive there: its focus follows the toolkit's a moment
+  // later, so a probe is typed until it shows, then erased.
+  void keyboard_on_input(wxUIActionSimulator& sim, kest_line_edit*& editor) {
+    editor = frame->input()->editor;
+    frame->Raise();
+    frame->focus_input();
+    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == editor; }));
+    for (int attempt = 0; attempt < 20 && editor->GetValue().empty(); ++attempt) {
+      sim.Char('z');
+      pump_until([&] { return !editor->GetValue().empty(); }, 200);
+    }
+    ASSERT_EQ(editor->GetValue(), "z");
+    sim.Char(WXK_BACK);
+    ASSERT_TRUE(pump_until([&] { return editor->GetValue().empty(); }));
   }
   void connect() {
     open_frame(server.port());

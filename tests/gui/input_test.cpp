@@ -14,19 +14,7 @@ class input_fixture : public frame_test {
   // Connected, with the keyboard on the editor.
   void start() {
     connect();
-    editor = frame->input()->editor;
-    frame->Raise();
-    frame->focus_input();
-    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == editor; }));
-    // The X server's focus follows the toolkit's a moment later; a typed
-    // probe shows when keys arrive.
-    for (int attempt = 0; attempt < 20 && editor->GetValue().empty(); ++attempt) {
-      sim.Char('z');
-      pump_until([&] { return !editor->GetValue().empty(); }, 200);
-    }
-    ASSERT_EQ(editor->GetValue(), "z");
-    key(WXK_BACK);
-    ASSERT_TRUE(pump_until([&] { return editor->GetValue().empty(); }));
+    keyboard_on_input(sim, editor);
   }
   void key(int code, int modifiers = wxMOD_NONE) { sim.Char(code, modifiers); }
   void type(const char* text) { sim.Text(text); }

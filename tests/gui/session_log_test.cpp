@@ -57,17 +57,7 @@ class session_fixture : public frame_test {
   // Connected, with the keyboard on the input line.
   void start() {
     connect();
-    editor = frame->input()->editor;
-    frame->Raise();
-    frame->focus_input();
-    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == editor; }));
-    for (int attempt = 0; attempt < 20 && editor->GetValue().empty(); ++attempt) {
-      sim.Char('z');
-      pump_until([&] { return !editor->GetValue().empty(); }, 200);
-    }
-    ASSERT_EQ(editor->GetValue(), "z");
-    sim.Char(WXK_BACK);
-    ASSERT_TRUE(pump_until([&] { return editor->GetValue().empty(); }));
+    keyboard_on_input(sim, editor);
   }
   // Types a line and waits until the server has it.
   void type_line(const std::string& line) {

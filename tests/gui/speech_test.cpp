@@ -30,19 +30,7 @@ class speech_fixture : public frame_test {
     ASSERT_TRUE(server.accept_client());
     const std::string ident = "_Brack " + frame->session().uuid() + " 0.988-w32-pl1\n";
     ASSERT_EQ(server.receive(ident.size()), ident);
-    editor = frame->input()->editor;
-    frame->Raise();
-    frame->focus_input();
-    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == editor; }));
-    // The X server's focus follows the toolkit's a moment later; a typed
-    // probe shows when keys arrive.
-    for (int attempt = 0; attempt < 20 && editor->GetValue().empty(); ++attempt) {
-      sim.Char('z');
-      pump_until([&] { return !editor->GetValue().empty(); }, 200);
-    }
-    ASSERT_EQ(editor->GetValue(), "z");
-    sim.Char(WXK_BACK);
-    ASSERT_TRUE(pump_until([&] { return editor->GetValue().empty(); }));
+    keyboard_on_input(sim, editor);
   }
   // What was said, without the silences and voice settings between.
   strings spoken() const {
